@@ -45,7 +45,7 @@ std::optional<std::vector<JsonValue>> parse_args(const std::string& text) {
   auto callback = [&](int depth, JsonValue::parse_event_t event, JsonValue&) {
     if ((event == JsonValue::parse_event_t::object_start ||
          event == JsonValue::parse_event_t::array_start) &&
-        depth > kMaxArgsDepth) {
+        depth >= kMaxArgsDepth) {
       too_deep = true;
       return false;
     }

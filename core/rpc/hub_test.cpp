@@ -118,6 +118,12 @@ TEST_F(TestEchoCalls, ReleaseDuringARunningCallLetsItFinish) {
   driver.release(1);
   EXPECT_EQ(driver.call("TestEcho.label", "[]", 1).json, R"({"code":"sdk","message":"this TestEcho was released"})");
   EXPECT_EQ(driver.call("TestEcho.label", "[]", 2).json, R"("second")");
+  // Releasing the only handle while a call on the object runs lets the call finish.
+  std::thread running([&] { EXPECT_EQ(driver.call("TestEcho.slowLabel", "[200]", 2).json, R"("second")"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  driver.release(2);
+  running.join();
+  EXPECT_EQ(driver.call("TestEcho.label", "[]", 2).json, R"({"code":"sdk","message":"this TestEcho was released"})");
   // A slow call keeps running across a reload; its answer still arrives.
   std::thread slow([&] { EXPECT_EQ(driver.call("TestEcho.sleep", "[200]").json, "null"); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -57,8 +57,14 @@ TEST_F(Listeners, AReloadSilencesTheOldListeners) {
   driver.call("TestEcho.emit", R"(["before"])");
   ASSERT_EQ(driver.wait_for_events(11, 1).size(), 1u);
   driver.connect();
-  EXPECT_EQ(driver.call("TestEcho.emit", R"(["after"])").json, "0");
-  std::this_thread::sleep_for(50ms);
+  driver.call("TestEcho.emit", R"(["after"])");
+  // The aborted task wakes and ends on its own: its stream soon reaches no one.
+  std::string reached;
+  for (int i = 0; i < 200 && reached != "0"; ++i) {
+    reached = driver.call("TestEcho.emit", R"(["after"])").json;
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(reached, "0");
   EXPECT_TRUE(driver.events().empty());
 }
 

@@ -118,6 +118,18 @@ awaitable<CallOutcome> label(RpcRequest& request) {
   co_return respond(request, object->label());
 }
 
+awaitable<CallOutcome> slow_label(RpcRequest& request) {
+  if (!request.self) co_return RpcError::sdk("no TestEcho given");
+  auto object = std::dynamic_pointer_cast<TestEchoObject>(request.hub->find_object(*request.self));
+  if (!object) co_return RpcError::sdk("this TestEcho was released");
+  const JsonValue& ms = arg(request, 0);
+  if (!ms.is_number_unsigned()) co_return RpcError::sdk("invalid argument 1: expected u64");
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
+                                  std::chrono::milliseconds(ms.get<std::uint64_t>()));
+  co_await timer.async_wait(use_awaitable);
+  co_return respond(request, object->label());
+}
+
 awaitable<void> run_watch(rpc::Listener listener, std::shared_ptr<WatchChannel> channel) {
   struct Close {
     std::shared_ptr<WatchChannel> channel;
@@ -161,11 +173,12 @@ awaitable<CallOutcome> sleep(RpcRequest& request) {
   co_return respond(request, rpc::NullResult{});
 }
 
-constexpr std::array<rpc::ExtraMethod, 8> kMethods{{
+constexpr std::array<rpc::ExtraMethod, 9> kMethods{{
     {"echo", &echo},
     {"echoBytes", &echo_bytes},
     {"newObject", &new_object},
     {"label", &label},
+    {"slowLabel", &slow_label},
     {"watch", &watch},
     {"emit", &emit},
     {"endWatches", &end_watches},

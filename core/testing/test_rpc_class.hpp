@@ -9,6 +9,7 @@ namespace halvorsine::testing {
 //   TestEcho.echoBytes(bytes)   answers the same bytes as an attachment
 //   TestEcho.newObject(label)   answers a live TestEcho object with props {"label": label}
 //   TestEcho.label()            (on an object) answers its label
+//   TestEcho.slowLabel(ms)      (on an object) answers its label after `ms` milliseconds
 //   TestEcho.watch(listener)    starts a stream; answers null
 //   TestEcho.emit(value)        sends `value` to every running watch stream; answers how many
 //   TestEcho.endWatches()       ends every running watch stream; answers null
