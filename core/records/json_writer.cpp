@@ -15,38 +15,61 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
   const unsigned char lead = byte(i);
   std::size_t length = 0;
   unsigned char min_second = 0x80, max_second = 0xBF;
-  if (lead < 0x80) return 1;
+  if (lead < 0x80)
+    return 1;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-    if (lead == 0xE0) min_second = 0xA0;
-    if (lead == 0xED) max_second = 0x9F;  // no UTF-16 surrogates
+    if (lead == 0xE0)
+      min_second = 0xA0;
+    if (lead == 0xED)
+      max_second = 0x9F;  // no UTF-16 surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
-    if (lead == 0xF0) min_second = 0x90;
-    if (lead == 0xF4) max_second = 0x8F;
+    if (lead == 0xF0)
+      min_second = 0x90;
+    if (lead == 0xF4)
+      max_second = 0x8F;
   } else {
     return 0;
   }
-  if (i + length > text.size()) return 0;
-  if (byte(i + 1) < min_second || byte(i + 1) > max_second) return 0;
+  if (i + length > text.size())
+    return 0;
+  if (byte(i + 1) < min_second || byte(i + 1) > max_second)
+    return 0;
   for (std::size_t k = 2; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    if ((byte(i + k) & 0xC0) != 0x80)
+      return 0;
   }
   return length;
 }
 
 void append_escaped_ascii(std::string& out, char c) {
   switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    default: break;
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    default:
+      break;
   }
   if (static_cast<unsigned char>(c) < 0x20) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -85,7 +108,8 @@ void JsonWriter::before_value() {
     return;
   }
   if (!has_element_.empty()) {
-    if (has_element_.back()) out_ += ',';
+    if (has_element_.back())
+      out_ += ',';
     has_element_.back() = true;
   }
 }
@@ -159,7 +183,8 @@ void JsonWriter::number(double value) {
   const std::string_view text(buffer, result.ptr - buffer);
   out_ += text;
   // A whole float keeps a fraction so that it reads back as a float.
-  if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+  if (text.find_first_of(".e") == std::string_view::npos)
+    out_ += ".0";
 }
 
 void JsonWriter::raw(std::string_view json_text) {
@@ -180,7 +205,8 @@ void JsonWriter::json(const JsonValue& value) {
       return;
     case Type::array:
       begin_array();
-      for (const auto& element : value) json(element);
+      for (const auto& element : value)
+        json(element);
       end_array();
       return;
     case Type::string:
