@@ -1,0 +1,196 @@
+#include "sdk/store/account_store.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "sdk/store/kv_table.hpp"
+#include "sdk/store/sqlite_transaction.hpp"
+#include "sdk/store/store_location.hpp"
+#include "sdk/store/store_protection.hpp"
+
+namespace halvorsine::sdk::store {
+
+struct AccountStore::Parts {
+  std::string location;
+  std::filesystem::path directory;
+  StoreLock lock;
+  SqliteConnection connection;
+  StoreCipher cipher;
+};
+
+struct AccountStore::OpenFailure {
+  bool in_use = false;  // held by another client: waiting may help
+  Error error;
+};
+
+namespace {
+
+constexpr const char* kDatabaseFileName = "state.sqlite3";
+constexpr std::chrono::milliseconds kRetryInterval{50};
+
+Expected<std::filesystem::path, Error> store_directory(const StoreSettings& settings) {
+  std::error_code error;
+  std::filesystem::create_directories(settings.data_directory, error);
+  if (error) {
+    return unexpected(Error::local("the data directory could not be created: " + error.message()));
+  }
+  auto data_directory = std::filesystem::canonical(settings.data_directory, error);
+  if (error) {
+    return unexpected(Error::local("the data directory could not be read: " + error.message()));
+  }
+  return data_directory / settings.location;
+}
+
+// Sets up or checks the store's protection and brings every schema up to date, in one
+// transaction: a failure leaves the database as it was.
+Expected<StoreCipher, Error> prepare_database(SqliteConnection& connection,
+                                              const StoreSettings& settings,
+                                              std::span<const ModuleMigrations> modules) {
+  auto transaction = SqliteTransaction::begin(connection);
+  if (!transaction)
+    return unexpected(std::move(transaction.error()));
+  const auto& own = store_module_migrations();
+  auto version = schema_version_of(connection, own.module);
+  if (!version)
+    return unexpected(std::move(version.error()));
+  const bool is_new = *version == 0;
+  if (is_new) {
+    if (auto created = apply_migrations(connection, std::span(&own, 1)); !created) {
+      return unexpected(std::move(created.error()));
+    }
+  }
+  auto cipher = unlock_store(connection, settings.secret, is_new, settings.location);
+  if (!cipher)
+    return unexpected(std::move(cipher.error()));
+
+  std::vector<ModuleMigrations> all{own};
+  all.insert(all.end(), modules.begin(), modules.end());
+  if (auto migrated = apply_migrations(connection, all); !migrated) {
+    return unexpected(std::move(migrated.error()));
+  }
+  if (auto committed = transaction->commit(); !committed) {
+    return unexpected(std::move(committed.error()));
+  }
+  return cipher;
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<AccountStore>, AccountStore::OpenFailure> AccountStore::try_open(
+    const StoreSettings& settings, std::span<const ModuleMigrations> modules) {
+  const auto fail = [](Error error) { return unexpected(OpenFailure{false, std::move(error)}); };
+  // Checked before anything is created: a location never reaches outside the data directory.
+  if (auto valid = check_store_location(settings.location); !valid)
+    return fail(valid.error());
+  auto directory = store_directory(settings);
+  if (!directory)
+    return fail(directory.error());
+  auto lock = StoreLock::acquire(*directory, settings.location);
+  if (!lock)
+    return unexpected(OpenFailure{lock.error().in_use, lock.error().error});
+  auto connection = SqliteConnection::open(*directory / kDatabaseFileName);
+  if (!connection)
+    return fail(connection.error());
+  auto cipher = prepare_database(*connection, settings, modules);
+  if (!cipher)
+    return fail(cipher.error());
+  return std::unique_ptr<AccountStore>(
+      new AccountStore(Parts{settings.location, std::move(*directory), std::move(*lock),
+                             std::move(*connection), std::move(*cipher)}));
+}
+
+AccountStore::AccountStore(Parts parts)
+    : location_(std::move(parts.location)),
+      directory_(std::move(parts.directory)),
+      lock_(std::move(parts.lock)),
+      connection_(std::move(parts.connection)),
+      cipher_(std::move(parts.cipher)) {}
+
+AccountStore::~AccountStore() = default;
+
+Expected<std::unique_ptr<AccountStore>, Error> AccountStore::open(
+    const StoreSettings& settings, std::span<const ModuleMigrations> modules) {
+  return open_when_free(settings, modules, std::chrono::milliseconds::zero());
+}
+
+Expected<std::unique_ptr<AccountStore>, Error> AccountStore::open_when_free(
+    const StoreSettings& settings, std::span<const ModuleMigrations> modules,
+    std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto opened = try_open(settings, modules);
+    if (opened)
+      return std::move(*opened);
+    const auto now = std::chrono::steady_clock::now();
+    if (!opened.error().in_use || now >= deadline) {
+      return unexpected(std::move(opened.error().error));
+    }
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kRetryInterval, deadline - now));
+  }
+}
+
+Expected<std::unique_lock<std::mutex>, Error> AccountStore::enter() {
+  if (transaction_thread_.load() == std::this_thread::get_id()) {
+    return unexpected(
+        Error::local("the store was called from inside its own transaction; use the "
+                     "transaction's view of the store"));
+  }
+  return std::unique_lock(mutex_);
+}
+
+Expected<std::optional<std::string>, Error> AccountStore::get(std::string_view space,
+                                                              std::string_view key) {
+  auto lock = enter();
+  if (!lock)
+    return unexpected(std::move(lock.error()));
+  return kv_get(connection_, cipher_, space, key);
+}
+
+Expected<Unit, Error> AccountStore::put(std::string_view space, std::string_view key,
+                                        std::string_view value) {
+  auto lock = enter();
+  if (!lock)
+    return unexpected(std::move(lock.error()));
+  return kv_put(connection_, cipher_, space, key, value);
+}
+
+Expected<Unit, Error> AccountStore::remove(std::string_view space, std::string_view key) {
+  auto lock = enter();
+  if (!lock)
+    return unexpected(std::move(lock.error()));
+  return kv_remove(connection_, space, key);
+}
+
+Expected<Unit, Error> AccountStore::write_batch(std::span<const KvWrite> writes) {
+  return transaction([&](StoreTransaction& tx) -> Expected<Unit, Error> {
+    for (const auto& write : writes) {
+      auto written = write.value ? tx.put(write.space, write.key, *write.value)
+                                 : tx.remove(write.space, write.key);
+      if (!written)
+        return written;
+    }
+    return Unit{};
+  });
+}
+
+Expected<Unit, Error> AccountStore::transaction(const TransactionWork& work) {
+  auto lock = enter();
+  if (!lock)
+    return unexpected(std::move(lock.error()));
+  auto transaction = SqliteTransaction::begin(connection_);
+  if (!transaction)
+    return unexpected(std::move(transaction.error()));
+  struct MarkThread {
+    std::atomic<std::thread::id>& holder;
+    MarkThread(std::atomic<std::thread::id>& h) : holder(h) { holder = std::this_thread::get_id(); }
+    ~MarkThread() { holder = std::thread::id(); }
+  } mark{transaction_thread_};
+  StoreTransaction view(connection_, cipher_);
+  auto done = work(view);  // an exception rolls the transaction back as it leaves
+  if (!done)
+    return done;
+  return transaction->commit();
+}
+
+}  // namespace halvorsine::sdk::store

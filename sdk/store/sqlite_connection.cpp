@@ -1,0 +1,94 @@
+#include "sdk/store/sqlite_connection.hpp"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace halvorsine::sdk::store {
+
+Expected<SqliteConnection, Error> SqliteConnection::open(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  const int code = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  SqliteConnection connection(db);  // closes the handle on every path, even a failed open
+  if (code != SQLITE_OK)
+    return unexpected(connection.failure("open"));
+  sqlite3_extended_result_codes(db, 1);
+  // WAL: readers never block the writer, and a crash mid-transaction leaves the last commit.
+  // synchronous=NORMAL is durable across crashes of the program; a power loss may lose the
+  // last commits but never leaves a half-written one.
+  auto mode = connection.prepare("PRAGMA journal_mode=WAL");
+  if (!mode)
+    return unexpected(std::move(mode.error()));
+  auto row = mode->step();
+  if (!row)
+    return unexpected(std::move(row.error()));
+  if (!*row || mode->column_text(0) != "wal") {
+    return unexpected(Error::local("store open failed: the database refused WAL mode"));
+  }
+  auto settings = connection.execute(
+      "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA trusted_schema=OFF;");
+  if (!settings)
+    return unexpected(std::move(settings.error()));
+  return connection;
+}
+
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cached_(std::move(other.cached_)) {}
+
+SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
+  if (this != &other) {
+    close();
+    db_ = std::exchange(other.db_, nullptr);
+    cached_ = std::move(other.cached_);
+  }
+  return *this;
+}
+
+SqliteConnection::~SqliteConnection() {
+  close();
+}
+
+void SqliteConnection::close() {
+  for (const auto& [sql, statement] : cached_)
+    sqlite3_finalize(statement);
+  cached_.clear();
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+Error SqliteConnection::failure(const char* what) const {
+  const char* message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+  return Error::local(std::string("store ") + what + " failed: " + message);
+}
+
+Expected<Unit, Error> SqliteConnection::execute(const char* fixed_sql) {
+  if (sqlite3_exec(db_, fixed_sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return unexpected(failure("statement"));
+  }
+  return Unit{};
+}
+
+Expected<SqliteStatement, Error> SqliteConnection::prepare(std::string_view fixed_sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, fixed_sql.data(), static_cast<int>(fixed_sql.size()), &statement,
+                         nullptr) != SQLITE_OK) {
+    return unexpected(failure("prepare"));
+  }
+  return SqliteStatement(statement, /*owned=*/true);
+}
+
+Expected<SqliteStatement, Error> SqliteConnection::prepare_cached(const char* fixed_sql) {
+  if (const auto found = cached_.find(std::string_view(fixed_sql)); found != cached_.end()) {
+    return SqliteStatement(found->second, /*owned=*/false);
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v3(db_, fixed_sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
+      SQLITE_OK) {
+    return unexpected(failure("prepare"));
+  }
+  cached_.emplace(fixed_sql, statement);
+  return SqliteStatement(statement, /*owned=*/false);
+}
+
+}  // namespace halvorsine::sdk::store

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "sdk/error.hpp"
+#include "sdk/expected.hpp"
+#include "sdk/store/sqlite_statement.hpp"
+
+struct sqlite3;
+
+namespace halvorsine::sdk::store {
+
+// One SQLite database connection, opened read-write (created if missing) in WAL mode.
+// Not thread-safe by itself: its owner serialises every use.
+class SqliteConnection {
+ public:
+  static Expected<SqliteConnection, Error> open(const std::filesystem::path& file);
+
+  SqliteConnection(SqliteConnection&& other) noexcept;
+  SqliteConnection& operator=(SqliteConnection&& other) noexcept;
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+  ~SqliteConnection();
+
+  // Runs SQL text that is part of the program (schema, pragmas, transaction control); never
+  // text built from outside input, which goes through `prepare` and bound parameters.
+  Expected<Unit, Error> execute(const char* fixed_sql);
+
+  Expected<SqliteStatement, Error> prepare(std::string_view fixed_sql);
+
+  // As `prepare`, but the compiled statement is kept for the next call with the same SQL, for
+  // statements run often. Use one at a time per SQL text.
+  Expected<SqliteStatement, Error> prepare_cached(const char* fixed_sql);
+
+ private:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  void close();
+  Error failure(const char* what) const;
+
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*, std::less<>> cached_;
+};
+
+}  // namespace halvorsine::sdk::store
