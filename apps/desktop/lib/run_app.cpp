@@ -1,0 +1,76 @@
+#include "apps/desktop/lib/run_app.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/desktop/lib/app_config.hpp"
+#include "apps/desktop/platform/linux/app_shell.hpp"
+
+namespace halvorsine::desktop {
+
+namespace {
+
+struct Arguments {
+  bool automation = false;
+  std::vector<std::string> links;
+};
+
+Arguments read_arguments(GApplicationCommandLine* command_line) {
+  Arguments arguments;
+  gint argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  const std::string scheme_prefix = std::string(kAppIdentifier) + ":";
+  for (gint i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--automation") {
+      arguments.automation = true;
+    } else if (argument.rfind(scheme_prefix, 0) == 0) {
+      arguments.links.emplace_back(argument);
+    }
+  }
+  g_strfreev(argv);
+  return arguments;
+}
+
+struct Running {
+  std::unique_ptr<AppShell> shell;
+};
+
+// Runs in the first instance, for its own start and for every later start that handed its
+// arguments over.
+int on_command_line(GApplication* app, GApplicationCommandLine* command_line, Running* running) {
+  const auto arguments = read_arguments(command_line);
+  if (!running->shell) {
+    running->shell = std::make_unique<AppShell>(GTK_APPLICATION(app), arguments.automation);
+    if (auto failure = running->shell->setup()) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", failure->c_str());
+      g_application_quit(app);
+      return 1;
+    }
+  } else {
+    running->shell->focus_main_window();
+  }
+  for (const auto& link : arguments.links)
+    running->shell->handle_deep_link(link);
+  return 0;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+  Running running;
+  GtkApplication* app =
+      gtk_application_new(std::string(kAppIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &running);
+  const int status = g_application_run(G_APPLICATION(app), argc, argv);
+  running.shell.reset();
+  g_object_unref(app);
+  return status;
+}
+
+}  // namespace halvorsine::desktop

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "apps/desktop/lib/rgba.hpp"
+#include "apps/desktop/rpc/shell_channel.hpp"
+
+namespace halvorsine::desktop {
+
+struct WindowState {
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool focused = false;
+};
+
+// The outcome of one credential-store operation: the secret (for a lookup; none when there is
+// no entry) or the store's error text.
+struct CredentialResult {
+  bool ok = false;
+  std::optional<std::string> secret;
+  std::string error;
+};
+using CredentialDone = std::function<void(CredentialResult)>;
+
+// The system's protected credential store: one secret per key. Each operation answers once,
+// possibly later, on the shell's main thread.
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  virtual void lookup(const std::string& key, CredentialDone done) = 0;
+  virtual void store(const std::string& key, const std::string& secret, CredentialDone done) = 0;
+  virtual void remove(const std::string& key, CredentialDone done) = 0;
+};
+
+// What the commands need of the platform, as seen from the page that sent the command: its
+// window, its channels, the system's opener, notifications and credential store.
+class ShellServices {
+ public:
+  virtual ~ShellServices() = default;
+  // The channel with this id made by the calling page.
+  virtual std::shared_ptr<ShellChannel> page_channel(std::uint64_t id) = 0;
+  virtual void set_background_color(const Rgba& color) = 0;
+  virtual void minimize_window() = 0;
+  virtual void toggle_maximize_window() = 0;
+  virtual void close_window() = 0;
+  virtual void start_window_drag() = 0;
+  virtual WindowState window_state() = 0;
+  // Opens the address with the system's default handler; answers the failure text or none.
+  virtual std::optional<std::string> open_external(const std::string& url) = 0;
+  virtual bool show_notification(const std::string& title, const std::string& body,
+                                 const std::optional<std::string>& room_url) = 0;
+  virtual CredentialStore& credentials() = 0;
+  // Brings the main window forward; the answer may be called from any thread, at any time.
+  virtual std::function<void()> main_window_focuser() = 0;
+};
+
+}  // namespace halvorsine::desktop

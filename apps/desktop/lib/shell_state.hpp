@@ -1,0 +1,35 @@
+#pragma once
+
+#include "apps/desktop/links/pending.hpp"
+#include "apps/desktop/loopback/loopback_listeners.hpp"
+#include "apps/desktop/rpc/core.hpp"
+
+namespace halvorsine::desktop {
+
+// The stop handle of the push-to-talk polling thread; none while push-to-talk is off. This
+// build has no global key polling, so it stays empty.
+struct PushToTalk {};
+
+// The downloaded update waiting to be installed; this build downloads none.
+struct PendingUpdate {
+  bool ready() const { return false; }
+};
+
+// The running screen capture; this build captures nothing.
+struct Capture {};
+
+// The managed state, registered at start-up in this order and living for the whole process.
+struct ShellManagedState {
+  explicit ShellManagedState(unsigned core_threads)
+      : core(core_threads), loopback(core.executor()) {}
+
+  Core core;
+  Pending pending;
+  PushToTalk push_to_talk;
+  PendingUpdate pending_update;
+  Capture capture;
+  // The browser sign-in listeners on the loopback address, on the core's runtime.
+  LoopbackListeners loopback;
+};
+
+}  // namespace halvorsine::desktop

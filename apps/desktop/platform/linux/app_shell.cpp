@@ -1,0 +1,123 @@
+#include "apps/desktop/platform/linux/app_shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "apps/desktop/lib/app_config.hpp"
+#include "apps/desktop/lib/data_directory.hpp"
+#include "apps/desktop/lib/external_link.hpp"
+#include "apps/desktop/links/deep_link_route.hpp"
+#include "apps/desktop/platform/linux/automation.hpp"
+#include "apps/desktop/platform/linux/page_scheme.hpp"
+#include "apps/desktop/platform/linux/page_script.hpp"
+
+namespace halvorsine::desktop {
+
+namespace {
+
+unsigned core_threads() {
+  return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+}
+
+void on_open_room_action(GSimpleAction*, GVariant* parameter, AppShell* shell) {
+  const char* room_url = parameter ? g_variant_get_string(parameter, nullptr) : "";
+  if (room_url[0] == '/') {
+    shell->open_room_from_notification(room_url);
+  } else {
+    shell->focus_main_window();
+  }
+}
+
+}  // namespace
+
+AppShell::AppShell(GtkApplication* app, bool automation)
+    : app_(app), automation_(automation), state_(core_threads()) {}
+
+AppShell::~AppShell() {
+  window_.reset();
+  if (context_)
+    g_object_unref(context_);
+}
+
+std::optional<std::string> AppShell::setup() {
+  if (auto failure = enter_data_directory(app_data_directory()))
+    return failure;
+
+  context_ = webkit_web_context_new();
+  auto* security = webkit_web_context_get_security_manager(context_);
+  // The page's origin is a secure context, like an https origin.
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPageScheme).c_str());
+  register_page_scheme(context_, *this);
+  if (automation_) {
+    enable_automation(context_, [this]() -> WebKitWebView* {
+      auto* window = main_window();
+      return window ? window->page()->view : nullptr;
+    });
+  }
+
+  GSimpleAction* open_room = g_simple_action_new("open-room", G_VARIANT_TYPE_STRING);
+  g_signal_connect(open_room, "activate", G_CALLBACK(on_open_room_action), this);
+  g_action_map_add_action(G_ACTION_MAP(app_), G_ACTION(open_room));
+  g_object_unref(open_room);
+
+  window_ = std::make_unique<MainWindow>(
+      app_, context_, automation_,
+      [this](const std::string& url) { return !open_external(url).has_value(); });
+  window_->load_entry_page();
+  return std::nullopt;
+}
+
+void AppShell::handle_deep_link(const std::string& url) {
+  auto route = deep_link_route(url);
+  if (!route)
+    return;
+  state_.pending.store_link(std::move(*route));
+  focus_main_window();
+  emit("deep-link", "null");
+}
+
+void AppShell::open_room_from_notification(const std::string& room_url) {
+  state_.pending.store_room(room_url);
+  focus_main_window();
+  emit("open-room", "null");
+}
+
+void AppShell::focus_main_window() {
+  if (auto* window = main_window())
+    window->focus();
+}
+
+void AppShell::emit(const std::string& name, const std::string& payload_json) {
+  if (auto* window = main_window())
+    emit_page_event(*window->page(), name, payload_json);
+}
+
+bool AppShell::show_notification(const std::string& title, const std::string& body,
+                                 const std::optional<std::string>& room_url) {
+  GNotification* notification = g_notification_new(title.c_str());
+  g_notification_set_body(notification, body.c_str());
+  if (room_url) {
+    g_notification_set_default_action_and_target_value(notification, "app.open-room",
+                                                       g_variant_new_string(room_url->c_str()));
+  }
+  g_application_send_notification(G_APPLICATION(app_), nullptr, notification);
+  g_object_unref(notification);
+  return true;
+}
+
+std::optional<std::string> AppShell::open_external(const std::string& url) {
+  if (!is_openable_external(url))
+    return "only http, https, mailto and tel addresses open";
+  GError* error = nullptr;
+  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error))
+    return std::nullopt;
+  std::string text = error ? error->message : "no default handler";
+  if (error)
+    g_error_free(error);
+  return text;
+}
+
+}  // namespace halvorsine::desktop

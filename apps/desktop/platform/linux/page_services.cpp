@@ -1,0 +1,66 @@
+#include "apps/desktop/platform/linux/page_services.hpp"
+
+#include "apps/desktop/platform/linux/app_shell.hpp"
+#include "apps/desktop/platform/linux/main_thread.hpp"
+#include "apps/desktop/platform/linux/page_channel.hpp"
+
+namespace halvorsine::desktop {
+
+PageServices::PageServices(AppShell& shell, std::uint64_t page_generation)
+    : shell_(shell), page_generation_(page_generation) {}
+
+std::shared_ptr<ShellChannel> PageServices::page_channel(std::uint64_t id) {
+  auto* window = shell_.main_window();
+  if (!window)
+    return nullptr;
+  return std::make_shared<PageChannel>(window->page(), page_generation_, id);
+}
+
+void PageServices::set_background_color(const Rgba& color) {
+  if (auto* window = shell_.main_window())
+    window->set_background_color(color);
+}
+
+void PageServices::minimize_window() {
+  if (auto* window = shell_.main_window())
+    window->minimize();
+}
+
+void PageServices::toggle_maximize_window() {
+  if (auto* window = shell_.main_window())
+    window->toggle_maximize();
+}
+
+void PageServices::close_window() {
+  if (auto* window = shell_.main_window())
+    window->close();
+}
+
+void PageServices::start_window_drag() {
+  if (auto* window = shell_.main_window())
+    window->start_drag();
+}
+
+WindowState PageServices::window_state() {
+  auto* window = shell_.main_window();
+  return window ? window->state() : WindowState{};
+}
+
+std::optional<std::string> PageServices::open_external(const std::string& url) {
+  return shell_.open_external(url);
+}
+
+bool PageServices::show_notification(const std::string& title, const std::string& body,
+                                     const std::optional<std::string>& room_url) {
+  return shell_.show_notification(title, body, room_url);
+}
+
+CredentialStore& PageServices::credentials() {
+  return shell_.credentials();
+}
+
+std::function<void()> PageServices::main_window_focuser() {
+  return [shell = &shell_] { run_on_main_thread([shell] { shell->focus_main_window(); }); };
+}
+
+}  // namespace halvorsine::desktop

@@ -1,0 +1,104 @@
+// Starts WebKitWebDriver and a WebDriver session on the real shell (its test build), and offers
+// the page's bridge test operations. Needs a display and a D-Bus session (see ./run).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { remote } from 'webdriverio';
+
+export const shellBinary = process.env.HALVORSINE_E2E_SHELL;
+export const artifacts =
+  process.env.HALVORSINE_ARTIFACTS ??
+  path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts');
+export const bridgePage = 'halvorsine://app/e2e/bridge.html';
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForPort(port, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.once('error', () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`WebKitWebDriver did not listen on port ${port}`);
+}
+
+/** The shell processes that the driver started (its direct children). */
+export function shellPids(driver) {
+  try {
+    return fs
+      .readFileSync(`/proc/${driver.pid}/task/${driver.pid}/children`, 'utf8')
+      .trim()
+      .split(/\s+/)
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+/** Starts the driver and a session on the shell; answers { browser, driver, stop }. */
+export async function startShellSession() {
+  if (!shellBinary) throw new Error('HALVORSINE_E2E_SHELL names no shell binary');
+  fs.mkdirSync(artifacts, { recursive: true });
+  const port = await freePort();
+  const log = fs.openSync(path.join(artifacts, 'e2e-shell-driver.log'), 'a');
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', log, log] });
+  await waitForPort(port, 10_000);
+  const browser = await remote({
+    hostname: '127.0.0.1',
+    port,
+    logLevel: 'error',
+    capabilities: {
+      'wdio:enforceWebDriverClassic': true,
+      'webkitgtk:browserOptions': { binary: shellBinary, args: ['--automation'] },
+    },
+  });
+  const stop = async () => {
+    try {
+      await browser.deleteSession();
+    } finally {
+      driver.kill();
+      fs.closeSync(log);
+    }
+  };
+  return { browser, driver, stop };
+}
+
+/** Runs one of the bridge test page's operations (window.bridgeTest) and answers its result. */
+export function bridge(browser, operation, ...args) {
+  return browser.executeAsync(
+    (operation, args, done) => {
+      Promise.resolve(window.bridgeTest[operation](...args)).then(done, (error) =>
+        done({ ok: false, failure: String(error) }),
+      );
+    },
+    operation,
+    args,
+  );
+}
+
+/** Opens the bridge test page and waits until it has connected to the core. */
+export async function openBridgePage(browser) {
+  await browser.url(bridgePage);
+  await browser.executeAsync((done) => {
+    window.bridgeTest.connected.then(() => done(true));
+  });
+}

@@ -1,0 +1,19 @@
+import react from '@vitejs/plugin-react';
+import { defineConfig } from 'vitest/config';
+
+// Mode "e2e" adds the bridge test page; the shipped build has only the application's page.
+// Paths are relative to this folder, where the build runs.
+export default defineConfig(({ mode }) => ({
+  plugins: [react()],
+  build: {
+    rollupOptions: {
+      input: {
+        main: 'index.html',
+        ...(mode === 'e2e' ? { bridge: 'e2e/bridge.html' } : {}),
+      },
+    },
+  },
+  test: {
+    include: ['src/**/*.test.ts'],
+  },
+}));
