@@ -1,0 +1,62 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+
+#include "sdk/api/api_path.hpp"
+#include "sdk/api/homeserver_url.hpp"
+#include "sdk/error.hpp"
+#include "sdk/expected.hpp"
+
+namespace halvorsine::sdk::http {
+class HttpClient;
+enum class Method;
+}  // namespace halvorsine::sdk::http
+
+namespace halvorsine::sdk::api {
+
+// Whether a request carries the access token.
+enum class Access { none, access_token };
+
+// Hands out the current access token, or none when signed out.
+using AccessTokenProvider = std::function<std::optional<std::string>()>;
+
+// The client-server API of one homeserver: JSON in and out, every answer classified once.
+// A call's result is
+// - the answer's JSON for a 2xx status with a JSON body;
+// - a transport failure when no answer came (see HttpClient::send);
+// - a `MatrixErrorResponse` when the status is an error and the body is the standard Matrix
+//   error body (errcode, error, retry_after_ms; the whole body kept for UIA flows);
+// - an `OtherErrorResponse` for an error status with any other body, and for a 2xx answer whose
+//   body is not JSON;
+// - a local failure when a token is needed and there is none, or the request body is not text.
+// The ApiClient must outlive the calls it makes.
+class ApiClient {
+ public:
+  ApiClient(std::shared_ptr<http::HttpClient> http, HomeserverUrl homeserver,
+            AccessTokenProvider access_token = {});
+
+  const HomeserverUrl& homeserver() const { return homeserver_; }
+
+  using JsonResult = boost::asio::awaitable<Expected<nlohmann::json, Error>>;
+  JsonResult get(ApiPath path, Access access = Access::access_token) const;
+  JsonResult post(ApiPath path, nlohmann::json body, Access access = Access::access_token) const;
+  JsonResult put(ApiPath path, nlohmann::json body, Access access = Access::access_token) const;
+  JsonResult delete_(ApiPath path, Access access = Access::access_token) const;
+
+ private:
+  JsonResult send(http::Method method, const ApiPath& path, std::optional<std::string> body,
+                  Access access) const;
+  JsonResult send_json(http::Method method, const ApiPath& path, const nlohmann::json& body,
+                       Access access) const;
+
+  std::shared_ptr<http::HttpClient> http_;
+  HomeserverUrl homeserver_;
+  AccessTokenProvider access_token_;
+};
+
+}  // namespace halvorsine::sdk::api
