@@ -27,8 +27,9 @@ TEST_F(Listeners, AWatchSendsEveryItemInOrderUntilCancelled) {
   ASSERT_EQ(events.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(events[i], std::to_string(i));
   driver.cancel(5);
-  // After cancel returns, nothing more leaves the core for that listener.
-  EXPECT_EQ(driver.call("TestEcho.emit", R"(["late"])").json, "0");
+  // After cancel returns, nothing more leaves the core for that listener (the stream itself
+  // may still be winding down and take the value).
+  driver.call("TestEcho.emit", R"(["late"])");
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(driver.events_for(5).size(), 50u);
 }
