@@ -55,9 +55,9 @@ TEST(Dispatch, AnswersUnknownAndUnbuiltMethods) {
     std::string answer;
   };
   const std::vector<Case> cases = {
-      {"HalvorClient.startSync", R"({"code":"sdk","message":"not implemented: HalvorClient.startSync"})"},
-      {"HalvorClient.joinUpgradedRoom",
-       R"({"code":"sdk","message":"not implemented: HalvorClient.joinUpgradedRoom"})"},
+      // Found: the handler's first step looks for the object, and there is none under 42.
+      {"HalvorClient.startSync", R"({"code":"sdk","message":"this HalvorClient was released"})"},
+      {"HalvorClient.joinUpgradedRoom", R"({"code":"sdk","message":"this HalvorClient was released"})"},
       {"RoomTimeline.confirm", R"({"code":"sdk","message":"unknown method RoomTimeline.confirm"})"},
       {"HalvorClient.StartSync", R"({"code":"sdk","message":"unknown method HalvorClient.StartSync"})"},
       {"HalvorClient.", R"({"code":"sdk","message":"unknown method HalvorClient."})"},

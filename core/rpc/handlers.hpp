@@ -1,5 +1,7 @@
 #pragma once
 
-// The handlers of the methods whose modules have landed, by the names that the method list
-// gives them. Each group of methods declares its handlers in a header of its own, included
-// here.
+// The bodies of the methods whose modules have landed, by the names that the method list gives
+// them. Each group of methods declares its bodies in a header of its own, included here.
+
+#include "core/rpc/getters.hpp"
+#include "core/rpc/subscriptions.hpp"

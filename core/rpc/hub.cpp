@@ -84,7 +84,7 @@ void RpcHub::remove_listener(ListenerId id, const AbortHandle* abort) {
   }
 }
 
-std::shared_ptr<void> RpcHub::listener_control(ListenerId id) const {
+std::shared_ptr<ListenerControl> RpcHub::listener_control(ListenerId id) const {
   std::lock_guard lock(listeners_mutex_);
   const auto found = listeners_.find(id);
   return found == listeners_.end() ? nullptr : found->second.control;

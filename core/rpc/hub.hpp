@@ -10,6 +10,7 @@
 
 #include "core/rpc/abort_handle.hpp"
 #include "core/rpc/event_sink.hpp"
+#include "core/rpc/listener_control.hpp"
 #include "core/rpc/rpc_object.hpp"
 
 namespace halvorsine::rpc {
@@ -21,8 +22,8 @@ using ConnectionEpoch = std::uint64_t;
 // The registration of one running listener task.
 struct ListenerEntry {
   std::shared_ptr<AbortHandle> abort;
-  // The subscription's control object, stored without its type (only the room list has one).
-  std::shared_ptr<void> control;
+  // The subscription's control (only the room list has one).
+  std::shared_ptr<ListenerControl> control;
 };
 
 // The core's one piece of RPC state: the event sink, the live objects by handle, the running
@@ -55,7 +56,7 @@ class RpcHub {
   // Removes the entry of `id` if it is still the one whose abort handle is `abort`.
   void remove_listener(ListenerId id, const AbortHandle* abort);
   // The control of a running listener, if it has one.
-  std::shared_ptr<void> listener_control(ListenerId id) const;
+  std::shared_ptr<ListenerControl> listener_control(ListenerId id) const;
 
   // A page (re)loaded: empties the tables, aborts every listener, forgets early
   // cancellations, and stops (in the background) the objects that need stopping.

@@ -22,16 +22,18 @@ struct Listener {
 // id was waiting or the call belongs to an older page connection: then the stream is dropped
 // unstarted. Never fails; answers whether the task started.
 bool spawn_listener_task(const Listener& listener, boost::asio::awaitable<void> stream,
-                         std::shared_ptr<void> control = nullptr);
+                         std::shared_ptr<ListenerControl> control = nullptr);
 
 // Hands an encoded item to the sink, unless the listener was cancelled. An item that did not
 // serialize, or that would carry attachments (events are text only), is logged and skipped.
 void deliver_event(const Listener& listener, CallOutcome encoded);
 
-// Sends one item of a stream as an event for `listener`.
+// Sends one item of a stream as an event for `listener`: encoded like a call result, in an
+// event context of its own, and handed to the hub's sink on the calling thread. Takes no hub
+// lock; an item that fails to encode is logged and skipped.
 template <class T>
 void emit_event(const Listener& listener, const T& item) {
-  deliver_event(listener, encode_result(listener.hub, listener.epoch, item));
+  deliver_event(listener, encode_value(listener.hub, listener.epoch, item));
 }
 
 }  // namespace halvorsine::rpc

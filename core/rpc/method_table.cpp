@@ -2,55 +2,39 @@
 
 #include <array>
 
-#include "core/rpc/handlers.hpp"
-
 namespace halvorsine::rpc {
 namespace {
 
 constexpr std::array<MethodInfo, kMethodCount> kMethodInfos{{
-#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, handler) \
+#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, args, result, body) \
   {table, #cls, #name, #cls "." #name, needs_object},
 #include "core/rpc/method_list.inc"
 #undef HALVORSINE_RPC_METHOD
 }};
 
-// Marks a method whose module has not landed yet.
-struct NotBuilt {};
-[[maybe_unused]] constexpr NotBuilt not_built{};
-
-template <MethodId id>
-boost::asio::awaitable<CallOutcome> not_built_handler(RpcRequest&) {
-  co_return RpcError::sdk("not implemented: " +
-                          std::string(kMethodInfos[static_cast<std::size_t>(id)].full_name));
-}
-
-template <MethodId id>
-constexpr Handler handler_for(NotBuilt) {
-  return &not_built_handler<id>;
-}
-
-template <MethodId id>
-constexpr Handler handler_for(Handler handler) {
-  return handler;
-}
-
 constexpr std::array<Handler, kMethodCount> kHandlers{{
-#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, handler) \
-  handler_for<MethodId::cls##_##name>(handler),
+#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, args, result, body) \
+  &handle_##cls##_##name,
 #include "core/rpc/method_list.inc"
 #undef HALVORSINE_RPC_METHOD
 }};
 
 }  // namespace
 
-std::span<const MethodInfo> method_infos() { return kMethodInfos; }
+std::span<const MethodInfo> method_infos() {
+  return kMethodInfos;
+}
 
-const MethodInfo& method_info(MethodId id) { return kMethodInfos[static_cast<std::size_t>(id)]; }
+const MethodInfo& method_info(MethodId id) {
+  return kMethodInfos[static_cast<std::size_t>(id)];
+}
 
 const MethodInfo* find_method(std::string_view class_name, std::string_view method_name) {
-  if (class_name.empty() || method_name.empty()) return nullptr;
+  if (class_name.empty() || method_name.empty())
+    return nullptr;
   for (const MethodInfo& info : kMethodInfos) {
-    if (info.class_name == class_name && info.method_name == method_name) return &info;
+    if (info.class_name == class_name && info.method_name == method_name)
+      return &info;
   }
   return nullptr;
 }
@@ -59,6 +43,8 @@ MethodId method_id(const MethodInfo& info) {
   return static_cast<MethodId>(&info - kMethodInfos.data());
 }
 
-Handler method_handler(MethodId id) { return kHandlers[static_cast<std::size_t>(id)]; }
+Handler method_handler(MethodId id) {
+  return kHandlers[static_cast<std::size_t>(id)];
+}
 
 }  // namespace halvorsine::rpc

@@ -11,18 +11,26 @@ namespace halvorsine::rpc {
 
 // One method of every table, numbered in table order.
 enum class MethodId : std::uint16_t {
-#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, handler) cls##_##name,
+#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, args, result, body) \
+  cls##_##name,
 #include "core/rpc/method_list.inc"
 #undef HALVORSINE_RPC_METHOD
 };
 
 inline constexpr std::size_t kMethodCount = 0
-#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, handler) +1
+#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, args, result, body) +1
 #include "core/rpc/method_list.inc"
 #undef HALVORSINE_RPC_METHOD
     ;
 
 using Handler = boost::asio::awaitable<CallOutcome> (*)(RpcRequest&);
+
+// Every method's handler, `handle_<Class>_<method>`, made from its declaration in the method
+// list; each group of methods has its handlers compiled in a file of its own.
+#define HALVORSINE_RPC_METHOD(table, group, cls, name, needs_object, args, result, body) \
+  boost::asio::awaitable<CallOutcome> handle_##cls##_##name(RpcRequest& request);
+#include "core/rpc/method_list.inc"
+#undef HALVORSINE_RPC_METHOD
 
 struct MethodInfo {
   int table;

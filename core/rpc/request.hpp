@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>  // the request holds parsed values
 #include <optional>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>  // the request holds parsed values
 
 #include "core/records/json_value.hpp"
 #include "core/rpc/hub.hpp"
@@ -30,6 +29,8 @@ struct RpcRequest {
 struct RpcReply {
   std::string json;
   std::vector<Blob> attachments;
+
+  friend bool operator==(const RpcReply&, const RpcReply&) = default;
 };
 
 // What a handler completes with.

@@ -1,14 +1,15 @@
 #include "core/rpc/rpc_object.hpp"
 
-#include "core/records/json_writer.hpp"
+#include <nlohmann/json.hpp>
 
 namespace halvorsine::rpc {
 
-void RpcObject::write_props(records::JsonWriter& writer) const {
-  writer.begin_object();
-  writer.end_object();
+records::JsonValue RpcObject::props() const {
+  return records::JsonValue::object();
 }
 
-boost::asio::awaitable<void> RpcObject::stop_after_reset() { co_return; }
+boost::asio::awaitable<void> RpcObject::stop_after_reset() {
+  co_return;
+}
 
 }  // namespace halvorsine::rpc

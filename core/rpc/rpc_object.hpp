@@ -3,14 +3,12 @@
 #include <boost/asio/awaitable.hpp>
 #include <string_view>
 
-namespace halvorsine::records {
-class JsonWriter;
-}
+#include "core/records/json_value.hpp"
 
 namespace halvorsine::rpc {
 
 // Base of every live object the page can hold by handle. The registry stores objects without
-// their class; a lookup checks `rpc_class` against the class it asks for.
+// their class; a lookup checks the object's class against the class it asks for.
 class RpcObject {
  public:
   virtual ~RpcObject() = default;
@@ -18,8 +16,9 @@ class RpcObject {
   // The class name on the wire ("HalvorClient", "RoomTimeline", ...).
   virtual std::string_view rpc_class() const = 0;
 
-  // Writes the object's `props` (a JSON object) when it is sent to the page.
-  virtual void write_props(records::JsonWriter& writer) const;
+  // The object's `props`, a JSON object, taken afresh each time the object is sent to the
+  // page. Empty unless the class has properties.
+  virtual records::JsonValue props() const;
 
   // Whether a page reload that drops this object must stop it in the background (clients
   // stop their sync), and the stop itself.

@@ -1,6 +1,7 @@
 #include "core/testing/test_rpc_class.hpp"
 
 #include <array>
+#include <atomic>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -10,10 +11,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "core/records/json_writer.hpp"
 #include "core/rpc/dispatch.hpp"
+#include "core/rpc/generated_handler.hpp"
 #include "core/rpc/listener.hpp"
-#include "core/rpc/result_encoding.hpp"
 
 namespace halvorsine::testing {
 namespace {
@@ -21,54 +21,82 @@ namespace {
 using boost::asio::awaitable;
 using boost::asio::use_awaitable;
 using records::JsonValue;
+using records::SharedJson;
+using rpc::ArgList;
 using rpc::CallOutcome;
-using rpc::RpcError;
+using rpc::NoSelf;
 using rpc::RpcRequest;
+namespace element = rpc::element;
 
 class TestEchoObject : public rpc::RpcObject {
  public:
+  static constexpr std::string_view kRpcClass = "TestEcho";
   explicit TestEchoObject(std::string label) : label_(std::move(label)) {}
-  std::string_view rpc_class() const override { return "TestEcho"; }
-  void write_props(records::JsonWriter& writer) const override {
-    writer.begin_object();
-    writer.key("label");
-    writer.string(label_);
-    writer.end_object();
-  }
+  std::string_view rpc_class() const override { return kRpcClass; }
+  JsonValue props() const override { return JsonValue{{"label", label_}}; }
   const std::string& label() const { return label_; }
 
  private:
   std::string label_;
 };
 
-// One running watch stream: values arrive on its channel; a null optional ends it.
-using WatchChannel =
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::optional<JsonValue>)>;
+struct ObjectResult {
+  using Value = std::shared_ptr<TestEchoObject>;
+};
+struct CountResult {
+  using Value = std::uint64_t;
+};
 
+// One running watch stream: values arrive on its channel; a null optional ends it.
+using WatchChannel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code,
+                                                                        std::optional<SharedJson>)>;
+
+// The running watch streams. A stream whose listener was cancelled still counts as running
+// until its task has dropped it, but no value reaches it any more.
 class WatchStreams {
  public:
-  std::shared_ptr<WatchChannel> open(const boost::asio::any_io_executor& executor) {
+  std::shared_ptr<WatchChannel> open(const boost::asio::any_io_executor& executor,
+                                     const rpc::Listener& listener) {
     auto channel = std::make_shared<WatchChannel>(executor, 1024);
     std::lock_guard lock(mutex_);
-    channels_.push_back(channel);
+    streams_.push_back({channel, listener.id, listener.abort});
     return channel;
   }
   void close(const std::shared_ptr<WatchChannel>& channel) {
     std::lock_guard lock(mutex_);
-    channels_.remove(channel);
+    streams_.remove_if([&](const Stream& stream) { return stream.channel == channel; });
   }
-  std::size_t send(const std::optional<JsonValue>& value) {
+  std::size_t send(const std::optional<SharedJson>& value) {
     std::lock_guard lock(mutex_);
     std::size_t reached = 0;
-    for (const auto& channel : channels_) {
-      if (channel->try_send(boost::system::error_code{}, value)) ++reached;
+    for (const Stream& stream : streams_) {
+      if (stream.abort->aborted())
+        continue;
+      if (stream.channel->try_send(boost::system::error_code{}, value))
+        ++reached;
     }
     return reached;
   }
+  std::size_t count() const {
+    std::lock_guard lock(mutex_);
+    return streams_.size();
+  }
+  std::vector<rpc::ListenerId> listeners() const {
+    std::lock_guard lock(mutex_);
+    std::vector<rpc::ListenerId> ids;
+    for (const Stream& stream : streams_)
+      ids.push_back(stream.listener);
+    return ids;
+  }
 
  private:
-  std::mutex mutex_;
-  std::list<std::shared_ptr<WatchChannel>> channels_;
+  struct Stream {
+    std::shared_ptr<WatchChannel> channel;
+    rpc::ListenerId listener;
+    std::shared_ptr<rpc::AbortHandle> abort;
+  };
+  mutable std::mutex mutex_;
+  std::list<Stream> streams_;
 };
 
 WatchStreams& watch_streams() {
@@ -76,119 +104,115 @@ WatchStreams& watch_streams() {
   return streams;
 }
 
-template <class T>
-CallOutcome respond(const RpcRequest& request, const T& value) {
-  return rpc::encode_result(request.hub, request.epoch, value);
-}
-
-const JsonValue& arg(const RpcRequest& request, std::size_t index) {
-  static const JsonValue null_value;
-  return index < request.args.size() ? request.args[index] : null_value;
-}
-
-awaitable<CallOutcome> echo(RpcRequest& request) {
-  co_return respond(request, JsonValue(request.args));
-}
-
-awaitable<CallOutcome> echo_bytes(RpcRequest& request) {
-  const JsonValue& value = arg(request, 0);
-  rpc::Blob bytes;
-  if (value.is_object() && value.contains("$bytes") && value["$bytes"].is_number_unsigned()) {
-    const auto index = value["$bytes"].get<std::size_t>();
-    if (index >= request.blobs.size()) co_return RpcError::sdk("missing blob " + std::to_string(index));
-    bytes = std::move(request.blobs[index]);
-  } else if (value.is_array()) {
-    for (const JsonValue& element : value) bytes.push_back(element.get<std::uint8_t>());
-  } else {
-    co_return RpcError::sdk("invalid argument 1: expected bytes");
-  }
-  co_return respond(request, bytes);
-}
-
-awaitable<CallOutcome> new_object(RpcRequest& request) {
-  const JsonValue& label = arg(request, 0);
-  if (!label.is_string()) co_return RpcError::sdk("invalid argument 1: expected a string");
-  co_return respond(request, std::make_shared<TestEchoObject>(label.get<std::string>()));
-}
-
-awaitable<CallOutcome> label(RpcRequest& request) {
-  if (!request.self) co_return RpcError::sdk("no TestEcho given");
-  auto object = std::dynamic_pointer_cast<TestEchoObject>(request.hub->find_object(*request.self));
-  if (!object) co_return RpcError::sdk("this TestEcho was released");
-  co_return respond(request, object->label());
-}
-
-awaitable<CallOutcome> slow_label(RpcRequest& request) {
-  if (!request.self) co_return RpcError::sdk("no TestEcho given");
-  auto object = std::dynamic_pointer_cast<TestEchoObject>(request.hub->find_object(*request.self));
-  if (!object) co_return RpcError::sdk("this TestEcho was released");
-  const JsonValue& ms = arg(request, 0);
-  if (!ms.is_number_unsigned()) co_return RpcError::sdk("invalid argument 1: expected u64");
+awaitable<void> wait_ms(std::uint64_t ms) {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                  std::chrono::milliseconds(ms.get<std::uint64_t>()));
+                                  std::chrono::milliseconds(ms));
   co_await timer.async_wait(use_awaitable);
-  co_return respond(request, object->label());
 }
 
-awaitable<void> run_watch(rpc::Listener listener, std::shared_ptr<WatchChannel> channel) {
-  struct Close {
-    std::shared_ptr<WatchChannel> channel;
-    ~Close() { watch_streams().close(channel); }
-  } close{channel};
+// echo answers the raw argument array, so it reads the request itself rather than a list.
+awaitable<CallOutcome> echo(RpcRequest& request) {
+  co_return rpc::encode_value(request.hub, request.epoch, JsonValue(std::move(request.args)));
+}
+
+rpc::Blob echo_bytes(rpc::Blob bytes) {
+  return bytes;
+}
+
+std::shared_ptr<TestEchoObject> new_object(std::string label) {
+  return std::make_shared<TestEchoObject>(std::move(label));
+}
+
+std::string label(std::shared_ptr<TestEchoObject> object) {
+  return object->label();
+}
+
+awaitable<std::string> slow_label(std::shared_ptr<TestEchoObject> object, std::uint64_t ms) {
+  co_await wait_ms(ms);
+  co_return object->label();
+}
+
+// A watch stream's place in the list of running streams, given up when the stream is dropped,
+// whether it ran or was dropped unstarted.
+class OpenStream {
+ public:
+  explicit OpenStream(std::shared_ptr<WatchChannel> channel) : channel_(std::move(channel)) {}
+  OpenStream(OpenStream&& other) noexcept = default;
+  OpenStream& operator=(OpenStream&&) = delete;
+  ~OpenStream() {
+    if (channel_)
+      watch_streams().close(channel_);
+  }
+  WatchChannel& channel() const { return *channel_; }
+
+ private:
+  std::shared_ptr<WatchChannel> channel_;
+};
+
+awaitable<void> run_watch(rpc::Listener listener, OpenStream stream) {
   for (;;) {
-    auto value = co_await channel->async_receive(use_awaitable);
-    if (!value) co_return;
+    auto value = co_await stream.channel().async_receive(use_awaitable);
+    if (!value)
+      co_return;
     rpc::emit_event(listener, *value);
   }
 }
 
-awaitable<CallOutcome> watch(RpcRequest& request) {
-  const JsonValue& id = arg(request, 0);
-  if (!id.is_number_unsigned()) co_return RpcError::sdk("invalid argument 1: expected u64");
-  rpc::Listener listener{request.hub, id.get<rpc::ListenerId>(), request.epoch};
-  auto channel = watch_streams().open(request.hub->executor());
-  // A started stream leaves the list when it ends; one that never started leaves it here.
-  if (!rpc::spawn_listener_task(listener, run_watch(listener, channel))) {
-    watch_streams().close(channel);
-  }
-  co_return respond(request, rpc::NullResult{});
+std::atomic<std::size_t> g_watches_registered{0};
+std::atomic<std::size_t> g_watches_suppressed{0};
+
+void watch(rpc::Listener listener) {
+  OpenStream stream(watch_streams().open(listener.hub->executor(), listener));
+  const bool registered =
+      rpc::spawn_listener_task(listener, run_watch(listener, std::move(stream)));
+  ++(registered ? g_watches_registered : g_watches_suppressed);
 }
 
-awaitable<CallOutcome> emit(RpcRequest& request) {
-  const std::size_t reached = watch_streams().send(arg(request, 0));
-  co_return respond(request, static_cast<std::uint64_t>(reached));
+std::uint64_t emit(SharedJson value) {
+  return watch_streams().send(value);
 }
 
-awaitable<CallOutcome> end_watches(RpcRequest& request) {
+void end_watches() {
   watch_streams().send(std::nullopt);
-  co_return respond(request, rpc::NullResult{});
 }
 
-awaitable<CallOutcome> sleep(RpcRequest& request) {
-  const JsonValue& ms = arg(request, 0);
-  if (!ms.is_number_unsigned()) co_return RpcError::sdk("invalid argument 1: expected u64");
-  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
-                                  std::chrono::milliseconds(ms.get<std::uint64_t>()));
-  co_await timer.async_wait(use_awaitable);
-  co_return respond(request, rpc::NullResult{});
+awaitable<void> sleep(std::uint64_t ms) {
+  co_await wait_ms(ms);
 }
+
+template <class Self, class Args, class Result, auto Body>
+constexpr rpc::Handler kHandler = &rpc::generated_handler<Self, Args, Result, Body>;
 
 constexpr std::array<rpc::ExtraMethod, 9> kMethods{{
     {"echo", &echo},
-    {"echoBytes", &echo_bytes},
-    {"newObject", &new_object},
-    {"label", &label},
-    {"slowLabel", &slow_label},
-    {"watch", &watch},
-    {"emit", &emit},
-    {"endWatches", &end_watches},
-    {"sleep", &sleep},
+    {"echoBytes", kHandler<NoSelf, ArgList<element::Bytes>, rpc::BytesResult, &echo_bytes>},
+    {"newObject", kHandler<NoSelf, ArgList<element::String>, ObjectResult, &new_object>},
+    {"label", kHandler<TestEchoObject, ArgList<>, rpc::StringResult, &label>},
+    {"slowLabel", kHandler<TestEchoObject, ArgList<element::U64>, rpc::StringResult, &slow_label>},
+    {"watch", kHandler<NoSelf, ArgList<element::ListenerArg>, rpc::WatchStartedResult, &watch>},
+    {"emit", kHandler<NoSelf, ArgList<element::Json>, CountResult, &emit>},
+    {"endWatches", kHandler<NoSelf, ArgList<>, rpc::UnitResult, &end_watches>},
+    {"sleep", kHandler<NoSelf, ArgList<element::U64>, rpc::UnitResult, &sleep>},
 }};
 
 constexpr rpc::ExtraClass kTestEcho{"TestEcho", kMethods};
 
 }  // namespace
 
-void install_test_rpc_class() { rpc::set_extra_class(&kTestEcho); }
+void install_test_rpc_class() {
+  rpc::set_extra_class(&kTestEcho);
+}
+
+std::size_t running_test_watch_streams() {
+  return watch_streams().count();
+}
+
+std::vector<std::uint64_t> running_test_watch_listeners() {
+  return watch_streams().listeners();
+}
+
+TestWatchCounts test_watch_counts() {
+  return {g_watches_registered.load(), g_watches_suppressed.load()};
+}
 
 }  // namespace halvorsine::testing

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace halvorsine::testing {
 
 // Installs the test-only class `TestEcho` into the dispatcher. Test builds only: it proves the
@@ -11,9 +15,23 @@ namespace halvorsine::testing {
 //   TestEcho.label()            (on an object) answers its label
 //   TestEcho.slowLabel(ms)      (on an object) answers its label after `ms` milliseconds
 //   TestEcho.watch(listener)    starts a stream; answers null
-//   TestEcho.emit(value)        sends `value` to every running watch stream; answers how many
+//   TestEcho.emit(value)        sends `value` to every watch stream whose listener was not
+//                               cancelled; answers how many
 //   TestEcho.endWatches()       ends every running watch stream; answers null
 //   TestEcho.sleep(ms)          answers null after `ms` milliseconds
 void install_test_rpc_class();
+
+// How many `TestEcho.watch` streams are running: started and not yet ended or dropped.
+std::size_t running_test_watch_streams();
+// The listener ids of those streams.
+std::vector<std::uint64_t> running_test_watch_listeners();
+
+// How many `TestEcho.watch` calls registered their stream, and how many were suppressed (by an
+// early cancellation, or because a reload came first), since the process started.
+struct TestWatchCounts {
+  std::size_t registered = 0;
+  std::size_t suppressed = 0;
+};
+TestWatchCounts test_watch_counts();
 
 }  // namespace halvorsine::testing
