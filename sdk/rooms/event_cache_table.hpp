@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "sdk/error.hpp"
+#include "sdk/expected.hpp"
+#include "sdk/rooms/timeline_item.hpp"
+#include "sdk/store/store_transaction.hpp"
+
+namespace halvorsine::sdk::rooms {
+
+// The table `room_timeline`: each room's cached events and gaps by position (see
+// `TimelineItem`). An event id is cached at most once per room. Payloads are sealed.
+Expected<bool, Error> has_cached_event(store::StoreTransaction& tx, std::string_view room_id,
+                                       std::string_view event_id);
+
+// The position of the room's newest item; none for a room without cached items.
+Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransaction& tx,
+                                                             std::string_view room_id);
+
+Expected<Unit, Error> insert_timeline_item(store::StoreTransaction& tx, std::string_view room_id,
+                                           const TimelineItem& item);
+
+// The newest `count` items, oldest first.
+Expected<std::vector<TimelineItem>, Error> newest_items(store::StoreTransaction& tx,
+                                                        std::string_view room_id,
+                                                        std::size_t count);
+
+// The `count` items just before `position` (not including it), oldest first.
+Expected<std::vector<TimelineItem>, Error> items_before(store::StoreTransaction& tx,
+                                                        std::string_view room_id,
+                                                        std::int64_t position, std::size_t count);
+
+}  // namespace halvorsine::sdk::rooms

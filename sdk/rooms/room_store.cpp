@@ -1,0 +1,240 @@
+#include "sdk/rooms/room_store.hpp"
+
+#include "sdk/rooms/account_data_table.hpp"
+#include "sdk/rooms/direct_targets.hpp"
+#include "sdk/rooms/event_cache_table.hpp"
+#include "sdk/rooms/receipt_table.hpp"
+#include "sdk/rooms/room_info_builder.hpp"
+#include "sdk/rooms/room_record.hpp"
+#include "sdk/rooms/room_store_schema.hpp"
+
+namespace halvorsine::sdk::rooms {
+namespace {
+
+bool uses_stripped_state(Membership membership) {
+  return membership == Membership::invite || membership == Membership::knock;
+}
+
+std::vector<StateSet> state_order(const std::optional<RoomRecord>& record) {
+  if (record && uses_stripped_state(record->membership))
+    return {StateSet::stripped, StateSet::full};
+  return {StateSet::full, StateSet::stripped};
+}
+
+Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx) {
+  auto direct_event = get_account_data(tx, "m.direct");
+  if (!direct_event)
+    return unexpected(std::move(direct_event.error()));
+  const DirectTargets direct =
+      *direct_event ? direct_targets_from_event(**direct_event) : DirectTargets{};
+  auto ids = room_ids(tx);
+  if (!ids)
+    return unexpected(std::move(ids.error()));
+  std::vector<RoomInfo> infos;
+  infos.reserve(ids->size());
+  for (const auto& room_id : *ids) {
+    auto record = get_room_record(tx, room_id);
+    if (!record)
+      return unexpected(std::move(record.error()));
+    if (!*record)
+      continue;
+    auto info = build_room_info(tx, **record, direct);
+    if (!info)
+      return unexpected(std::move(info.error()));
+    infos.push_back(std::move(*info));
+  }
+  return infos;
+}
+
+// The info with the values that come from the room's record taken from `record`.
+RoomInfo with_record(RoomInfo info, const RoomRecord& record) {
+  info.membership = record.membership;
+  info.joined_member_count = record.joined_member_count;
+  info.invited_member_count = record.invited_member_count;
+  info.unread = record.unread;
+  info.thread_unread = record.thread_unread;
+  info.latest_event_id = record.latest_event_id;
+  info.latest_event_ts = record.latest_event_ts;
+  return info;
+}
+
+}  // namespace
+
+Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
+    std::shared_ptr<store::AccountStore> store) {
+  if (!store)
+    return unexpected(Error::local("the room store needs an open account store"));
+  std::vector<RoomInfo> infos;
+  auto loaded = store->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
+    const auto& migrations = room_store_migrations();
+    if (auto migrated = store::apply_migrations(tx.connection(), std::span(&migrations, 1));
+        !migrated) {
+      return migrated;
+    }
+    auto read = load_infos(tx);
+    if (!read)
+      return unexpected(std::move(read.error()));
+    infos = std::move(*read);
+    return Unit{};
+  });
+  if (!loaded)
+    return unexpected(std::move(loaded.error()));
+  return std::shared_ptr<RoomStore>(new RoomStore(std::move(store), std::move(infos)));
+}
+
+RoomStore::RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos)
+    : store_(std::move(store)), infos_(infos), changes_(std::make_shared<const StoreChanges>()) {
+  for (std::size_t i = 0; i < infos.size(); ++i)
+    index_.emplace(infos[i].room_id, i);
+  current_ = std::move(infos);
+}
+
+std::optional<RoomInfo> RoomStore::room(std::string_view room_id) const {
+  std::lock_guard lock(index_mutex_);
+  const auto found = index_.find(room_id);
+  if (found == index_.end())
+    return std::nullopt;
+  return current_[found->second];
+}
+
+template <class Result, class Read>
+Expected<Result, Error> RoomStore::read(Read&& reader) {
+  std::optional<Result> result;
+  auto done = store_->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
+    auto value = reader(tx);
+    if (!value)
+      return unexpected(std::move(value.error()));
+    result = std::move(*value);
+    return Unit{};
+  });
+  if (!done)
+    return unexpected(std::move(done.error()));
+  return std::move(*result);
+}
+
+Expected<std::optional<std::string>, Error> RoomStore::state_event(std::string_view room_id,
+                                                                   std::string_view type,
+                                                                   std::string_view state_key) {
+  return read<std::optional<std::string>>(
+      [&](store::StoreTransaction& tx) -> Expected<std::optional<std::string>, Error> {
+        auto record = get_room_record(tx, room_id);
+        if (!record)
+          return unexpected(std::move(record.error()));
+        for (const auto set : state_order(*record)) {
+          auto event = get_state_event(tx, set, room_id, type, state_key);
+          if (!event || *event)
+            return event;
+        }
+        return std::optional<std::string>();
+      });
+}
+
+Expected<std::vector<StateEntry>, Error> RoomStore::state_events(std::string_view room_id,
+                                                                 std::string_view type) {
+  return read<std::vector<StateEntry>>(
+      [&](store::StoreTransaction& tx) -> Expected<std::vector<StateEntry>, Error> {
+        auto record = get_room_record(tx, room_id);
+        if (!record)
+          return unexpected(std::move(record.error()));
+        for (const auto set : state_order(*record)) {
+          auto events = state_events_of_type(tx, set, room_id, type);
+          if (!events || !events->empty())
+            return events;
+        }
+        return std::vector<StateEntry>();
+      });
+}
+
+Expected<std::vector<RoomMember>, Error> RoomStore::members(std::string_view room_id) {
+  return read<std::vector<RoomMember>>(
+      [&](store::StoreTransaction& tx) -> Expected<std::vector<RoomMember>, Error> {
+        auto record = get_room_record(tx, room_id);
+        if (!record)
+          return unexpected(std::move(record.error()));
+        RoomRecord fallback;
+        fallback.room_id = std::string(room_id);
+        return read_members(tx, record->value_or(fallback));
+      });
+}
+
+Expected<std::optional<std::string>, Error> RoomStore::account_data(std::string_view type) {
+  return read<std::optional<std::string>>(
+      [&](store::StoreTransaction& tx) { return get_account_data(tx, type); });
+}
+
+Expected<std::optional<std::string>, Error> RoomStore::room_account_data(std::string_view room_id,
+                                                                         std::string_view type) {
+  return read<std::optional<std::string>>(
+      [&](store::StoreTransaction& tx) { return get_room_account_data(tx, room_id, type); });
+}
+
+Expected<std::vector<Receipt>, Error> RoomStore::receipts(std::string_view room_id) {
+  return read<std::vector<Receipt>>(
+      [&](store::StoreTransaction& tx) { return receipts_of(tx, room_id); });
+}
+
+Expected<std::vector<TimelineItem>, Error> RoomStore::latest_events(std::string_view room_id,
+                                                                    std::size_t count) {
+  return read<std::vector<TimelineItem>>(
+      [&](store::StoreTransaction& tx) { return newest_items(tx, room_id, count); });
+}
+
+Expected<std::vector<TimelineItem>, Error> RoomStore::events_before(std::string_view room_id,
+                                                                    std::int64_t position,
+                                                                    std::size_t count) {
+  return read<std::vector<TimelineItem>>(
+      [&](store::StoreTransaction& tx) { return items_before(tx, room_id, position, count); });
+}
+
+Expected<std::shared_ptr<const StoreChanges>, Error> RoomStore::write(const WriteWork& work) {
+  std::lock_guard lock(write_mutex_);
+  std::vector<RoomInfoUpdate> updates;
+  StoreChanges changes;
+  auto written = store_->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
+    RoomStoreWriter writer(tx);
+    if (auto done = work(writer); !done)
+      return done;
+    auto computed = writer.finish();
+    if (!computed)
+      return unexpected(std::move(computed.error()));
+    updates = std::move(*computed);
+    changes = std::move(writer.changes());
+    return Unit{};
+  });
+  if (!written)
+    return unexpected(std::move(written.error()));
+  publish(std::move(updates), changes);
+  return changes_.get();
+}
+
+void RoomStore::publish(std::vector<RoomInfoUpdate> updates, StoreChanges& changes) {
+  changes.rooms.clear();
+  {
+    std::lock_guard lock(index_mutex_);
+    infos_.batch([&](VectorEditor<RoomInfo>& editor) {
+      for (auto& update : updates) {
+        const auto found = index_.find(update.record.room_id);
+        if (found == index_.end()) {
+          if (!update.info)
+            continue;  // a room is listed once its info was computed
+          changes.rooms.insert(update.info->room_id);
+          index_.emplace(update.info->room_id, current_.size());
+          current_.push_back(*update.info);
+          editor.push_back(std::move(*update.info));
+          continue;
+        }
+        RoomInfo info = update.info ? std::move(*update.info)
+                                    : with_record(current_[found->second], update.record);
+        if (current_[found->second] != info) {
+          changes.rooms.insert(info.room_id);
+          current_[found->second] = info;
+          editor.set(found->second, std::move(info));
+        }
+      }
+    });
+  }
+  changes.sequence = ++sequence_;
+  changes_.set(std::make_shared<const StoreChanges>(std::move(changes)));
+}
+
+}  // namespace halvorsine::sdk::rooms

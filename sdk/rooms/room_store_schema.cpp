@@ -1,0 +1,37 @@
+#include "sdk/rooms/room_store_schema.hpp"
+
+namespace halvorsine::sdk::rooms {
+
+const store::ModuleMigrations& room_store_migrations() {
+  static const store::ModuleMigrations migrations{
+      "rooms",
+      {
+          {1,
+           "CREATE TABLE rooms (room_id TEXT PRIMARY KEY NOT NULL, membership TEXT NOT NULL, "
+           "joined_member_count INTEGER, invited_member_count INTEGER, "
+           "notification_count INTEGER NOT NULL DEFAULT 0, "
+           "highlight_count INTEGER NOT NULL DEFAULT 0, latest_event_ts INTEGER, "
+           "details BLOB) WITHOUT ROWID;"
+           "CREATE TABLE room_state (room_id TEXT NOT NULL, event_type TEXT NOT NULL, "
+           "state_key TEXT NOT NULL, event BLOB NOT NULL, "
+           "PRIMARY KEY (room_id, event_type, state_key)) WITHOUT ROWID;"
+           "CREATE TABLE stripped_state (room_id TEXT NOT NULL, event_type TEXT NOT NULL, "
+           "state_key TEXT NOT NULL, event BLOB NOT NULL, "
+           "PRIMARY KEY (room_id, event_type, state_key)) WITHOUT ROWID;"
+           "CREATE TABLE account_data (event_type TEXT PRIMARY KEY NOT NULL, "
+           "event BLOB NOT NULL) WITHOUT ROWID;"
+           "CREATE TABLE room_account_data (room_id TEXT NOT NULL, event_type TEXT NOT NULL, "
+           "event BLOB NOT NULL, PRIMARY KEY (room_id, event_type)) WITHOUT ROWID;"
+           "CREATE TABLE receipts (room_id TEXT NOT NULL, receipt_type TEXT NOT NULL, "
+           "thread_id TEXT NOT NULL, user_id TEXT NOT NULL, event_id TEXT NOT NULL, ts INTEGER, "
+           "PRIMARY KEY (room_id, receipt_type, thread_id, user_id)) WITHOUT ROWID;"
+           "CREATE TABLE room_timeline (room_id TEXT NOT NULL, position INTEGER NOT NULL, "
+           "kind INTEGER NOT NULL, event_id TEXT, payload BLOB NOT NULL, "
+           "PRIMARY KEY (room_id, position)) WITHOUT ROWID;"
+           "CREATE UNIQUE INDEX room_timeline_event ON room_timeline (room_id, event_id) "
+           "WHERE event_id IS NOT NULL;"},
+      }};
+  return migrations;
+}
+
+}  // namespace halvorsine::sdk::rooms

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace halvorsine::sdk::rooms {
+
+// What sync appended to one room's cached timeline in one response.
+struct TimelineAppend {
+  std::int64_t first_position = 0;  // of the first new item (the gap, when there is one)
+  std::size_t event_count = 0;      // new events (events already cached are not counted)
+  bool gap = false;                 // a gap was put before the new events (limited timeline)
+  friend bool operator==(const TimelineAppend&, const TimelineAppend&) = default;
+};
+
+// What one committed write (one sync response) changed, published after the commit.
+//
+// `sequence` counts the writes, 1 for the first one of this `RoomStore`. A subscriber may fall
+// behind and be handed only the newest value (see `ObservableValue`): when the sequence it gets
+// is not the one after the last it saw, it has missed changes and reads what it shows anew
+// (e.g. a timeline reloads its newest items). Readers that get a value always find the store at
+// least as new as the value says: it is published after its transaction was committed.
+struct StoreChanges {
+  std::uint64_t sequence = 0;
+
+  // Rooms whose `RoomInfo` was computed anew: membership, summary, unread counts, state,
+  // tags or direct targets may have changed.
+  std::set<std::string> rooms;
+  // Rooms whose state events (members included) or stripped state changed.
+  std::set<std::string> state;
+  // Global account-data event types written.
+  std::set<std::string> account_data;
+  // Room account-data event types written, by room.
+  std::map<std::string, std::set<std::string>> room_account_data;
+  // Rooms whose cached timeline grew.
+  std::map<std::string, TimelineAppend> timelines;
+  // Rooms whose receipts changed.
+  std::set<std::string> receipts;
+  // Who is typing now, for each room the response told about. Not stored: only published.
+  std::map<std::string, std::vector<std::string>> typing;
+  // To-device events, device-list changes or one-time-key counts arrived for the encryption
+  // layer.
+  bool encryption = false;
+
+  bool empty() const {
+    return rooms.empty() && state.empty() && account_data.empty() && room_account_data.empty() &&
+           timelines.empty() && receipts.empty() && typing.empty() && !encryption;
+  }
+};
+
+}  // namespace halvorsine::sdk::rooms
