@@ -3,19 +3,18 @@ import './theme/base.css';
 import './kit/kit.css';
 import './i18n/i18n';
 
+import { QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { BrowserRouter } from 'react-router';
 
+import { REGISTRY_KEY, followRegistryChanges, pageAccounts } from './accounts';
+import { AppRoot } from './app/AppRoot';
+import { PageStoreProvider } from './app/PageStoreProvider';
+import { makeQueryClient } from './app/query_client';
+import { installDesktopBridge } from './desktop/install_desktop_bridge';
 import { coreRpc, desktopConnection } from './rpc';
 import { shell } from './shell';
-
-function App() {
-  return (
-    <main style={{ padding: '2rem' }}>
-      <h1>Halvorsine</h1>
-    </main>
-  );
-}
 
 // Each page load connects to the core once, before any call, with the channel its events
 // arrive on. The mark lets a benchmark read when the page was first connected.
@@ -25,8 +24,20 @@ coreRpc
   .then(() => performance.mark('rpc-connected'))
   .catch((error) => console.error('[halvorsine-core] connecting failed', error));
 
-createRoot(document.getElementById('root')!).render(
+installDesktopBridge(shell);
+followRegistryChanges(window, REGISTRY_KEY, pageAccounts().sessionStore);
+
+const root = document.getElementById('root');
+if (!root) throw new Error('Root element not found');
+
+createRoot(root).render(
   <StrictMode>
-    <App />
+    <QueryClientProvider client={makeQueryClient()}>
+      <BrowserRouter>
+        <PageStoreProvider>
+          <AppRoot />
+        </PageStoreProvider>
+      </BrowserRouter>
+    </QueryClientProvider>
   </StrictMode>,
 );

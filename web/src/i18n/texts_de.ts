@@ -128,6 +128,9 @@ export const de: TextTable = {
     usernameInvalidChars: 'Verwende nur Kleinbuchstaben, Ziffern und . _ = - / +',
     passwordTooShort: 'Verwende mindestens 8 Zeichen.',
     weakPassword: 'Dieses Passwort ist zu schwach: {{error}}',
+    server: 'Heimserver',
+    newPassword: 'Neues Passwort',
+    version: 'v{{version}}',
     passwordRequirements: {
       title: 'Das Passwort muss jede Anforderung erfüllen.',
       length: 'Mindestens 8 Zeichen',
@@ -234,6 +237,12 @@ export const de: TextTable = {
     failUnsupported: 'Dein Server unterstützt die Anmeldung per QR-Code nicht.',
     failAlreadySignedIn: 'Dieses Gerät ist bereits angemeldet.',
     failGeneric: 'Die Anmeldung mit dem QR-Code ist fehlgeschlagen.',
+  },
+  home: {
+    signedInAs: 'Angemeldet als {{userId}}',
+  },
+  desktopPicker: {
+    screenNumber: 'Bildschirm {{number}}',
   },
   mobileNav: {
     home: 'Start',

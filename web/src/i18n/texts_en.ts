@@ -127,6 +127,9 @@ export const en = {
     usernameInvalidChars: 'Use only lowercase letters, numbers and . _ = - / +',
     passwordTooShort: 'Use at least 8 characters.',
     weakPassword: 'This password is too weak: {{error}}',
+    server: 'Homeserver',
+    newPassword: 'New password',
+    version: 'v{{version}}',
     passwordRequirements: {
       title: 'The password must meet every requirement.',
       length: 'At least 8 characters',
@@ -233,6 +236,12 @@ export const en = {
     failUnsupported: "Your server doesn't support signing in with a QR code.",
     failAlreadySignedIn: 'This device is already signed in.',
     failGeneric: 'Signing in with the QR code failed.',
+  },
+  home: {
+    signedInAs: 'Signed in as {{userId}}',
+  },
+  desktopPicker: {
+    screenNumber: 'Screen {{number}}',
   },
   mobileNav: {
     home: 'Home',

@@ -11,6 +11,10 @@ export {
   IconEyeOff,
   IconInfoCircle,
   IconLoader2,
+  IconLogout,
+  IconMinus,
+  IconQrcode,
+  IconSquare,
   IconX,
 } from '@tabler/icons-react';
 export type { Icon, TablerIcon } from '@tabler/icons-react';

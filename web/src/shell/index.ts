@@ -1,3 +1,4 @@
+import { DEVHOST_MARK, DevHostTransport } from './devhost_transport';
 import { SchemeTransport } from './scheme_transport';
 import type { ShellTransport } from './transport';
 
@@ -6,7 +7,7 @@ export type { CommandArgs, ShellChannel, ShellTransport } from './transport';
 /** The scheme the desktop shell serves the page on. */
 export const SHELL_SCHEME = 'halvorsine:';
 
-/** Not running inside the shell: the dev host's transport takes this place. */
+/** Neither inside the shell nor served by the dev host (unit tests, a bare Vite server). */
 class UnavailableTransport implements ShellTransport {
   private fail(): never {
     throw new Error('the desktop shell is not available on this page');
@@ -28,6 +29,9 @@ class UnavailableTransport implements ShellTransport {
 function pickTransport(): ShellTransport {
   if (typeof window !== 'undefined' && window.location.protocol === SHELL_SCHEME) {
     return new SchemeTransport();
+  }
+  if (typeof document !== 'undefined' && document.querySelector(DEVHOST_MARK)) {
+    return new DevHostTransport();
   }
   return new UnavailableTransport();
 }

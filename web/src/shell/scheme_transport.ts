@@ -1,10 +1,6 @@
+import { postCommand, readJsonAnswer, type Fetch } from './command_post';
 import { ShellRegistry } from './registry';
 import type { CommandArgs, ShellChannel, ShellTransport } from './transport';
-
-/** Where the shell's commands live on the page's own origin. */
-const COMMAND_PATH = '/__ipc/';
-/** Marks a command request as the page's own; see the shell's origin check. */
-const MARKER_HEADER = 'X-Halvorsine-Ipc';
 
 /** What the shell calls to reach the page: channel messages and events. */
 export interface ShellReceiver {
@@ -17,8 +13,6 @@ declare global {
     __halvorsineShell?: ShellReceiver;
   }
 }
-
-type Fetch = typeof fetch;
 
 /** The transport inside the desktop shell: commands are same-origin POSTs on the custom
  * scheme; channel messages and events arrive through `window.__halvorsineShell`. */
@@ -36,13 +30,12 @@ export class SchemeTransport implements ShellTransport {
   }
 
   async invoke<T = unknown>(command: string, args: CommandArgs = {}): Promise<T> {
-    const response = await this.post(command, 'application/json', JSON.stringify(args));
-    const text = await response.text();
-    return (text === '' ? null : JSON.parse(text)) as T;
+    return readJsonAnswer<T>(await postCommand(this.fetchImpl, command, 'application/json', JSON.stringify(args)));
   }
 
   async invokeRaw(command: string, body: Uint8Array): Promise<Uint8Array> {
-    const response = await this.post(command, 'application/octet-stream', body as Uint8Array<ArrayBuffer>);
+    const bytes = body as Uint8Array<ArrayBuffer>;
+    const response = await postCommand(this.fetchImpl, command, 'application/octet-stream', bytes);
     return new Uint8Array(await response.arrayBuffer());
   }
 
@@ -52,15 +45,5 @@ export class SchemeTransport implements ShellTransport {
 
   listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {
     return this.registry.listen(event, handler);
-  }
-
-  private async post(command: string, contentType: string, body: BodyInit): Promise<Response> {
-    const response = await this.fetchImpl(COMMAND_PATH + encodeURIComponent(command), {
-      method: 'POST',
-      headers: { 'Content-Type': contentType, [MARKER_HEADER]: '1' },
-      body,
-    });
-    if (!response.ok) throw await response.text();
-    return response;
   }
 }

@@ -1,0 +1,36 @@
+// Builds what the dev host serves to the end-to-end tests into one folder: the page in its test
+// build (the application's page and the bridge test page) and, below /probe/, the RPC client
+// probe. Uses the page's own Vite. Usage: node build_pages.mjs <output folder>
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const webDir = path.resolve(here, '../../web');
+const outDir = path.resolve(process.argv[2] ?? '');
+if (!process.argv[2]) {
+  console.error('usage: node build_pages.mjs <output folder>');
+  process.exit(2);
+}
+
+const viteEntry = path.join(webDir, 'node_modules/vite/dist/node/index.js');
+if (!fs.existsSync(viteEntry)) {
+  console.error(`the page's packages are not installed: ${viteEntry} is missing`);
+  process.exit(1);
+}
+const { build } = await import(pathToFileURL(viteEntry).href);
+
+await build({
+  root: webDir,
+  configFile: path.join(webDir, 'vite.config.ts'),
+  mode: 'e2e',
+  logLevel: 'warn',
+  build: { outDir, emptyOutDir: true },
+});
+await build({
+  root: path.join(here, 'probe'),
+  configFile: false,
+  base: '/probe/',
+  logLevel: 'warn',
+  build: { outDir: path.join(outDir, 'probe'), emptyOutDir: true },
+});

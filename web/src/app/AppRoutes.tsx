@@ -1,0 +1,27 @@
+import { useAtomValue } from 'jotai';
+import { Navigate, Route, Routes, useSearchParams } from 'react-router';
+
+import { useAccounts } from '../accounts';
+import { WelcomeScreen } from '../signin/WelcomeScreen';
+import { ClientLayout } from './ClientLayout';
+import { PermalinkEntry } from './PermalinkEntry';
+import { RequireAuth } from './RequireAuth';
+
+/** The welcome screen, unless an account is active and none is being added. */
+function WelcomeRoute() {
+  const active = useAtomValue(useAccounts().atoms.activeAccountId);
+  const [query] = useSearchParams();
+  if (active && query.get('add') !== '1') return <Navigate to="/" replace />;
+  return <WelcomeScreen />;
+}
+
+/** The page's top-level routes. */
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route path="/welcome/:homeserver?" element={<WelcomeRoute />} />
+      <Route path="/to" element={<PermalinkEntry />} />
+      <Route path="/*" element={<RequireAuth>{(client) => <ClientLayout client={client} />}</RequireAuth>} />
+    </Routes>
+  );
+}

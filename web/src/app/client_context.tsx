@@ -1,0 +1,14 @@
+import { createContext, useContext } from 'react';
+
+import type { HalvorClient } from '../rpc';
+
+const ClientContext = createContext<HalvorClient | null>(null);
+
+export const ClientProvider = ClientContext.Provider;
+
+/** The signed-in client of the views inside the client layout. */
+export function useClient(): HalvorClient {
+  const client = useContext(ClientContext);
+  if (!client) throw new Error('Not signed in');
+  return client;
+}

@@ -1,0 +1,19 @@
+import type { LoginCapabilities } from './login_capabilities';
+
+/** The server a form works with: the choice and typed address with their setters, the
+ * resolved address, and what discovery found there. */
+export interface ServerChoice {
+  choice: string;
+  customAddress: string;
+  setChoice(choice: string): void;
+  setCustomAddress(address: string): void;
+  suggestions: readonly string[];
+  /** The normalised choice. */
+  address: string;
+  /** Where discovery found the homeserver, else the normalised choice. */
+  resolvedUrl: string;
+  capabilities: LoginCapabilities | null;
+  loading: boolean;
+  /** Leaving the address field: repeats a failed discovery of the same address. */
+  retry(): void;
+}

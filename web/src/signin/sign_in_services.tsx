@@ -1,0 +1,70 @@
+import { createContext, useContext, useMemo, type ReactNode } from 'react';
+
+import { useAccounts, type CurrentSession, type PageAccounts } from '../accounts';
+import { openExternal } from '../desktop/external_link';
+import { HalvorClient } from '../rpc';
+import type { ProxyClass } from '../rpc/proxy_types';
+import { shell, type ShellTransport } from '../shell';
+import type { RegistrationInfo, ServerInfo } from './login_capabilities';
+
+/** Everything the sign-in screens ask of the core, the session store and the shell. */
+export interface SignInServices {
+  connect(): Promise<unknown>;
+  discover(server: string): Promise<ServerInfo>;
+  registrationInfo(homeserverUrl: string): Promise<RegistrationInfo>;
+  usernameAvailable(homeserverUrl: string, username: string): Promise<boolean>;
+  requestPasswordReset(
+    homeserverUrl: string,
+    email: string,
+    clientSecret: string,
+    sendAttempt: number,
+  ): Promise<string>;
+  resetPassword(
+    homeserverUrl: string,
+    password: string,
+    clientSecret: string,
+    sessionId: string,
+    logoutDevices: boolean,
+  ): Promise<void>;
+  passwordSignIn(homeserver: string, username: string, password: string): Promise<CurrentSession>;
+  registerAccount(homeserver: string, username: string, password: string): Promise<CurrentSession>;
+  /** Reads a document of the homeserver (the authorisation server's metadata). */
+  fetch(url: string): Promise<Response>;
+  openExternal(url: string): Promise<void>;
+}
+
+export function makeSignInServices(
+  accounts: Pick<PageAccounts, 'sessionStore'>,
+  clients: ProxyClass<'HalvorClient'>,
+  shellTransport: ShellTransport,
+): SignInServices {
+  const { sessionStore } = accounts;
+  return {
+    connect: () => sessionStore.connect(),
+    discover: (server) => clients.discover<ServerInfo>(server),
+    registrationInfo: (url) => clients.registrationInfo<RegistrationInfo>(url),
+    usernameAvailable: (url, name) => clients.usernameAvailable<boolean>(url, name),
+    requestPasswordReset: (url, email, secret, attempt) =>
+      clients.requestPasswordReset<string>(url, email, secret, attempt),
+    resetPassword: async (url, password, secret, sid, logoutDevices) => {
+      await clients.resetPassword(url, password, secret, sid, logoutDevices);
+    },
+    passwordSignIn: (homeserver, username, password) => sessionStore.passwordSignIn(homeserver, username, password),
+    registerAccount: (homeserver, username, password) => sessionStore.registerAccount(homeserver, username, password),
+    fetch: (url) => fetch(url, { cache: 'no-store' }),
+    openExternal: (url) => openExternal(shellTransport, url),
+  };
+}
+
+const SignInServicesContext = createContext<SignInServices | null>(null);
+
+/** Gives the sign-in screens other services than the page's own (tests, previews). */
+export function SignInServicesProvider({ value, children }: { value: SignInServices; children: ReactNode }) {
+  return <SignInServicesContext.Provider value={value}>{children}</SignInServicesContext.Provider>;
+}
+
+export function useSignInServices(): SignInServices {
+  const provided = useContext(SignInServicesContext);
+  const accounts = useAccounts();
+  return useMemo(() => provided ?? makeSignInServices(accounts, HalvorClient, shell), [provided, accounts]);
+}

@@ -1,0 +1,65 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { discoverCapabilities } from './discovery';
+import type { LoginCapabilities } from './login_capabilities';
+import type { SignInServices } from './sign_in_services';
+
+/** Typing must pause this long before a server is asked. */
+export const DISCOVERY_QUIET_MS = 300;
+
+export interface Discovery {
+  capabilities: LoginCapabilities | null;
+  loading: boolean;
+  /** Repeats discovery, only when the current address is the one that failed. */
+  retry(): void;
+}
+
+/** Discovery of the normalised address, after a quiet period; only the newest attempt's
+ * result is shown. */
+export function useDiscovery(address: string, services: SignInServices): Discovery {
+  const [capabilities, setCapabilities] = useState<LoginCapabilities | null>(null);
+  const [loading, setLoading] = useState(false);
+  const attempt = useRef(0);
+  const failedAddress = useRef<string | null>(null);
+
+  const run = useCallback(
+    (target: string) => {
+      const number = ++attempt.current;
+      setLoading(true);
+      setCapabilities(null);
+      discoverCapabilities(target, services).then(
+        (found) => {
+          if (number !== attempt.current) return;
+          failedAddress.current = found.discoveryStatus === 'ok' ? null : target;
+          setCapabilities(found);
+          setLoading(false);
+        },
+        (error: unknown) => {
+          if (number !== attempt.current) return;
+          console.error('[auth] capability discovery failed', error);
+          failedAddress.current = target;
+          setLoading(false);
+        },
+      );
+    },
+    [services],
+  );
+
+  useEffect(() => {
+    // A new address makes every older attempt's result stale at once.
+    attempt.current++;
+    if (address === '') {
+      setCapabilities(null);
+      setLoading(false);
+      return;
+    }
+    const timer = setTimeout(() => run(address), DISCOVERY_QUIET_MS);
+    return () => clearTimeout(timer);
+  }, [address, run]);
+
+  const retry = useCallback(() => {
+    if (address !== '' && address === failedAddress.current) run(address);
+  }, [address, run]);
+
+  return { capabilities, loading, retry };
+}
