@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "apps/desktop/lib/content_type.hpp"
+
 namespace halvorsine::devhost {
 
 namespace fs = std::filesystem;
@@ -67,39 +69,6 @@ std::optional<std::string> decoded_path(std::string_view target) {
   return path;
 }
 
-std::string content_type_of(const fs::path& file) {
-  // The shell's types, and a few more that a Vite build may emit.
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kTypes = {{
-      {".html", "text/html; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"},
-      {".map", "application/json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".webp", "image/webp"},
-      {".ico", "image/x-icon"},
-      {".woff", "font/woff"},
-      {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"},
-      {".wasm", "application/wasm"},
-      {".txt", "text/plain; charset=utf-8"},
-      {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"},
-      {".webm", "video/webm"},
-  }};
-  const auto extension = lowercase(file.extension().string());
-  for (const auto& [suffix, type] : kTypes) {
-    if (extension == suffix)
-      return std::string(type);
-  }
-  return "application/octet-stream";
-}
-
 std::string with_devhost_mark(std::string html) {
   const auto lower = lowercase(html);
   auto head = lower.find("<head");
@@ -144,14 +113,20 @@ std::optional<fs::path> PageFiles::resolve(std::string_view target) const {
 }
 
 std::optional<PageFile> PageFiles::find(std::string_view target) const {
-  const auto file = resolve(target);
+  auto file = resolve(target);
+  // Routes of the page load its entry document, as in the shell.
+  if (!file) {
+    const auto path = decoded_path(target);
+    if (path && !path->empty() && path->front() == '/' && desktop::is_page_route(*path))
+      file = resolve("/index.html");
+  }
   if (!file)
     return std::nullopt;
   auto body = read_file(*file);
   if (!body)
     return std::nullopt;
   PageFile answer;
-  answer.content_type = content_type_of(*file);
+  answer.content_type = std::string(desktop::content_type_of(file->string()));
   answer.document = answer.content_type.rfind("text/html", 0) == 0;
   answer.body = answer.document ? with_devhost_mark(std::move(*body)) : std::move(*body);
   return answer;

@@ -43,7 +43,6 @@ class PageFiles {
 // The path of a request target, percent-decoded, without query or fragment; none when an
 // escape is malformed.
 std::optional<std::string> decoded_path(std::string_view target);
-std::string content_type_of(const std::filesystem::path& file);
 // The document with the dev host's mark placed first in its head.
 std::string with_devhost_mark(std::string html);
 

@@ -61,10 +61,20 @@ TEST_F(PageFilesTest, RefusesEverythingOutsideTheFolderOrNotAFile) {
   PageFiles page(base_ / "page");
   for (const char* target :
        {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt",
-        "/assets/..%2f..%2fsecret.txt", "/escape/secret.txt", "/assets", "/assets/", "/probe",
-        "/missing.js", "/assets/app.js%00.html", "/assets\\app.js", "/%zz", "/%4", "relative.html",
-        ""}) {
+        "/assets/..%2f..%2fsecret.txt", "/escape/secret.txt", "/missing.js",
+        "/assets/app.js%00.html", "/assets\\app.js", "/%zz", "/%4", "relative.html", ""}) {
     EXPECT_FALSE(page.find(target)) << target;
+  }
+}
+
+TEST_F(PageFilesTest, RoutesOfThePageLoadItsEntryDocument) {
+  PageFiles page(base_ / "page");
+  const auto index = page.find("/");
+  ASSERT_TRUE(index);
+  for (const char* route : {"/welcome", "/r/!room:example.org", "/assets", "/space/a/b?x=1"}) {
+    const auto answer = page.find(route);
+    ASSERT_TRUE(answer) << route;
+    EXPECT_EQ(answer->body, index->body) << route;
   }
 }
 

@@ -14,10 +14,8 @@ struct EmbeddedAsset {
 // The page's files, sorted by path. Each executable links the generated source that defines it.
 std::span<const EmbeddedAsset> page_assets();
 
-// The asset served for a request path ("/" and "" give "index.html"), or null.
+// The asset served for a request path ("/" and "" give "index.html"), or null. A route of the
+// page (see `is_page_route`) answers the entry document.
 const EmbeddedAsset* find_page_asset(std::string_view request_path);
-
-// The content type for an asset path, by its extension.
-std::string_view content_type_of(std::string_view path);
 
 }  // namespace halvorsine::desktop

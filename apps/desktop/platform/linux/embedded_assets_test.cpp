@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "apps/desktop/lib/content_type.hpp"
+
 namespace halvorsine::desktop {
 
 // The test executable's own asset table, sorted by path like the generated one.
@@ -22,9 +24,13 @@ TEST(EmbeddedAssets, FindsAssetsByRequestPath) {
   EXPECT_EQ(find_page_asset("/index.html")->bytes, "<p>page</p>");
   EXPECT_EQ(find_page_asset("/e2e/bridge.html")->bytes, "<p>bridge</p>");
   EXPECT_EQ(find_page_asset("/assets/index-1a2b.js")->path, "assets/index-1a2b.js");
-  for (const char* missing :
-       {"/missing.js", "/assets", "/e2e/", "/../index.html", "//index.html"}) {
+  for (const char* missing : {"/missing.js", "/../index.html", "//index.html", "/e2e/x.html"}) {
     EXPECT_EQ(find_page_asset(missing), nullptr) << missing;
+  }
+  // Routes of the page load the entry document, so a reload of a route works.
+  for (const char* route : {"/welcome", "/r/!room:example.org", "/e2e/", "/space/a/b"}) {
+    ASSERT_NE(find_page_asset(route), nullptr) << route;
+    EXPECT_EQ(find_page_asset(route)->path, "index.html") << route;
   }
 }
 
@@ -33,6 +39,7 @@ TEST(EmbeddedAssets, NamesContentTypesByExtension) {
   EXPECT_EQ(content_type_of("assets/a.js"), "text/javascript; charset=utf-8");
   EXPECT_EQ(content_type_of("assets/a.css"), "text/css; charset=utf-8");
   EXPECT_EQ(content_type_of("sounds/ping.ogg"), "audio/ogg");
+  EXPECT_EQ(content_type_of("fonts/A.WOFF2"), "font/woff2");
   EXPECT_EQ(content_type_of("LICENSE"), "application/octet-stream");
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "apps/desktop/lib/app_config.hpp"
+#include "apps/desktop/lib/content_type.hpp"
 #include "apps/desktop/lib/dispatch_command.hpp"
 #include "apps/desktop/lib/origin_check.hpp"
 #include "apps/desktop/platform/linux/app_shell.hpp"
