@@ -83,6 +83,22 @@ std::string with_devhost_mark(std::string html) {
   return html;
 }
 
+namespace {
+
+// Whether a path climbs or names its own folder: such a path is never a route of the page.
+bool has_dot_segment(std::string_view path) {
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const auto segment = path.substr(0, slash);
+    if (segment == "." || segment == "..")
+      return true;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 PageFiles::PageFiles(const fs::path& root) : root_(fs::weakly_canonical(fs::absolute(root))) {}
 
 std::optional<fs::path> PageFiles::resolve(std::string_view target) const {
@@ -117,7 +133,8 @@ std::optional<PageFile> PageFiles::find(std::string_view target) const {
   // Routes of the page load its entry document, as in the shell.
   if (!file) {
     const auto path = decoded_path(target);
-    if (path && !path->empty() && path->front() == '/' && desktop::is_page_route(*path))
+    if (path && !path->empty() && path->front() == '/' && !has_dot_segment(*path) &&
+        desktop::is_page_route(*path))
       file = resolve("/index.html");
   }
   if (!file)

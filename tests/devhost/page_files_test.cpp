@@ -61,7 +61,7 @@ TEST_F(PageFilesTest, RefusesEverythingOutsideTheFolderOrNotAFile) {
   PageFiles page(base_ / "page");
   for (const char* target :
        {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt", "/%2E%2E%2Fsecret.txt",
-        "/assets/..%2f..%2fsecret.txt", "/escape/secret.txt", "/missing.js",
+        "/assets/..%2f..%2fsecret.txt", "/escape/secret.txt", "/missing.js", "/../../etc/passwd",
         "/assets/app.js%00.html", "/assets\\app.js", "/%zz", "/%4", "relative.html", ""}) {
     EXPECT_FALSE(page.find(target)) << target;
   }
