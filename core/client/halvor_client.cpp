@@ -6,23 +6,32 @@
 
 namespace halvorsine::client {
 
+HalvorClient::HalvorClient(std::shared_ptr<ClientState> state) : state_(std::move(state)) {}
+
 HalvorClient::HalvorClient(std::optional<std::string> user_id,
                            std::optional<records::Session> session)
-    : user_id_(std::move(user_id)), session_(std::move(session)) {}
+    : fixed_user_id_(std::move(user_id)), fixed_session_(std::move(session)) {}
 
 records::JsonValue HalvorClient::props() const {
   return rpc::client_props(*this);
 }
 
+Expected<std::shared_ptr<ClientState>, rpc::CoreError> HalvorClient::state() const {
+  if (!state_)
+    return unexpected(rpc::CoreError::sdk("this HalvorClient has no account"));
+  return state_;
+}
+
 std::optional<std::string> HalvorClient::own_user_id() const {
-  return user_id_;
+  return state_ ? client::own_user_id(*state_) : fixed_user_id_;
 }
 
 Expected<records::Session, rpc::CoreError> HalvorClient::session() const {
-  std::lock_guard lock(session_mutex_);
-  if (!session_)
+  if (state_)
+    return session_of(*state_);
+  if (!fixed_session_)
     return unexpected(rpc::CoreError::not_signed_in());
-  return *session_;
+  return *fixed_session_;
 }
 
 }  // namespace halvorsine::client

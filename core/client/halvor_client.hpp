@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/client/client_state.hpp"
 #include "core/records/session.hpp"
 #include "core/rpc/core_error.hpp"
 #include "core/rpc/rpc_object.hpp"
@@ -12,20 +14,25 @@
 
 namespace halvorsine::client {
 
-// The client of one account, as the page holds it by handle.
+// The client of one account, as the page holds it by handle: a `ClientState` shared with every
+// task that works for the account.
 //
-// So far it knows only what its properties show: the signed-in user and the current session.
-// The client module gives it its state (store, sync, rooms); it will then also override
-// `stops_on_reset` and `stop_after_reset`, so that a page reload that drops the client stops
-// its sync in the background.
+// Sync is not run yet; once it is, this class also overrides `stops_on_reset` and
+// `stop_after_reset`, so that a page reload that drops the client stops its sync in the
+// background.
 class HalvorClient : public rpc::RpcObject {
  public:
   static constexpr std::string_view kRpcClass = "HalvorClient";
 
+  explicit HalvorClient(std::shared_ptr<ClientState> state);
+  // An object with fixed properties and no account behind it, for tests of the RPC runtime.
   HalvorClient(std::optional<std::string> user_id, std::optional<records::Session> session);
 
   std::string_view rpc_class() const override { return kRpcClass; }
   records::JsonValue props() const override;
+
+  // The account's state; `sdk` for an object without an account.
+  Expected<std::shared_ptr<ClientState>, rpc::CoreError> state() const;
 
   // The signed-in user, if any.
   std::optional<std::string> own_user_id() const;
@@ -33,9 +40,10 @@ class HalvorClient : public rpc::RpcObject {
   Expected<records::Session, rpc::CoreError> session() const;
 
  private:
-  const std::optional<std::string> user_id_;
-  mutable std::mutex session_mutex_;
-  std::optional<records::Session> session_;
+  const std::shared_ptr<ClientState> state_;
+  // The fixed properties of an object without an account.
+  const std::optional<std::string> fixed_user_id_;
+  const std::optional<records::Session> fixed_session_;
 };
 
 }  // namespace halvorsine::client

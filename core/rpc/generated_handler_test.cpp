@@ -56,8 +56,8 @@ TEST_F(Handlers, ResolveSelfThenDecodeThenRunThenAnswer) {
   const Handle q = add(control);
   const Handle released = add(std::make_shared<RoomTimeline>());
   driver.release(released);
-  const std::string login_args =
-      R"(["https://hs.example", "ann", "pw", "Halvorsine", )" + std::string(kStoreConfig) + "]";
+  const std::string register_args = R"(["https://hs.example", "ann", "pw", "Halvorsine", null, )" +
+                                    std::string(kStoreConfig) + "]";
   struct Case {
     std::string method;
     std::string args;
@@ -85,12 +85,11 @@ TEST_F(Handlers, ResolveSelfThenDecodeThenRunThenAnswer) {
       // Methods without an object never read `self`.
       {"HalvorClient.loginPassword", "[]", 999,
        sdk_error("invalid argument 1: invalid type: null, expected a string")},
-      {"HalvorClient.loginPassword", login_args, 999,
-       sdk_error("not implemented: HalvorClient.loginPassword")},
-      {"HalvorClient.loginPassword", login_args, std::nullopt,
-       sdk_error("not implemented: HalvorClient.loginPassword")},
-      {"HalvorClient.sniffMimeType", "[[1, 2]]", std::nullopt,
-       sdk_error("not implemented: HalvorClient.sniffMimeType")},
+      {"HalvorClient.register", register_args, 999,
+       sdk_error("not implemented: HalvorClient.register")},
+      {"HalvorClient.register", register_args, std::nullopt,
+       sdk_error("not implemented: HalvorClient.register")},
+      {"HalvorClient.sniffMimeType", "[[1, 2]]", 999, "null"},
       {"QrLoginControl.new", "[]", std::nullopt, sdk_error("not implemented: QrLoginControl.new")},
       {"HalvorClient.grantLoginWithQr", "[null, [" + std::to_string(t) + "], 3]", c,
        sdk_error("invalid argument 2: this QrLoginControl was released")},

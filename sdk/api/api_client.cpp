@@ -22,6 +22,30 @@ Expected<nlohmann::json, Error> classify(http::Response response) {
   return json;
 }
 
+bool is_unknown_token(const Expected<nlohmann::json, Error>& result) {
+  if (result)
+    return false;
+  const auto* refusal = result.error().matrix_error();
+  return refusal && refusal->status == 401 && refusal->errcode == "M_UNKNOWN_TOKEN";
+}
+
+// The access token from a plain provider; no renewal.
+class ProvidedToken : public Authenticator {
+ public:
+  explicit ProvidedToken(AccessTokenProvider provider) : provider_(std::move(provider)) {}
+
+  boost::asio::awaitable<std::optional<std::string>> access_token() override {
+    co_return provider_ ? provider_() : std::nullopt;
+  }
+  boost::asio::awaitable<std::optional<std::string>> renew_after_refusal(
+      std::string, MatrixErrorResponse) override {
+    co_return std::nullopt;
+  }
+
+ private:
+  AccessTokenProvider provider_;
+};
+
 Expected<std::string, Error> serialize(const nlohmann::json& body) {
   try {
     return body.dump();
@@ -34,9 +58,14 @@ Expected<std::string, Error> serialize(const nlohmann::json& body) {
 
 ApiClient::ApiClient(std::shared_ptr<http::HttpClient> http, HomeserverUrl homeserver,
                      AccessTokenProvider access_token)
+    : ApiClient(std::move(http), std::move(homeserver),
+                std::make_shared<ProvidedToken>(std::move(access_token))) {}
+
+ApiClient::ApiClient(std::shared_ptr<http::HttpClient> http, HomeserverUrl homeserver,
+                     std::shared_ptr<Authenticator> authenticator)
     : http_(std::move(http)),
       homeserver_(std::move(homeserver)),
-      access_token_(std::move(access_token)) {}
+      authenticator_(std::move(authenticator)) {}
 
 ApiClient::JsonResult ApiClient::get(ApiPath path, Access access) const {
   co_return co_await send(http::Method::get, path, std::nullopt, access);
@@ -63,21 +92,43 @@ ApiClient::JsonResult ApiClient::send_json(http::Method method, const ApiPath& p
   co_return co_await send(method, path, std::move(payload), access);
 }
 
+// g++ 12 takes the coroutine frame's own operator delete for a mismatch with the frame
+// allocator it inlined (a known false positive of -Wmismatched-new-delete with coroutines).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 ApiClient::JsonResult ApiClient::send(http::Method method, const ApiPath& path,
                                       std::optional<std::string> body, Access access) const {
+  if (access == Access::none)
+    co_return co_await exchange(method, path, body, std::nullopt);
+  std::optional<std::string> token;
+  if (authenticator_)
+    token = co_await authenticator_->access_token();
+  if (!token)
+    co_return unexpected(Error::local("not signed in: there is no access token"));
+  auto result = co_await exchange(method, path, body, token);
+  if (!is_unknown_token(result))
+    co_return result;
+  MatrixErrorResponse refusal = *result.error().matrix_error();
+  auto renewed =
+      co_await authenticator_->renew_after_refusal(std::move(*token), std::move(refusal));
+  if (!renewed)
+    co_return result;
+  co_return co_await exchange(method, path, body, renewed);
+}
+#pragma GCC diagnostic pop
+
+ApiClient::JsonResult ApiClient::exchange(http::Method method, const ApiPath& path,
+                                          const std::optional<std::string>& body,
+                                          const std::optional<std::string>& access_token) const {
   http::Request request;
   request.method = method;
   request.url = homeserver_.url_for(path);
   request.headers.push_back({"Accept", "application/json"});
-  if (access == Access::access_token) {
-    std::optional<std::string> token = access_token_ ? access_token_() : std::nullopt;
-    if (!token)
-      co_return unexpected(Error::local("not signed in: there is no access token"));
-    request.headers.push_back({"Authorization", "Bearer " + *token});
-  }
+  if (access_token)
+    request.headers.push_back({"Authorization", "Bearer " + *access_token});
   if (body) {
     request.headers.push_back({"Content-Type", "application/json"});
-    request.body = std::move(*body);
+    request.body = *body;
   }
   auto response = co_await http_->send(std::move(request));
   if (!response)

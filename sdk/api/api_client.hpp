@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sdk/api/api_path.hpp"
+#include "sdk/api/authenticator.hpp"
 #include "sdk/api/homeserver_url.hpp"
 #include "sdk/error.hpp"
 #include "sdk/expected.hpp"
@@ -34,11 +35,15 @@ using AccessTokenProvider = std::function<std::optional<std::string>()>;
 // - an `OtherErrorResponse` for an error status with any other body, and for a 2xx answer whose
 //   body is not JSON;
 // - a local failure when a token is needed and there is none, or the request body is not text.
+// An authenticated request that the server refuses with M_UNKNOWN_TOKEN goes to the
+// authenticator, and is sent once more when it answers a renewed token.
 // The ApiClient must outlive the calls it makes.
 class ApiClient {
  public:
   ApiClient(std::shared_ptr<http::HttpClient> http, HomeserverUrl homeserver,
             AccessTokenProvider access_token = {});
+  ApiClient(std::shared_ptr<http::HttpClient> http, HomeserverUrl homeserver,
+            std::shared_ptr<Authenticator> authenticator);
 
   const HomeserverUrl& homeserver() const { return homeserver_; }
 
@@ -53,10 +58,13 @@ class ApiClient {
                   Access access) const;
   JsonResult send_json(http::Method method, const ApiPath& path, const nlohmann::json& body,
                        Access access) const;
+  JsonResult exchange(http::Method method, const ApiPath& path,
+                      const std::optional<std::string>& body,
+                      const std::optional<std::string>& access_token) const;
 
   std::shared_ptr<http::HttpClient> http_;
   HomeserverUrl homeserver_;
-  AccessTokenProvider access_token_;
+  std::shared_ptr<Authenticator> authenticator_;
 };
 
 }  // namespace halvorsine::sdk::api

@@ -1,5 +1,9 @@
 #include "apps/desktop/rpc/core.hpp"
 
+#include <iostream>
+
+#include "core/client/store_release.hpp"
+
 namespace halvorsine::desktop {
 
 namespace {
@@ -42,6 +46,11 @@ void Core::cancel(std::uint64_t listener) {
   runtime_->cancel(listener);
 }
 
-void Core::release_store(std::string_view) {}
+void Core::release_store(std::string_view name) {
+  // A store that a live client still holds is taken back from it first: deleting under an
+  // open store would lose its next writes silently.
+  if (!client::release_store(name))
+    std::cerr << "[store] a client still holds the store being deleted\n";
+}
 
 }  // namespace halvorsine::desktop

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/records/session.hpp"
+#include "core/rpc/core_error.hpp"
+#include "sdk/auth/session_tokens.hpp"
+#include "sdk/client/client.hpp"
+#include "sdk/expected.hpp"
+
+namespace halvorsine::client {
+
+// The tokens the client is handed when it asks to reload its session: filled by restore and by
+// adopting a newer session from another window. Shared with the client's reload callback, so it
+// lives apart from the state. Its lock is held only for the read or the swap.
+class SessionTokensCell {
+ public:
+  SessionTokensCell() = default;
+  explicit SessionTokensCell(sdk::auth::SessionTokens tokens) : tokens_(std::move(tokens)) {}
+
+  std::optional<sdk::auth::SessionTokens> get() const;
+  void set(sdk::auth::SessionTokens tokens);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<sdk::auth::SessionTokens> tokens_;
+};
+
+// The state behind one live `HalvorClient`: the account's client and what belongs to it.
+// Shared by the object registry and every task that works for the account.
+struct ClientState {
+  const std::shared_ptr<sdk::client::Client> client;
+  const std::shared_ptr<SessionTokensCell> session_tokens;
+  // Brought back by `restore` rather than signed in afresh.
+  const bool restored = false;
+};
+
+// The state of a freshly signed-in client: an empty token cell, not restored.
+std::shared_ptr<ClientState> new_client_state(std::shared_ptr<sdk::client::Client> client);
+
+// The session the client holds now (renewed tokens included); `notSignedIn` without one.
+Expected<records::Session, rpc::CoreError> session_of(const ClientState& state);
+
+// The signed-in user id; none when the client holds no session.
+std::optional<std::string> own_user_id(const ClientState& state);
+
+}  // namespace halvorsine::client

@@ -1,0 +1,55 @@
+#include "sdk/auth/authorization_server_metadata.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/api/answer_fields.hpp"
+
+namespace halvorsine::sdk::auth {
+namespace {
+
+constexpr std::string_view kMetadata = "GET /_matrix/client/v1/auth_metadata";
+
+bool is_unknown_endpoint(const Error& error) {
+  const auto* matrix = error.matrix_error();
+  if (matrix)
+    return matrix->errcode == "M_UNRECOGNIZED" || matrix->status == 404;
+  const auto* other = std::get_if<OtherErrorResponse>(&error.kind());
+  return other && (other->status == 404 || other->status == 405);
+}
+
+Expected<AuthorizationServerMetadata, Error> read_metadata(const nlohmann::json& answer) {
+  const std::string* issuer = api::string_field(answer, "issuer");
+  const std::string* authorization = api::string_field(answer, "authorization_endpoint");
+  const std::string* token = api::string_field(answer, "token_endpoint");
+  if (!issuer || !authorization || !token) {
+    return unexpected(api::malformed_answer(
+        kMetadata, "`issuer`, `authorization_endpoint` or `token_endpoint` is missing"));
+  }
+  AuthorizationServerMetadata metadata{*issuer, *authorization, *token, {}};
+  if (const auto grants = answer.find("grant_types_supported");
+      grants != answer.end() && grants->is_array()) {
+    for (const auto& grant : *grants) {
+      if (grant.is_string())
+        metadata.grant_types_supported.push_back(grant.get<std::string>());
+    }
+  }
+  return metadata;
+}
+
+}  // namespace
+
+boost::asio::awaitable<Expected<AuthorizationServerMetadata, Error>>
+get_authorization_server_metadata(const api::ApiClient& api) {
+  auto answer =
+      co_await api.get(api::ApiPath("/_matrix/client/v1/auth_metadata"), api::Access::none);
+  if (!answer && is_unknown_endpoint(answer.error())) {
+    answer =
+        co_await api.get(api::ApiPath("/_matrix/client/unstable/org.matrix.msc2965/auth_metadata"),
+                         api::Access::none);
+  }
+  if (!answer)
+    co_return unexpected(std::move(answer.error()));
+  co_return read_metadata(*answer);
+}
+
+}  // namespace halvorsine::sdk::auth

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <string>
+#include <vector>
+
+#include "sdk/api/api_client.hpp"
+#include "sdk/error.hpp"
+#include "sdk/expected.hpp"
+
+namespace halvorsine::sdk::auth {
+
+// What a homeserver says about the OAuth 2.0 authorization server it delegates sign-in to.
+struct AuthorizationServerMetadata {
+  std::string issuer;
+  std::string authorization_endpoint;
+  std::string token_endpoint;
+  std::vector<std::string> grant_types_supported;  // empty when not stated
+};
+
+// GET /_matrix/client/v1/auth_metadata, unauthenticated; a server that does not know the
+// endpoint is asked at its older unstable path. Fails when the homeserver delegates to no
+// authorization server (it answers an error) or the answer lacks `issuer`,
+// `authorization_endpoint` or `token_endpoint`.
+boost::asio::awaitable<Expected<AuthorizationServerMetadata, Error>>
+get_authorization_server_metadata(const api::ApiClient& api);
+
+}  // namespace halvorsine::sdk::auth

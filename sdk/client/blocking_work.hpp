@@ -1,0 +1,52 @@
+#pragma once
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace halvorsine::sdk::client {
+
+// The threads that run the clients' blocking work (store files, key derivation), so that it
+// never holds up the threads of the asynchronous runtime.
+boost::asio::thread_pool& blocking_pool();
+
+// Runs `work` on the blocking pool and resumes the caller on its own executor with the result.
+// Not cancellable: the work runs to its end. The work is taken by reference and must outlive
+// the wait: keep it in a named local of the awaiting coroutine. (g++ 12 corrupts lambdas with
+// non-trivial captures that are temporaries of a co_await expression or moved into a frame.)
+template <class Work>
+boost::asio::awaitable<std::invoke_result_t<Work&>> run_blocking(Work& work) {
+  using Result = std::invoke_result_t<Work&>;
+  // Both live in this coroutine's frame, which stays put while it waits.
+  std::optional<Result> result;
+  std::exception_ptr failure;
+  auto caller = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>, void()>(
+      [&](auto resume) {
+        boost::asio::post(blocking_pool(),
+                          [&result, &failure, &work, caller, resume = std::move(resume),
+                           busy = boost::asio::make_work_guard(caller)]() mutable {
+                            try {
+                              result.emplace(work());
+                            } catch (...) {
+                              failure = std::current_exception();
+                            }
+                            boost::asio::post(caller, std::move(resume));
+                            busy.reset();
+                          });
+      },
+      boost::asio::use_awaitable);
+  if (failure)
+    std::rethrow_exception(failure);
+  co_return std::move(*result);
+}
+
+}  // namespace halvorsine::sdk::client

@@ -1,0 +1,171 @@
+#include "sdk/client/client.hpp"
+
+#include "sdk/api/account.hpp"
+#include "sdk/api/login.hpp"
+#include "sdk/client/account_data_store.hpp"
+#include "sdk/client/blocking_work.hpp"
+#include "sdk/client/client_log.hpp"
+#include "sdk/client/session_meta_store.hpp"
+
+namespace halvorsine::sdk::client {
+namespace {
+
+// Refreshes through an API client of its own that sends no token, so that the authenticator
+// and the client's API do not hold each other.
+auth::RefreshTokens refresh_through(std::shared_ptr<http::HttpClient> http,
+                                    const api::HomeserverUrl& homeserver) {
+  auto api = std::make_shared<const api::ApiClient>(std::move(http), homeserver);
+  return [api](std::string refresh_token)
+             -> boost::asio::awaitable<Expected<api::RefreshedTokens, Error>> {
+    co_return co_await api::refresh_access_token(*api, std::move(refresh_token));
+  };
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const PasswordLoginRequest& request) {
+  return out << "password login for " << request.user;
+}
+
+Client::Client(Parts parts)
+    : executor_(std::move(parts.executor)),
+      http_(std::move(parts.http)),
+      homeserver_(std::move(parts.homeserver)),
+      server_(std::move(parts.server)),
+      encryption_(parts.encryption),
+      authenticator_(std::make_shared<auth::SessionAuthenticator>(
+          refresh_through(http_, homeserver_), parts.refresh_automatically)),
+      api_(http_, homeserver_, authenticator_),
+      store_(std::move(parts.store)) {}
+
+Client::~Client() = default;
+
+// g++ 12 takes the coroutine frame's own operator delete for a mismatch with the frame
+// allocator it inlined (a known false positive of -Wmismatched-new-delete with coroutines).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+boost::asio::awaitable<Expected<Unit, Error>> Client::login_password(PasswordLoginRequest request) {
+  client_log().info("signing in {} on {}", request.user, homeserver_.as_string());
+  api::PasswordLogin login{std::move(request.user), std::move(request.password),
+                           std::move(request.device_name), std::nullopt,
+                           /*request_refresh_token=*/true};
+  auto response = co_await api::login_with_password(api_, std::move(login));
+  if (!response)
+    co_return unexpected(std::move(response.error()));
+  SessionMeta meta{response->user_id, response->device_id};
+  client_log().info("signed in as {} on device {}", meta.user_id.as_string(), meta.device_id);
+  take_session(meta, {std::move(response->access_token), std::move(response->refresh_token)},
+               response->expires_in);
+  // The session works without the record; a store that cannot take it is only worth a warning.
+  if (auto remembered = co_await remember_session(meta); !remembered)
+    client_log().warn("the store did not take the session record: {}",
+                      remembered.error().message());
+  co_return Unit{};
+}
+#pragma GCC diagnostic pop
+
+boost::asio::awaitable<Expected<Unit, Error>> Client::restore_session(MatrixSession session) {
+  if (auto store = open_store()) {
+    auto read = [store] { return read_session_meta(*store); };
+    auto stored = co_await run_blocking(read);
+    if (!stored)
+      co_return unexpected(std::move(stored.error()));
+    if (*stored && (*stored)->user_id != session.meta.user_id.as_string()) {
+      co_return unexpected(Error::local("this store belongs to another account"));
+    }
+    auto remembered = co_await remember_session(session.meta);
+    if (!remembered)
+      co_return unexpected(std::move(remembered.error()));
+  }
+  client_log().info("restored the session of {} on device {}", session.meta.user_id.as_string(),
+                    session.meta.device_id);
+  take_session(std::move(session.meta), std::move(session.tokens), std::nullopt);
+  co_return Unit{};
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Client::logout() {
+  auto result = co_await api::logout(api_);
+  if (!result)
+    co_return unexpected(std::move(result.error()));
+  {
+    std::lock_guard lock(mutex_);
+    meta_.reset();
+  }
+  authenticator_->clear_tokens();
+  client_log().info("signed out");
+  co_return Unit{};
+}
+
+std::optional<MatrixSession> Client::session() const {
+  std::optional<SessionMeta> meta;
+  {
+    std::lock_guard lock(mutex_);
+    meta = meta_;
+  }
+  auto tokens = authenticator_->tokens();
+  if (!meta || !tokens)
+    return std::nullopt;
+  return MatrixSession{std::move(*meta), std::move(*tokens)};
+}
+
+std::optional<ids::UserId> Client::user_id() const {
+  std::lock_guard lock(mutex_);
+  if (!meta_)
+    return std::nullopt;
+  return meta_->user_id;
+}
+
+std::shared_ptr<Room> Client::room(const ids::RoomId&) const {
+  return nullptr;
+}
+
+boost::asio::awaitable<Expected<std::optional<std::string>, Error>> Client::stored_account_data(
+    std::string type) {
+  auto store = open_store();
+  if (!store)
+    co_return std::optional<std::string>();
+  auto read = [store, type = std::move(type)] { return read_global_account_data(*store, type); };
+  co_return co_await run_blocking(read);
+}
+
+bool Client::has_store() const {
+  std::lock_guard lock(mutex_);
+  return store_ != nullptr;
+}
+
+std::weak_ptr<store::AccountStore> Client::shut_down() {
+  std::shared_ptr<store::AccountStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    store = std::move(store_);
+    store_.reset();
+  }
+  if (store)
+    client_log().info("closing the store {}", store->location());
+  return store;
+}
+
+std::shared_ptr<store::AccountStore> Client::open_store() const {
+  std::lock_guard lock(mutex_);
+  return store_;
+}
+
+void Client::take_session(SessionMeta meta, auth::SessionTokens tokens,
+                          std::optional<std::chrono::milliseconds> expires_in) {
+  {
+    std::lock_guard lock(mutex_);
+    meta_ = std::move(meta);
+  }
+  authenticator_->set_tokens(std::move(tokens), expires_in);
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Client::remember_session(const SessionMeta& meta) {
+  auto store = open_store();
+  if (!store)
+    co_return Unit{};
+  StoredSessionMeta record{homeserver_.as_string(), meta.user_id.as_string(), meta.device_id};
+  auto write = [store, record = std::move(record)] { return write_session_meta(*store, record); };
+  co_return co_await run_blocking(write);
+}
+
+}  // namespace halvorsine::sdk::client

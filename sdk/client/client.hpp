@@ -1,0 +1,122 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "sdk/api/api_client.hpp"
+#include "sdk/api/homeserver_url.hpp"
+#include "sdk/auth/session_authenticator.hpp"
+#include "sdk/client/encryption_settings.hpp"
+#include "sdk/client/matrix_session.hpp"
+#include "sdk/client/room.hpp"
+#include "sdk/error.hpp"
+#include "sdk/expected.hpp"
+#include "sdk/ids/room_id.hpp"
+#include "sdk/ids/server_name.hpp"
+#include "sdk/store/account_store.hpp"
+
+namespace halvorsine::sdk::http {
+class HttpClient;
+}
+
+namespace halvorsine::sdk::client {
+
+struct PasswordLoginRequest {
+  std::string user;  // a user id or only its localpart, sent as it is
+  std::string password;
+  std::string device_name;  // the new device's display name; sent even when empty
+};
+
+// Names the user only.
+std::ostream& operator<<(std::ostream& out, const PasswordLoginRequest& request);
+
+// The Matrix client of one account (or a throw-away one): its homeserver, the session and its
+// tokens, and the account's local store when it has one. Made by `ClientBuilder`; shared by
+// everything that works for the account. Thread-safe.
+class Client {
+ public:
+  // What the builder hands over.
+  struct Parts {
+    boost::asio::any_io_executor executor;
+    std::shared_ptr<http::HttpClient> http;
+    api::HomeserverUrl homeserver;
+    std::optional<ids::ServerName> server;
+    std::shared_ptr<store::AccountStore> store;  // none for a throw-away client
+    bool refresh_automatically = false;
+    EncryptionSettings encryption;
+  };
+
+  explicit Client(Parts parts);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  const boost::asio::any_io_executor& executor() const { return executor_; }
+  // The homeserver's base URL, as discovery or the builder's URL gave it.
+  const api::HomeserverUrl& homeserver() const { return homeserver_; }
+  // The server name the homeserver was discovered from; none when it was given as a URL.
+  const std::optional<ids::ServerName>& server() const { return server_; }
+  // The client-server API, authenticated with this client's session: a refused token is
+  // renewed (when the client refreshes automatically) and the request sent once more.
+  const api::ApiClient& api() const { return api_; }
+  const EncryptionSettings& encryption_settings() const { return encryption_; }
+
+  // Signs in by password, asking for a refresh token; the client then holds the session.
+  boost::asio::awaitable<Expected<Unit, Error>> login_password(PasswordLoginRequest request);
+  // Takes a session signed in earlier. Fails, changing nothing, when the store belongs to
+  // another user.
+  boost::asio::awaitable<Expected<Unit, Error>> restore_session(MatrixSession session);
+  // Ends the session on the homeserver; the client then holds none. On failure it keeps it.
+  boost::asio::awaitable<Expected<Unit, Error>> logout();
+
+  // The session as it is now (renewed tokens included); none when signed out.
+  std::optional<MatrixSession> session() const;
+  std::optional<ids::UserId> user_id() const;
+
+  // Session changes from now on: renewed tokens, a token the homeserver no longer accepts.
+  auth::SessionChangeReceiver session_changes() { return authenticator_->subscribe_to_changes(); }
+  // Once per client; fails when callbacks were installed already.
+  Expected<Unit, Error> set_session_callbacks(auth::SessionCallbacks callbacks) {
+    return authenticator_->set_callbacks(std::move(callbacks));
+  }
+
+  // A room the client knows, without a request; none for a room it does not know. Rooms come
+  // from what sync stores, which this client does not run yet, so it knows none.
+  std::shared_ptr<Room> room(const ids::RoomId& room_id) const;
+
+  // A global account-data event (JSON text) as the store holds it; none when it holds none or
+  // the client has no store.
+  boost::asio::awaitable<Expected<std::optional<std::string>, Error>> stored_account_data(
+      std::string type);
+
+  bool has_store() const;
+  // Lets go of the store so that it can be deleted (the work still using it finishes first);
+  // the client stays usable for what needs no store. Answers the store being closed.
+  std::weak_ptr<store::AccountStore> shut_down();
+
+ private:
+  // The open store, for work that needs it; none without one or after `shut_down`.
+  std::shared_ptr<store::AccountStore> open_store() const;
+  void take_session(SessionMeta meta, auth::SessionTokens tokens,
+                    std::optional<std::chrono::milliseconds> expires_in);
+  boost::asio::awaitable<Expected<Unit, Error>> remember_session(const SessionMeta& meta);
+
+  const boost::asio::any_io_executor executor_;
+  const std::shared_ptr<http::HttpClient> http_;
+  const api::HomeserverUrl homeserver_;
+  const std::optional<ids::ServerName> server_;
+  const EncryptionSettings encryption_;
+  const std::shared_ptr<auth::SessionAuthenticator> authenticator_;
+  const api::ApiClient api_;
+
+  mutable std::mutex mutex_;
+  std::optional<SessionMeta> meta_;
+  std::shared_ptr<store::AccountStore> store_;
+};
+
+}  // namespace halvorsine::sdk::client
