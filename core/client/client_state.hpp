@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/client/sync_service_slot.hpp"
 #include "core/records/session.hpp"
 #include "core/rpc/core_error.hpp"
 #include "sdk/auth/session_tokens.hpp"
@@ -36,6 +37,7 @@ struct ClientState {
   const std::shared_ptr<SessionTokensCell> session_tokens;
   // Brought back by `restore` rather than signed in afresh.
   const bool restored = false;
+  const std::shared_ptr<SyncServiceSlot> sync_service = std::make_shared<SyncServiceSlot>();
 };
 
 // The state of a freshly signed-in client: an empty token cell, not restored.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/client/sync_service.hpp"
 #include "core/rpc/objects.hpp"
 
 namespace halvorsine::client {
@@ -14,6 +15,12 @@ HalvorClient::HalvorClient(std::optional<std::string> user_id,
 
 records::JsonValue HalvorClient::props() const {
   return rpc::client_props(*this);
+}
+
+boost::asio::awaitable<void> HalvorClient::stop_after_reset() {
+  if (state_)
+    stop_sync_service(*state_);
+  co_return;
 }
 
 Expected<std::shared_ptr<ClientState>, rpc::CoreError> HalvorClient::state() const {

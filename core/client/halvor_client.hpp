@@ -16,10 +16,8 @@ namespace halvorsine::client {
 
 // The client of one account, as the page holds it by handle: a `ClientState` shared with every
 // task that works for the account.
-//
-// Sync is not run yet; once it is, this class also overrides `stops_on_reset` and
-// `stop_after_reset`, so that a page reload that drops the client stops its sync in the
-// background.
+// A page reload that drops the client stops its sync in the background and then lets go of the
+// state; it signs nothing out and closes no store.
 class HalvorClient : public rpc::RpcObject {
  public:
   static constexpr std::string_view kRpcClass = "HalvorClient";
@@ -30,6 +28,8 @@ class HalvorClient : public rpc::RpcObject {
 
   std::string_view rpc_class() const override { return kRpcClass; }
   records::JsonValue props() const override;
+  bool stops_on_reset() const override { return state_ != nullptr; }
+  boost::asio::awaitable<void> stop_after_reset() override;
 
   // The account's state; `sdk` for an object without an account.
   Expected<std::shared_ptr<ClientState>, rpc::CoreError> state() const;

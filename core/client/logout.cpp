@@ -10,6 +10,7 @@
 
 #include "core/client/build_client.hpp"
 #include "core/client/identifiers.hpp"
+#include "core/client/sync_service.hpp"
 #include "core/rpc/error_conversion.hpp"
 
 namespace halvorsine::client {
@@ -45,6 +46,8 @@ boost::asio::awaitable<std::optional<LogoutOutcome>> outcome_by_deadline(
 }  // namespace
 
 boost::asio::awaitable<Expected<Unit, rpc::CoreError>> logout(const ClientState& state) {
+  // Sync would only fail once the session is gone; it stays stopped whatever the outcome.
+  stop_sync_service(state);
   auto result = co_await state.client->logout();
   if (!result)
     co_return unexpected(rpc::core_error_from_sdk(result.error()));

@@ -1,7 +1,8 @@
 #pragma once
 
 // The bodies of the `HalvorClient` methods of the client module: reading the account's session
-// and stored account data, adopting a newer session, signing out, and sniffing a file's type.
+// and stored account data, starting and stopping sync, adopting a newer session, signing out, and
+// sniffing a file's type.
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
@@ -18,6 +19,9 @@
 
 namespace halvorsine::rpc {
 
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_start_sync(
+    std::shared_ptr<HalvorClient> client);
+Expected<NullResult, CoreError> rpc_client_stop_sync(std::shared_ptr<HalvorClient> client);
 boost::asio::awaitable<Expected<std::optional<records::SharedJson>, CoreError>>
 rpc_client_cached_account_data(std::shared_ptr<HalvorClient> client, std::string type);
 Expected<NullResult, CoreError> rpc_client_adopt_session(std::shared_ptr<HalvorClient> client,

@@ -67,8 +67,7 @@ TEST_F(Handlers, ResolveSelfThenDecodeThenRunThenAnswer) {
   const std::vector<Case> cases = {
       {"HalvorClient.startSync", "[]", std::nullopt, sdk_error("no HalvorClient given")},
       {"HalvorClient.startSync", "[]", t, sdk_error("this HalvorClient was released")},
-      {"HalvorClient.startSync", R"([1, "x"])", c,
-       sdk_error("not implemented: HalvorClient.startSync")},
+      {"HalvorClient.startSync", R"([1, "x"])", c, sdk_error("this HalvorClient has no account")},
       {"HalvorClient.joinUpgradedRoom", "[5]", c,
        sdk_error("invalid argument 1: invalid type: integer `5`, expected a string")},
       {"RoomTimeline.paginateBack", "[20]", std::nullopt, sdk_error("no RoomTimeline given")},
@@ -161,7 +160,11 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
   for (const auto& [method, args, self] : watches) {
     EXPECT_EQ(answer(method, args, std::stoull(self)), "null") << method;
   }
-  EXPECT_EQ(driver.runtime().hub()->listener_count(), 24u);
+  // The sync-state, load-state and session streams of an object without an account end at
+  // once; the others stay until cancelled.
+  for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > 21; ++i)
+    std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(driver.runtime().hub()->listener_count(), 21u);
   for (ListenerId id = 1; id <= 24; ++id)
     driver.cancel(id);
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 0u);
@@ -179,10 +182,10 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
 TEST_F(Handlers, AnEarlyCancellationKeepsASubscriptionFromStarting) {
   const Handle c = add(client);
   driver.cancel(7);
-  EXPECT_EQ(answer("HalvorClient.watchSyncState", "[7]", c), "null");
+  EXPECT_EQ(answer("HalvorClient.watchSpaces", "[7]", c), "null");
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 0u);
   EXPECT_FALSE(driver.runtime().hub()->has_early_cancel(7));
-  EXPECT_EQ(answer("HalvorClient.watchSyncState", "[7]", c), "null");
+  EXPECT_EQ(answer("HalvorClient.watchSpaces", "[7]", c), "null");
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 1u);
   driver.cancel(7);
   EXPECT_TRUE(listeners_gone());

@@ -4,6 +4,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/client/sync_streams.hpp"
 #include "core/rpc/room_filter_channel.hpp"
 
 namespace halvorsine::rpc {
@@ -33,18 +34,30 @@ void spawn_stand_in(std::shared_ptr<RpcObject> owner, const Listener& listener) 
   spawn_listener_task(listener, stream_not_built_yet(std::move(owner)));
 }
 
+// Starts one of the client's own streams, each item sent as an event of `listener`. An object
+// without an account has no stream to watch: it ends at once.
+template <class Item, class Stream>
+void spawn_client_stream(const HalvorClient& client, const Listener& listener, Stream stream) {
+  auto state = client.state();
+  std::weak_ptr<client::ClientState> weak;
+  if (state)
+    weak = *state;
+  auto send = [listener](Item item) { emit_event(listener, item); };
+  spawn_listener_task(listener, stream(std::move(weak), std::move(send)));
+}
+
 }  // namespace
 
 void rpc_client_watch_sync_state(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_client_stream<records::SyncState>(*client, listener, client::sync_state_stream);
 }
 
 void rpc_client_watch_load_state(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_client_stream<records::LoadState>(*client, listener, client::load_state_stream);
 }
 
 void rpc_client_watch_session(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_client_stream<records::SessionEvent>(*client, listener, client::session_stream);
 }
 
 void rpc_client_watch_rooms(std::shared_ptr<HalvorClient> client, std::size_t page_size,

@@ -98,10 +98,11 @@ class Client {
   // Lets go of the store so that it can be deleted (the work still using it finishes first);
   // the client stays usable for what needs no store. Answers the store being closed.
   std::weak_ptr<store::AccountStore> shut_down();
+  // The open store, for work that needs it (the sync service's room store is opened over it);
+  // none without one or after `shut_down`.
+  std::shared_ptr<store::AccountStore> open_store() const;
 
  private:
-  // The open store, for work that needs it; none without one or after `shut_down`.
-  std::shared_ptr<store::AccountStore> open_store() const;
   void take_session(SessionMeta meta, auth::SessionTokens tokens,
                     std::optional<std::chrono::milliseconds> expires_in);
   boost::asio::awaitable<Expected<Unit, Error>> remember_session(const SessionMeta& meta);
