@@ -22,7 +22,7 @@ struct ServerCapabilities {
   std::optional<std::uint64_t> upload_size{};
 };
 
-// The specification versions and unstable features the homeserver supports.
+// The client-server API versions and unstable features the homeserver advertises.
 struct ServerFeatures {
   std::vector<std::string> versions{};
   std::vector<std::string> unstable_features{};
