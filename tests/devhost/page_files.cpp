@@ -9,22 +9,13 @@
 #include <utility>
 
 #include "apps/desktop/lib/content_type.hpp"
+#include "apps/desktop/lib/hex_digit.hpp"
 
 namespace halvorsine::devhost {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -59,11 +50,11 @@ std::optional<std::string> decoded_path(std::string_view target) {
     }
     if (i + 2 >= target.size())
       return std::nullopt;
-    const int high = hex_value(target[i + 1]);
-    const int low = hex_value(target[i + 2]);
-    if (high < 0 || low < 0)
+    const auto high = desktop::hex_digit(target[i + 1]);
+    const auto low = desktop::hex_digit(target[i + 2]);
+    if (!high || !low)
       return std::nullopt;
-    path += static_cast<char>(high * 16 + low);
+    path += static_cast<char>(*high * 16 + *low);
     i += 2;
   }
   return path;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "apps/desktop/lib/hex_digit.hpp"
+
 namespace halvorsine::desktop {
 
 namespace {
@@ -11,16 +13,6 @@ namespace {
 constexpr const char* kHexLengthError =
     "Invalid hex color length, must be either 3, 6 or 8, for example: #fff, #ffffff, or "
     "#ffffffff";
-
-std::optional<std::uint8_t> hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f')
-    return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F')
-    return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 std::variant<Rgba, ColorError> read_hex(std::string_view text) {
   if (!text.empty() && text.front() == '#')

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "apps/desktop/lib/hex_digit.hpp"
+
 namespace halvorsine::desktop {
 
 namespace {
@@ -23,16 +25,6 @@ std::string valid_utf8(const std::string& bytes) {
   return text;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // application/x-www-form-urlencoded decoding of one name or value: "+" is a space, "%XX" a byte
 // (a "%" without two hex digits stays as it is), then UTF-8 with replacement characters.
 std::string form_decode(std::string_view text) {
@@ -40,9 +32,9 @@ std::string form_decode(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       bytes += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-               hex_value(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+    } else if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) &&
+               hex_digit(text[i + 2])) {
+      bytes += static_cast<char>(*hex_digit(text[i + 1]) * 16 + *hex_digit(text[i + 2]));
       i += 2;
     } else {
       bytes += text[i];
