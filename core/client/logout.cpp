@@ -1,5 +1,7 @@
 #include "core/client/logout.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -12,6 +14,7 @@
 #include "core/client/identifiers.hpp"
 #include "core/client/sync_service.hpp"
 #include "core/rpc/error_conversion.hpp"
+#include "core/rpc/log.hpp"
 
 namespace halvorsine::client {
 namespace {
@@ -83,8 +86,12 @@ boost::asio::awaitable<Expected<Unit, rpc::CoreError>> logout_session(
                         boost::asio::detached);
   auto outcome = co_await boost::asio::co_spawn(race->strand, outcome_by_deadline(race),
                                                 boost::asio::use_awaitable);
-  if (outcome && !*outcome)
+  if (!outcome) {
+    rpc::rpc_log().warn("the homeserver did not answer the sign-out within {} ms; counted as done",
+                        patience.count());
+  } else if (!*outcome) {
     co_return unexpected(rpc::core_error_from_sdk(outcome->error()));
+  }
   co_return Unit{};
 }
 #pragma GCC diagnostic pop

@@ -8,7 +8,8 @@
 #include "core/client/halvor_client.hpp"
 #include "core/client/store_release.hpp"
 #include "core/rpc/hub.hpp"
-#include "sdk/client/account_data_store.hpp"
+#include "sdk/rooms/account_data_table.hpp"
+#include "sdk/rooms/room_store.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
 #include "tests/driver/core_test_driver.hpp"
 
@@ -78,9 +79,17 @@ TEST_F(Restore, ReadsCachedAccountDataFromTheStore) {
   {
     auto store = sdk::store::AccountStore::open({data_.path(), "acct", std::nullopt});
     ASSERT_TRUE(store) << store.error();
-    ASSERT_TRUE(sdk::client::write_global_account_data(
-        **store, "m.push_rules", R"({"type":"m.push_rules","content":{"global":{"x":1}}})"));
-    ASSERT_TRUE(sdk::client::write_global_account_data(**store, "org.example.broken", "{"));
+    auto rooms = sdk::rooms::RoomStore::open(std::move(*store));
+    ASSERT_TRUE(rooms) << rooms.error();
+    auto seeded = (*rooms)->write([](sdk::rooms::RoomStoreWriter& writer) {
+      auto& tx = writer.transaction();
+      auto rules = sdk::rooms::put_account_data(
+          tx, "m.push_rules", R"({"type":"m.push_rules","content":{"global":{"x":1}}})");
+      if (!rules)
+        return rules;
+      return sdk::rooms::put_account_data(tx, "org.example.broken", "{");
+    });
+    ASSERT_TRUE(seeded) << seeded.error();
   }
   const auto client = restore();
   EXPECT_EQ(call("HalvorClient.cachedAccountData", json::array({"m.push_rules"}), client),

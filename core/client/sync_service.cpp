@@ -10,8 +10,8 @@ namespace {
 using SyncServicePtr = std::shared_ptr<sdk::sync::SyncService>;
 using BuildOutcome = Expected<SyncServicePtr, rpc::CoreError>;
 
-// Builds the client's service unless another start built it meanwhile. Blocking: it opens the
-// room store, and waits while another start holds the build lock.
+// Builds the client's service over the client's room store unless another start built it
+// meanwhile. Blocking: it waits while another start holds the build lock.
 BuildOutcome build_once(const ClientState& state) {
   SyncServiceSlot& slot = *state.sync_service;
   std::lock_guard building(slot.build_lock);
@@ -20,17 +20,14 @@ BuildOutcome build_once(const ClientState& state) {
   auto user_id = state.client->user_id();
   if (!user_id)
     return unexpected(rpc::CoreError::not_signed_in());
-  auto store = state.client->open_store();
-  if (!store)
-    return unexpected(rpc::CoreError::sdk("the client has no open store"));
-  auto rooms = sdk::rooms::RoomStore::open(std::move(store));
+  auto rooms = state.client->room_store();
   if (!rooms)
-    return unexpected(rpc::core_error_from_sync_service(rooms.error()));
+    return unexpected(rpc::CoreError::sdk("the client has no open store"));
   // The service shares the client's lifetime through its API: the client owns the API.
   std::shared_ptr<const sdk::api::ApiClient> api(state.client, &state.client->api());
   auto service = sdk::sync::SyncService::create(
-      {state.client->executor(), sdk::client::blocking_pool().get_executor(), std::move(api),
-       std::move(*rooms), std::move(*user_id), sdk::sync::SyncSettings{}});
+      {state.client->executor(), sdk::client::blocking_pool().get_executor(), std::move(api), rooms,
+       std::move(*user_id), sdk::sync::SyncSettings{}});
   slot.set(service);
   return service;
 }

@@ -9,8 +9,14 @@
 #include "core/rpc/call_frame.hpp"
 #include "core/rpc/hub.hpp"
 #include "core/rpc/log.hpp"
+#include "sdk/client/blocking_work.hpp"
 
 namespace halvorsine::rpc {
+namespace {
+
+constexpr std::chrono::seconds kBlockingDrainTime{10};
+
+}  // namespace
 
 struct CoreRuntime::Impl {
   boost::asio::io_context io;
@@ -31,7 +37,12 @@ CoreRuntime::CoreRuntime(std::shared_ptr<EventSink> sink, unsigned threads)
 CoreRuntime::~CoreRuntime() {
   impl_->work.reset();
   impl_->io.stop();
-  for (auto& thread : impl_->threads) thread.join();
+  for (auto& thread : impl_->threads)
+    thread.join();
+  // Store work still running hands its answer back to this runtime's executor: let it finish
+  // before the executor goes.
+  if (!sdk::client::drain_blocking_pool(kBlockingDrainTime))
+    rpc_log().warn("store work was still running when the core stopped");
 }
 
 void CoreRuntime::call(std::vector<std::uint8_t> frame, std::function<void(CallAnswer)> done) {
@@ -52,14 +63,24 @@ void CoreRuntime::call(std::vector<std::uint8_t> frame, std::function<void(CallA
       });
 }
 
-void CoreRuntime::connect() { impl_->hub->reset_rpc_state(); }
+void CoreRuntime::connect() {
+  impl_->hub->reset_rpc_state();
+}
 
-void CoreRuntime::release(std::uint64_t handle) { impl_->hub->release_handle(handle); }
+void CoreRuntime::release(std::uint64_t handle) {
+  impl_->hub->release_handle(handle);
+}
 
-void CoreRuntime::cancel(std::uint64_t listener) { impl_->hub->cancel_listener(listener); }
+void CoreRuntime::cancel(std::uint64_t listener) {
+  impl_->hub->cancel_listener(listener);
+}
 
-const std::shared_ptr<RpcHub>& CoreRuntime::hub() const { return impl_->hub; }
+const std::shared_ptr<RpcHub>& CoreRuntime::hub() const {
+  return impl_->hub;
+}
 
-boost::asio::any_io_executor CoreRuntime::executor() const { return impl_->io.get_executor(); }
+boost::asio::any_io_executor CoreRuntime::executor() const {
+  return impl_->io.get_executor();
+}
 
 }  // namespace halvorsine::rpc

@@ -13,8 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CoreTestDriver;
 
-constexpr std::string_view kStoreConfig = R"({"location": "acct"})";
-
 class Handlers : public ::testing::Test {
  protected:
   Handle add(std::shared_ptr<RpcObject> object) {
@@ -56,8 +54,6 @@ TEST_F(Handlers, ResolveSelfThenDecodeThenRunThenAnswer) {
   const Handle q = add(control);
   const Handle released = add(std::make_shared<RoomTimeline>());
   driver.release(released);
-  const std::string register_args = R"(["https://hs.example", "ann", "pw", "Halvorsine", null, )" +
-                                    std::string(kStoreConfig) + "]";
   struct Case {
     std::string method;
     std::string args;
@@ -84,10 +80,7 @@ TEST_F(Handlers, ResolveSelfThenDecodeThenRunThenAnswer) {
       // Methods without an object never read `self`.
       {"HalvorClient.loginPassword", "[]", 999,
        sdk_error("invalid argument 1: invalid type: null, expected a string")},
-      {"HalvorClient.register", register_args, 999,
-       sdk_error("not implemented: HalvorClient.register")},
-      {"HalvorClient.register", register_args, std::nullopt,
-       sdk_error("not implemented: HalvorClient.register")},
+      {"QrLoginControl.new", "[]", 999, sdk_error("not implemented: QrLoginControl.new")},
       {"HalvorClient.sniffMimeType", "[[1, 2]]", 999, "null"},
       {"QrLoginControl.new", "[]", std::nullopt, sdk_error("not implemented: QrLoginControl.new")},
       {"HalvorClient.grantLoginWithQr", "[null, [" + std::to_string(t) + "], 3]", c,

@@ -3,6 +3,7 @@
 // The bodies of the methods whose modules have landed, by the names that the method list gives
 // them. Each group of methods declares its bodies in a header of its own, included here.
 
+#include "core/rpc/account_bodies.hpp"
 #include "core/rpc/client_bodies.hpp"
 #include "core/rpc/getters.hpp"
 #include "core/rpc/login_bodies.hpp"

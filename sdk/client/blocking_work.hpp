@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -17,6 +18,11 @@ namespace halvorsine::sdk::client {
 // The threads that run the clients' blocking work (store files, key derivation), so that it
 // never holds up the threads of the asynchronous runtime.
 boost::asio::thread_pool& blocking_pool();
+
+// Waits until every job posted to the blocking pool before the call has ended, at most `most`;
+// answers whether they all did. A runtime calls it after its own threads stopped and before its
+// executor goes, because a finished job hands its answer back to the executor that asked.
+bool drain_blocking_pool(std::chrono::milliseconds most);
 
 // Runs `work` on the blocking pool and resumes the caller on its own executor with the result.
 // Not cancellable: the work runs to its end. The work is taken by reference and must outlive

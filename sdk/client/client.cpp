@@ -2,10 +2,10 @@
 
 #include "sdk/api/account.hpp"
 #include "sdk/api/login.hpp"
-#include "sdk/client/account_data_store.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/client/client_log.hpp"
 #include "sdk/client/session_meta_store.hpp"
+#include "sdk/rooms/room_store.hpp"
 
 namespace halvorsine::sdk::client {
 namespace {
@@ -36,7 +36,8 @@ Client::Client(Parts parts)
       authenticator_(std::make_shared<auth::SessionAuthenticator>(
           refresh_through(http_, homeserver_), parts.refresh_automatically)),
       api_(http_, homeserver_, authenticator_),
-      store_(std::move(parts.store)) {}
+      store_(std::move(parts.store)),
+      rooms_(std::move(parts.rooms)) {}
 
 Client::~Client() = default;
 
@@ -115,16 +116,19 @@ std::optional<ids::UserId> Client::user_id() const {
   return meta_->user_id;
 }
 
-std::shared_ptr<Room> Client::room(const ids::RoomId&) const {
-  return nullptr;
+std::shared_ptr<Room> Client::room(const ids::RoomId& room_id) const {
+  auto rooms = room_store();
+  if (!rooms || !rooms->room(room_id.as_string()))
+    return nullptr;
+  return std::make_shared<Room>(room_id);
 }
 
 boost::asio::awaitable<Expected<std::optional<std::string>, Error>> Client::stored_account_data(
     std::string type) {
-  auto store = open_store();
-  if (!store)
+  auto rooms = room_store();
+  if (!rooms)
     co_return std::optional<std::string>();
-  auto read = [store, type = std::move(type)] { return read_global_account_data(*store, type); };
+  auto read = [rooms, type = std::move(type)] { return rooms->account_data(type); };
   co_return co_await run_blocking(read);
 }
 
@@ -135,11 +139,16 @@ bool Client::has_store() const {
 
 std::weak_ptr<store::AccountStore> Client::shut_down() {
   std::shared_ptr<store::AccountStore> store;
+  std::shared_ptr<rooms::RoomStore> rooms;
   {
     std::lock_guard lock(mutex_);
     store = std::move(store_);
     store_.reset();
+    rooms = std::move(rooms_);
+    rooms_.reset();
   }
+  // The room store holds the store too: both go before the caller waits for it to close.
+  rooms.reset();
   if (store)
     client_log().info("closing the store {}", store->location());
   return store;
@@ -148,6 +157,11 @@ std::weak_ptr<store::AccountStore> Client::shut_down() {
 std::shared_ptr<store::AccountStore> Client::open_store() const {
   std::lock_guard lock(mutex_);
   return store_;
+}
+
+std::shared_ptr<rooms::RoomStore> Client::room_store() const {
+  std::lock_guard lock(mutex_);
+  return rooms_;
 }
 
 void Client::take_session(SessionMeta meta, auth::SessionTokens tokens,

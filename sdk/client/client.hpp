@@ -20,6 +20,10 @@
 #include "sdk/ids/server_name.hpp"
 #include "sdk/store/account_store.hpp"
 
+namespace halvorsine::sdk::rooms {
+class RoomStore;
+}
+
 namespace halvorsine::sdk::http {
 class HttpClient;
 }
@@ -49,6 +53,7 @@ class Client {
     std::shared_ptr<store::AccountStore> store;  // none for a throw-away client
     bool refresh_automatically = false;
     EncryptionSettings encryption;
+    std::shared_ptr<rooms::RoomStore> rooms;  // over `store`; none without it
   };
 
   explicit Client(Parts parts);
@@ -85,22 +90,26 @@ class Client {
     return authenticator_->set_callbacks(std::move(callbacks));
   }
 
-  // A room the client knows, without a request; none for a room it does not know. Rooms come
-  // from what sync stores, which this client does not run yet, so it knows none.
+  // A room the client knows (in any membership), without a request: one the room store holds.
+  // None for a room it does not know, and without a store.
   std::shared_ptr<Room> room(const ids::RoomId& room_id) const;
 
-  // A global account-data event (JSON text) as the store holds it; none when it holds none or
-  // the client has no store.
+  // A global account-data event (JSON text) as the room store holds it (sync writes it there);
+  // none when it holds none or the client has no store.
   boost::asio::awaitable<Expected<std::optional<std::string>, Error>> stored_account_data(
       std::string type);
 
   bool has_store() const;
-  // Lets go of the store so that it can be deleted (the work still using it finishes first);
-  // the client stays usable for what needs no store. Answers the store being closed.
+  // Lets go of the store and the room store over it so that the store can be deleted (the work
+  // still using them finishes first); the client stays usable for what needs no store. Answers
+  // the store being closed.
   std::weak_ptr<store::AccountStore> shut_down();
-  // The open store, for work that needs it (the sync service's room store is opened over it);
-  // none without one or after `shut_down`.
+  // The open store, for work that needs it; none without one or after `shut_down`.
   std::shared_ptr<store::AccountStore> open_store() const;
+  // The account's rooms as sync stores them, over the open store: the sync service writes
+  // into this one. None without a store or after `shut_down`. Holders should keep it only for
+  // the work at hand, so that `shut_down` can close the store.
+  std::shared_ptr<rooms::RoomStore> room_store() const;
 
  private:
   void take_session(SessionMeta meta, auth::SessionTokens tokens,
@@ -118,6 +127,7 @@ class Client {
   mutable std::mutex mutex_;
   std::optional<SessionMeta> meta_;
   std::shared_ptr<store::AccountStore> store_;
+  std::shared_ptr<rooms::RoomStore> rooms_;
 };
 
 }  // namespace halvorsine::sdk::client

@@ -5,11 +5,28 @@
 #include "sdk/client/client_log.hpp"
 #include "sdk/client/store_release.hpp"
 #include "sdk/http/http_client.hpp"
+#include "sdk/rooms/room_store.hpp"
 
 namespace halvorsine::sdk::client {
 namespace {
 
-using StoreOpening = Expected<std::unique_ptr<store::AccountStore>, Error>;
+// The account store and the room store over it, opened together.
+struct OpenedStores {
+  std::shared_ptr<store::AccountStore> store;
+  std::shared_ptr<rooms::RoomStore> rooms;
+};
+
+Expected<OpenedStores, Error> open_stores(const store::StoreSettings& settings,
+                                          std::chrono::milliseconds patience) {
+  auto opened = store::AccountStore::open_when_free(settings, {}, patience);
+  if (!opened)
+    return unexpected(std::move(opened.error()));
+  std::shared_ptr<store::AccountStore> store = std::move(*opened);
+  auto rooms = rooms::RoomStore::open(store);
+  if (!rooms)
+    return unexpected(std::move(rooms.error()));
+  return OpenedStores{std::move(store), std::move(*rooms)};
+}
 
 BuildError failure(BuildError::Kind kind, std::string description) {
   return BuildError{kind, Error::local(std::move(description))};
@@ -97,23 +114,22 @@ boost::asio::awaitable<Expected<std::shared_ptr<Client>, BuildError>> ClientBuil
   if (!*resolved)
     co_return unexpected(std::move(resolved->error()));
 
-  std::shared_ptr<store::AccountStore> store;
+  OpenedStores stores;
   if (store_) {
-    auto open = [this] {
-      return store::AccountStore::open_when_free(*store_, {}, store_patience_);
-    };
+    auto open = [this] { return open_stores(*store_, store_patience_); };
     auto opened = co_await run_blocking(open);
     if (!opened)
       co_return unexpected(BuildError{BuildError::Kind::store, std::move(opened.error())});
-    store = std::move(*opened);
+    stores = std::move(*opened);
   }
+  const auto& store = stores.store;
 
   auto& homeserver = **resolved;
   client_log().info("client built for {}{}", homeserver.url.as_string(),
                     store ? " over the store " + store->location() : " without a store");
-  auto client = std::make_shared<Client>(
-      Client::Parts{executor_, std::move(http), std::move(homeserver.url),
-                    std::move(homeserver.server), store, refresh_automatically_, encryption_});
+  auto client = std::make_shared<Client>(Client::Parts{
+      executor_, std::move(http), std::move(homeserver.url), std::move(homeserver.server), store,
+      refresh_automatically_, encryption_, std::move(stores.rooms)});
   if (store)
     note_store_holder(store->directory(), client);
   co_return client;

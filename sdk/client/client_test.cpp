@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "sdk/client/account_data_store.hpp"
 #include "sdk/client/client_builder.hpp"
 #include "sdk/client/session_meta_store.hpp"
 #include "sdk/client/store_release.hpp"
 #include "sdk/http/testing/run_task.hpp"
 #include "sdk/http/testing/stub_server.hpp"
+#include "sdk/rooms/room_store.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
 
 namespace halvorsine::sdk::client {
@@ -145,21 +145,57 @@ TEST_F(ClientTest, SignsInByPasswordAskingForARefreshTokenAndSignsOut) {
   EXPECT_FALSE(client->user_id());
 }
 
-TEST_F(ClientTest, ReadsStoredAccountDataWithoutARequest) {
+TEST_F(ClientTest, AnswersRoomsAndAccountDataFromItsRoomStoreWithoutARequest) {
   {
     auto store = store::AccountStore::open(settings());
     ASSERT_TRUE(store) << store.error();
-    ASSERT_TRUE(write_global_account_data(**store, "m.push_rules",
-                                          R"({"type":"m.push_rules","content":{"global":{}}})"));
+    auto rooms = rooms::RoomStore::open(std::move(*store));
+    ASSERT_TRUE(rooms) << rooms.error();
+    auto seeded = (*rooms)->write([](rooms::RoomStoreWriter& writer) -> Expected<Unit, Error> {
+      if (auto joined = writer.set_membership("!joined:example.org", rooms::Membership::join);
+          !joined) {
+        return joined;
+      }
+      if (auto left = writer.set_membership("!left:example.org", rooms::Membership::leave); !left)
+        return left;
+      return writer.put_account_data(
+          json::parse(R"({"type":"m.push_rules","content":{"global":{}}})"));
+    });
+    ASSERT_TRUE(seeded) << seeded.error();
   }
   auto client = build(settings());
+  ASSERT_TRUE(client->room_store());
   const auto rules = run(client->stored_account_data("m.push_rules"));
   ASSERT_TRUE(rules) << rules.error();
-  EXPECT_EQ(*rules, R"({"type":"m.push_rules","content":{"global":{}}})");
+  EXPECT_EQ(json::parse(rules->value_or("null")),
+            json::parse(R"({"type":"m.push_rules","content":{"global":{}}})"));
   const auto unknown = run(client->stored_account_data("org.example.never"));
   ASSERT_TRUE(unknown);
   EXPECT_EQ(*unknown, std::nullopt);
+
+  // Any membership counts; a room the store never held does not.
+  for (const auto* id : {"!joined:example.org", "!left:example.org"}) {
+    const auto room = client->room(*ids::parse_room_id(id));
+    ASSERT_TRUE(room) << id;
+    EXPECT_EQ(room->room_id().as_string(), id);
+  }
+  EXPECT_FALSE(client->room(*ids::parse_room_id("!never:example.org")));
   EXPECT_EQ(stub_.requests(), 0);
+
+  // Shut down, the client lets go of both stores and knows no room any more.
+  std::weak_ptr<rooms::RoomStore> rooms = client->room_store();
+  const auto closing = client->shut_down();
+  EXPECT_TRUE(closing.expired());
+  EXPECT_TRUE(rooms.expired());
+  EXPECT_FALSE(client->room_store());
+  EXPECT_FALSE(client->room(*ids::parse_room_id("!joined:example.org")));
+  const auto after = run(client->stored_account_data("m.push_rules"));
+  ASSERT_TRUE(after);
+  EXPECT_EQ(*after, std::nullopt);
+}
+
+TEST_F(ClientTest, AClientWithoutAStoreHasNoRoomStore) {
+  EXPECT_FALSE(build()->room_store());
 }
 
 TEST_F(ClientTest, TwoClientsNeverHoldOneStore) {

@@ -1,5 +1,7 @@
 #include "sdk/sync/sync_service.hpp"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -28,6 +30,10 @@ struct PreparedLoop {
   std::optional<std::string> filter_id;
 };
 
+Error store_closed() {
+  return Error::local("the store was closed");
+}
+
 }  // namespace
 
 // One run of the loop, from a start to its end. Everything but the service's states lives
@@ -46,11 +52,14 @@ struct SyncService::Loop : std::enable_shared_from_this<Loop> {
         backoff(settings.initial_backoff, settings.max_backoff),
         offline_backoff(settings.initial_backoff, settings.max_offline_backoff) {}
 
-  // From any thread.
+  // From any thread. A request under way is cancelled, so that a stopped loop keeps no
+  // connection, and through it no client, alive.
   void request_stop() {
     asio::post(strand, [self = shared_from_this()] {
       self->stopped = true;
       self->timer.cancel();
+      if (self->cancel_request)
+        self->cancel_request->emit(asio::cancellation_type::terminal);
     });
   }
 
@@ -91,6 +100,9 @@ struct SyncService::Loop : std::enable_shared_from_this<Loop> {
  private:
   // Touched on the strand only.
   asio::steady_timer timer;
+  // Of the one request under way. Shared with the request, which may outlive the loop while
+  // it winds down after a stop, and whose cancellation state lives in the signal.
+  std::shared_ptr<asio::cancellation_signal> cancel_request;
   bool stopped = false;
   bool prepared = false;
   bool quick_next = true;    // the next request answers at once instead of long-polling
@@ -101,7 +113,7 @@ struct SyncService::Loop : std::enable_shared_from_this<Loop> {
 
   const asio::any_io_executor blocking;
   const std::shared_ptr<const api::ApiClient> api;
-  const std::shared_ptr<rooms::RoomStore> rooms;
+  const std::weak_ptr<rooms::RoomStore> rooms;
   const std::string user_id;
   const SyncSettings settings;
   SyncBackoff backoff;
@@ -112,18 +124,19 @@ template <class Make>
 auto SyncService::Loop::launch(Make make) {
   using Result = typename std::invoke_result_t<Make&>::value_type;
   auto slot = std::make_shared<std::optional<Result>>();
-  // The request holds the loop only weakly: a stopped loop (and the stores it holds) goes at
-  // once, not when an abandoned long poll ends.
-  asio::co_spawn(
-      strand,
-      [weak = weak_from_this(), slot, make = std::move(make)]() mutable -> asio::awaitable<void> {
-        auto result = co_await make();
-        if (auto self = weak.lock()) {
-          *slot = std::move(result);
-          self->timer.cancel();
-        }
-      },
-      asio::detached);
+  // The request holds the loop only weakly, and a stop cancels it: a stopped loop goes at
+  // once, not when a long poll ends.
+  cancel_request = std::make_shared<asio::cancellation_signal>();
+  auto request = [weak = weak_from_this(), slot, signal = cancel_request,
+                  make = std::move(make)]() mutable -> asio::awaitable<void> {
+    auto result = co_await make();
+    if (auto self = weak.lock()) {
+      *slot = std::move(result);
+      self->timer.cancel();
+    }
+  };
+  asio::co_spawn(strand, std::move(request),
+                 asio::bind_cancellation_slot(cancel_request->slot(), asio::detached));
   return slot;
 }
 
@@ -142,6 +155,12 @@ asio::awaitable<std::optional<Result>> SyncService::Loop::until_stopped(
 
 asio::awaitable<void> SyncService::Loop::run() {
   while (!stopped) {
+    if (rooms.expired()) {
+      // The client closed its store: nothing more can be stored, so nothing is asked for.
+      sync_log().info("sync ends: the store was closed");
+      with_service([&](SyncService& owner) { owner.enter_error(*this, store_closed()); });
+      break;
+    }
     auto done = co_await sync_once();
     if (stopped)
       break;
@@ -153,6 +172,8 @@ asio::awaitable<void> SyncService::Loop::run() {
       with_service([&](SyncService& owner) { owner.enter_running(*this); });
       continue;
     }
+    if (rooms.expired())
+      continue;  // not worth a retry: the check above ends the loop
     if (!co_await handle_failure(done.error()))
       break;
   }
@@ -166,7 +187,10 @@ asio::awaitable<void> SyncService::Loop::run() {
 // temporaries that live across a co_await.
 asio::awaitable<Expected<Unit, Error>> SyncService::Loop::prepare() {
   const auto filter = sync_filter_definition(settings.timeline_limit);
-  auto read = [rooms = rooms, user_id = user_id, filter]() -> Expected<PreparedLoop, Error> {
+  auto read = [weak = rooms, user_id = user_id, filter]() -> Expected<PreparedLoop, Error> {
+    auto rooms = weak.lock();
+    if (!rooms)
+      return unexpected(store_closed());
     auto& store = rooms->account_store();
     if (auto ready = prepare_sync_tables(store); !ready)
       return unexpected(std::move(ready.error()));
@@ -199,7 +223,11 @@ asio::awaitable<Expected<Unit, Error>> SyncService::Loop::prepare() {
   if (!*uploaded)
     co_return unexpected(std::move(uploaded->error()));
   filter_id = **uploaded;
-  auto keep = [rooms = rooms, user_id = user_id, filter, id = *filter_id] {
+  auto keep = [weak = rooms, user_id = user_id, filter,
+               id = *filter_id]() -> Expected<Unit, Error> {
+    auto rooms = weak.lock();
+    if (!rooms)
+      return unexpected(store_closed());
     return store_filter_id(rooms->account_store(), user_id, filter, id);
   };
   auto keeping = run_blocking(blocking, std::move(keep));
@@ -228,7 +256,11 @@ asio::awaitable<Expected<Unit, Error>> SyncService::Loop::sync_once() {
   if (!*response)
     co_return unexpected(std::move(response->error()));
 
-  auto store = [rooms = rooms, body = std::move(**response), since = since, user_id = user_id] {
+  auto store = [weak = rooms, body = std::move(**response), since = since,
+                user_id = user_id]() -> Expected<std::optional<StoredSyncResponse>, Error> {
+    auto rooms = weak.lock();
+    if (!rooms)
+      return unexpected(store_closed());
     return store_sync_response(*rooms, body, since, user_id);
   };
   auto storing = run_blocking(blocking, std::move(store));

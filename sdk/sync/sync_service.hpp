@@ -37,7 +37,10 @@ struct SyncServiceParts {
   boost::asio::any_io_executor executor;           // runs the loop
   boost::asio::any_io_executor blocking_executor;  // runs the store work
   std::shared_ptr<const api::ApiClient> api;       // authenticated as `own_user_id`
-  std::shared_ptr<rooms::RoomStore> rooms;
+  // Held by the client that owns the store; the service holds it only while it stores, so
+  // that the client can close the store whether sync runs or not. A loop that finds it closed
+  // ends in error.
+  std::weak_ptr<rooms::RoomStore> rooms;
   ids::UserId own_user_id;
   SyncSettings settings;
 };
@@ -60,13 +63,14 @@ class SyncService : public std::enable_shared_from_this<SyncService> {
   // Starts the loop: from idle, terminated or error. Running: nothing changes. Offline: the
   // loop is started afresh, trying at once.
   void start();
-  // Stops the loop (state terminated): a request under way is abandoned; a response being
-  // stored is stored whole. A later `start` goes on from the stored token.
+  // Stops the loop (state terminated): a request under way is cancelled at once; a response
+  // being stored is stored whole. A later `start` goes on from the stored token.
   void stop();
 
   ObservableValue<SyncState>& state() { return state_; }
   ObservableValue<RoomListLoadState>& room_list_load_state() { return load_state_; }
-  const std::shared_ptr<rooms::RoomStore>& room_store() const { return parts_.rooms; }
+  // The store the service writes into; none once its owner closed it.
+  std::shared_ptr<rooms::RoomStore> room_store() const { return parts_.rooms.lock(); }
 
   // The failure that ended the loop in error; none otherwise.
   std::optional<Error> last_error() const;

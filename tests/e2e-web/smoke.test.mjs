@@ -50,6 +50,31 @@ describe('page on the dev host', { timeout: 120_000 }, () => {
     await screenshot(page, 'application');
   });
 
+  test('the loading shell shows before the page\'s script runs', async () => {
+    // Without the script, the entry document alone is what the window shows first.
+    await page.route('**/assets/*.js', (route) => route.abort());
+    try {
+      await page.goto(devhost.url);
+      const shell = await page.evaluate(() => {
+        const logo = document.querySelector('#root > .loading-shell > img');
+        const strip = document.querySelector('.loading-shell [data-shell-drag-region]');
+        return {
+          logo: logo && { loaded: logo.complete && logo.naturalWidth > 0, width: logo.width, height: logo.height },
+          stripHeight: strip?.getBoundingClientRect().height,
+          background: getComputedStyle(document.body).backgroundColor,
+        };
+      });
+      assert.deepEqual(shell, {
+        logo: { loaded: true, width: 80, height: 80 },
+        stripHeight: 40,
+        background: 'rgb(17, 17, 30)',
+      });
+      await screenshot(page, 'loading-shell');
+    } finally {
+      await page.unroute('**/assets/*.js');
+    }
+  });
+
   test('the RPC client calls TestEcho with JSON and bytes', async () => {
     await openProbe();
     const echo = await probe('call', 'TestEcho.echo', [1, 'two', { three: [3] }, null]);

@@ -9,7 +9,8 @@ Run with the interpreter of the virtualenv that setup-venv builds (homeserverctl
 
 Each start writes a fresh configuration into a new temporary directory: a free loopback port,
 an SQLite database, a new signing key and a new registration secret. The state file (JSON, mode
-0600) tells the tests where the server is and how to register users on it.
+0600) tells the tests where the server is, how to register users on it and which loopback port
+it sends its mail to (nobody listens there unless a test does).
 """
 
 from __future__ import annotations
@@ -183,7 +184,7 @@ def log_config(directory: Path) -> dict[str, Any]:
 
 
 def homeserver_config(
-    directory: Path, port: int, secret: str, access_token_lifetime_s: int
+    directory: Path, port: int, smtp_port: int, secret: str, access_token_lifetime_s: int
 ) -> dict[str, Any]:
     server_name = f"127.0.0.1:{port}"
     config: dict[str, Any] = {
@@ -208,7 +209,18 @@ def homeserver_config(
         "suppress_key_server_warning": True,
         "report_stats": False,
         "enable_metrics": False,
-        "enable_registration": False,
+        # Anyone may register (with the dummy stage only), as the sign-in screens need.
+        "enable_registration": True,
+        "enable_registration_without_verification": True,
+        # Mail goes to loopback, where a test may listen (tests/homeserver/mail_catcher.hpp) to
+        # follow validation links such as a password reset's.
+        "email": {
+            "smtp_host": "127.0.0.1",
+            "smtp_port": smtp_port,
+            "enable_tls": False,
+            "require_transport_security": False,
+            "notif_from": "Halvorsine test homeserver <homeserver@127.0.0.1>",
+        },
         "registration_shared_secret": secret,
         # Throwaway passwords: the cheapest hashing keeps registering and logging in fast.
         "bcrypt_rounds": 4,
@@ -225,9 +237,11 @@ def homeserver_config(
     return config
 
 
-def prepare_directory(port: int, secret: str, access_token_lifetime_s: int) -> Path:
+def prepare_directory(
+    port: int, smtp_port: int, secret: str, access_token_lifetime_s: int
+) -> Path:
     directory = Path(tempfile.mkdtemp(prefix=TEMP_PREFIX))  # mode 0700
-    config = homeserver_config(directory, port, secret, access_token_lifetime_s)
+    config = homeserver_config(directory, port, smtp_port, secret, access_token_lifetime_s)
     # JSON is valid YAML, which is what Synapse reads.
     write_private(directory / "homeserver.yaml", json.dumps(config, indent=2))
     write_private(directory / "log.config", json.dumps(log_config(directory), indent=2))
@@ -343,8 +357,11 @@ def command_start(args: argparse.Namespace) -> None:
     started = time.monotonic()
     for attempt in range(1, PORT_ATTEMPTS + 1):
         port = free_loopback_port()
+        smtp_port = free_loopback_port()
+        while smtp_port == port:
+            smtp_port = free_loopback_port()
         secret = secrets.token_hex(32)
-        directory = prepare_directory(port, secret, args.access_token_lifetime)
+        directory = prepare_directory(port, smtp_port, secret, args.access_token_lifetime)
         base_url = f"http://127.0.0.1:{port}"
         process = launch_synapse(directory)
         try:
@@ -376,6 +393,7 @@ def command_start(args: argparse.Namespace) -> None:
         "pid": process.pid,
         "dir": str(directory),
         "port": port,
+        "smtp_port": smtp_port,
     }
     write_private(state_file, json.dumps(state, indent=2) + "\n")
     elapsed = time.monotonic() - started

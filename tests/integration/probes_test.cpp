@@ -58,10 +58,11 @@ TEST_F(Probes, RegistrationInfoReadsTheChallengeOrTheRefusal) {
   }
 }
 
-TEST_F(Probes, SynapseWithRegistrationOffSaysSo) {
+TEST_F(Probes, SynapseWithOpenRegistrationListsItsFlows) {
   const auto server = test_homeserver::TestHomeserver::from_environment();
   const auto answer = call("HalvorClient.registrationInfo", args(server.base_url()));
-  EXPECT_EQ(answer.value, json::parse(R"({"enabled": false, "flows": [], "terms": []})"));
+  EXPECT_EQ(answer.value, json::parse(R"({"enabled": true, "flows": [["m.login.dummy"],
+      ["m.login.email.identity"]], "terms": []})"));
   const auto unreachable = call("HalvorClient.usernameAvailable", args("not a server!", "ann"));
   EXPECT_EQ(unreachable.value["code"], "homeserver");
 }

@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "core/client/halvor_client.hpp"
+#include "core/client/store_release.hpp"
 #include "core/client/sync_service.hpp"
 #include "core/rpc/hub.hpp"
+#include "sdk/store/account_store.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
 #include "tests/integration/core_fixture.hpp"
 
@@ -154,6 +156,23 @@ TEST_F(Sync, OverlappingStartsBuildOneServiceAndARestartReusesIt) {
   const auto restarted = parsed(wait_for(6, "running"));
   ASSERT_FALSE(restarted.empty());
   EXPECT_EQ(restarted.back(), "running");
+  // The stream opened before the stop follows the service through the restart.
+  const auto followed = parsed(driver_.wait_for_events(5, stopped.size() + 1));
+  ASSERT_EQ(followed.size(), stopped.size() + 1);
+  EXPECT_EQ(followed.back(), "running");
+}
+
+TEST_F(Sync, AStoppedSyncLetsTheStoreBeReleasedAtOnce) {
+  const auto user = server_.register_user();
+  const auto client = sign_in(user, "released");
+  expect_null(call("HalvorClient.startSync", args(), client));
+  expect_null(call("HalvorClient.watchLoadState", args(13), client));
+  ASSERT_EQ(parsed(wait_for(13, "synced")).back(), "synced");
+  std::this_thread::sleep_for(300ms);  // a long poll is under way now
+  expect_null(call("HalvorClient.stopSync", args(), client));
+  EXPECT_TRUE(client::release_store("released", 2s));
+  // The store is free: it opens at once.
+  EXPECT_TRUE(sdk::store::AccountStore::open({data_directory(), "released", std::nullopt}));
 }
 
 TEST_F(Sync, ARestoredStoreThatHasSyncedLoadsCachedThenSynced) {

@@ -127,6 +127,7 @@ class SyncAgainstSynapse : public ::testing::Test {
     auto token = me.token();
     auto api = std::make_shared<api::ApiClient>(http, *api::parse_homeserver_url(base_url),
                                                 [token] { return std::optional(token); });
+    api_ = api;
     service_ = SyncService::create({io_.get_executor(), blocking_.get_executor(), api, rooms_,
                                     *ids::parse_user_id(me.id()), settings_});
   }
@@ -192,6 +193,7 @@ class SyncAgainstSynapse : public ::testing::Test {
   std::shared_ptr<store::AccountStore> account_;
   std::shared_ptr<rooms::RoomStore> rooms_;
   std::shared_ptr<SyncService> service_;
+  std::weak_ptr<api::ApiClient> api_;  // held by the service and its requests only
 };
 
 // Collects every state the service reports, in order, without repeats.
@@ -233,7 +235,9 @@ TEST_F(SyncAgainstSynapse, AMessageFromAnotherUserLandsInTheStore) {
   const auto room = shared_room();
   start();
   ASSERT_TRUE(eventually([&] { return room_is(room, Membership::join); }));
-  EXPECT_EQ(service_->room_list_load_state().get().phase, RoomListLoadPhase::running);
+  // The load state follows the stored response a moment later.
+  EXPECT_TRUE(eventually(
+      [&] { return service_->room_list_load_state().get().phase == RoomListLoadPhase::running; }));
 
   const auto event_id = other.send(room, "hello from the other side");
   // The info is published just after the commit that the event cache shows.
@@ -344,6 +348,34 @@ TEST_F(SyncAgainstSynapse, ARestartGoesOnFromTheStoredToken) {
   EXPECT_NE(*read_sync_token(*account_), token);
 }
 
+TEST_F(SyncAgainstSynapse, AStopCancelsTheLongPollUnderWay) {
+  settings_.long_poll_timeout = 25s;
+  start();
+  ASSERT_TRUE(eventually(
+      [&] { return service_->room_list_load_state().get().phase == RoomListLoadPhase::running; }));
+  std::this_thread::sleep_for(500ms);  // the next request is a long poll now
+  service_->stop();
+  service_.reset();
+  // Abandoned rather than cancelled, the request would hold the API until the server ends the
+  // poll, 25 s later.
+  EXPECT_TRUE(eventually([&] { return api_.expired(); }, 5s));
+}
+
+TEST_F(SyncAgainstSynapse, ARunningLoopLetsTheOwnerCloseTheStoreAndThenEnds) {
+  settings_.long_poll_timeout = 1s;
+  start();
+  ASSERT_TRUE(eventually(
+      [&] { return service_->room_list_load_state().get().phase == RoomListLoadPhase::running; }));
+  std::weak_ptr<store::AccountStore> account = account_;
+  rooms_.reset();
+  account_.reset();
+  // Between two responses the loop holds no store: it closes at once, and the loop ends.
+  EXPECT_TRUE(eventually([&] { return account.expired(); }, 5s));
+  ASSERT_TRUE(eventually([&] { return service_->state().get() == SyncState::error; }));
+  EXPECT_EQ(service_->last_error()->message(), "the store was closed");
+  EXPECT_EQ(service_->room_store(), nullptr);
+}
+
 TEST_F(SyncAgainstSynapse, AStoreFailureLosesNothingAndEndsInErrorWhenItPersists) {
   const auto quiet = shared_room();
   const auto faulty = shared_room();
@@ -443,7 +475,8 @@ TEST(SyncAgainstAStoppedSynapse, ReportsOfflineAndKeepsTrying) {
     settings.long_poll_timeout = 5s;
     settings.initial_backoff = 100ms;
     settings.max_offline_backoff = 300ms;
-    auto service = SyncService::create({io.get_executor(), blocking.get_executor(), api, *rooms,
+    std::shared_ptr<rooms::RoomStore> room_store = std::move(*rooms);
+    auto service = SyncService::create({io.get_executor(), blocking.get_executor(), api, room_store,
                                         *ids::parse_user_id(me.user_id), settings});
     service->start();
     ASSERT_TRUE(eventually(

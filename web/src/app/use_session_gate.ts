@@ -3,6 +3,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { currentSessionOf, useAccounts } from '../accounts';
 import type { HalvorClient } from '../rpc';
 import { applyCachedSettings } from './apply_cached_settings';
+import { markInteractive } from './page_marks';
 
 export type GateState = 'pending' | 'unauthenticated' | 'error' | 'syncing' | 'hiding' | 'ready';
 
@@ -35,7 +36,11 @@ export function useSessionGate(): SessionGate {
     const onReady = () => {
       if (!live) return;
       setState('hiding');
-      hideTimer = setTimeout(() => live && setState('ready'), HIDE_DELAY_MS);
+      hideTimer = setTimeout(() => {
+        if (!live) return;
+        setState('ready');
+        markInteractive();
+      }, HIDE_DELAY_MS);
     };
     (async () => {
       let info = sessionStore.currentSession.get();

@@ -1,8 +1,9 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useParams } from 'react-router';
 
 import { normaliseHomeserver, useAccounts, type CurrentSession } from '../accounts';
+import { markInteractive } from '../app/page_marks';
 import { useAppVersion } from '../desktop/use_app_version';
 import { currentLanguage, setLanguage } from '../i18n/i18n';
 import { shell } from '../shell';
@@ -49,6 +50,7 @@ export function WelcomeScreen() {
   const [form, setForm] = useState<WelcomeForm>('login');
   const server = useServerChoice(homeserver);
   const version = useAppVersion(shell);
+  useEffect(markInteractive, []);
 
   const onSignedIn = (value: CurrentSession) => {
     sessionStore.setCurrentSession(value);

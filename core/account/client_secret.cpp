@@ -1,0 +1,13 @@
+#include "core/account/client_secret.hpp"
+
+#include "sdk/api/client_secret.hpp"
+
+namespace halvorsine::account {
+
+Expected<std::string, rpc::CoreError> parse_client_secret(std::string text) {
+  if (!sdk::api::is_client_secret(text))
+    return unexpected(rpc::CoreError::invalid_id(std::string(sdk::api::kClientSecretRule)));
+  return text;
+}
+
+}  // namespace halvorsine::account

@@ -1,0 +1,217 @@
+// The page's account journey against the run's throwaway homeserver, in Chromium through the
+// dev host: register through the welcome screen and sign out, sign in as that account, reload
+// into the restored session, sign out (the server session ends, the store folder goes), and the
+// same in German. The page's storage never holds a token, a password or a passphrase.
+// Screenshots go to the test artifacts.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+
+import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { homeserver, registerUser, tokenAccepted } from './homeserver.mjs';
+
+const REGISTRY_KEY = 'halvorsine.accounts';
+const SIGN_IN_TIMEOUT_MS = 60_000;
+
+/** The store folders the core made in the dev host's data directory. */
+function storeFolders(devhost) {
+  return fs
+    .readdirSync(devhost.dataDir, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory() && entry.name.startsWith('halvorsine-'))
+    .map((entry) => entry.name)
+    .sort();
+}
+
+/** Every key and value of the page's local and session storage, as one text. */
+function pageStorage(page) {
+  return page.evaluate(() => {
+    const dump = (storage) => Object.fromEntries(Array.from({ length: storage.length }, (_, i) => {
+      const key = storage.key(i);
+      return [key, storage.getItem(key)];
+    }));
+    return JSON.stringify({ local: dump(localStorage), session: dump(sessionStorage) });
+  });
+}
+
+function registry(page) {
+  return page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), REGISTRY_KEY);
+}
+
+/** The account's secrets as the shell's credential store keeps them (null when there are none). */
+function storedSecrets(page, userId) {
+  return page.evaluate(async (key) => {
+    const response = await fetch('/__ipc/credential_get', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Halvorsine-Ipc': '1' },
+      body: JSON.stringify({ key }),
+    });
+    const text = await response.text();
+    const secret = text === '' ? null : JSON.parse(text);
+    return typeof secret === 'string' ? JSON.parse(secret) : null;
+  }, `account:${userId}`);
+}
+
+/** Picks "another server" on the welcome screen and types the test homeserver's address. */
+async function chooseTestServer(page) {
+  await page.locator('.hv-server-picker button.hv-select').click();
+  await page.locator('[role="option"]').last().click();
+  // The server check starts after a quiet moment and shows a spinner in place of the form
+  // until it ends; note the spinner's coming so as to wait for its going.
+  await page.evaluate(() => {
+    window.serverCheckSeen = false;
+    new MutationObserver((_, observer) => {
+      if (!document.querySelector('.hv-sign-in-status')) return;
+      window.serverCheckSeen = true;
+      observer.disconnect();
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+  const address = page.locator('.hv-server-picker input');
+  await address.fill(homeserver().base_url);
+  await address.blur();
+  await page.waitForFunction(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status'));
+}
+
+async function signIn(page, user) {
+  await chooseTestServer(page);
+  await page.locator('input[autocomplete="username"]').fill(user.localpart);
+  await page.locator('input[autocomplete="current-password"]').fill(user.password);
+  await page.locator('form.hv-sign-in-fields button[type="submit"]').click();
+}
+
+/** Waits for the signed-in start view of the user, with the loading view gone. */
+async function waitForHome(page, userId) {
+  await page.locator('.hv-home-user', { hasText: userId }).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+  await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
+}
+
+async function signOut(page) {
+  await page.locator('.hv-home button').click();
+  await page.waitForURL((url) => url.pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+}
+
+/** Checks that the signed-in account's secrets are in the credential store and nowhere in the
+ * page's storage; answers them. */
+async function checkSecretsKeptOutOfStorage(page, user) {
+  const secrets = await storedSecrets(page, user.userId);
+  assert.ok(secrets?.accessToken, 'the credential store holds the access token');
+  assert.ok(secrets.passphrase, 'the credential store holds the store passphrase');
+  const storage = await pageStorage(page);
+  for (const [name, value] of Object.entries({ ...secrets, password: user.password })) {
+    if (typeof value === 'string') assert.ok(!storage.includes(value), `the page's storage holds the ${name}`);
+  }
+  assert.doesNotMatch(storage, /accessToken|refreshToken|passphrase/);
+  return secrets;
+}
+
+describe('account journey on the dev host', { timeout: 300_000 }, () => {
+  let devhost;
+  let browser;
+  let page;
+  const violations = [];
+
+  before(async () => {
+    devhost = await startDevHost({ testClass: false });
+    browser = await openBrowser();
+    page = browser.page;
+    // Anything the entry document's content security policy blocks is a fault of the page.
+    await page.addInitScript(() => {
+      document.addEventListener('securitypolicyviolation', (event) => {
+        console.error(`csp-violation ${event.violatedDirective} ${event.blockedURI}`);
+      });
+    });
+    page.on('console', (message) => {
+      if (message.text().startsWith('csp-violation')) violations.push(message.text());
+    });
+  });
+
+  after(async () => {
+    await browser?.close();
+    await devhost?.stop();
+  });
+
+  // The account the first test registers; the sign-in test uses it when there is one.
+  let registered = null;
+
+  test('registers through the welcome screen and signs out', async () => {
+    await enterDevHost(page, devhost);
+    await page.waitForURL((url) => url.pathname === '/welcome');
+    await page.locator('.hv-sign-in-footer button').click();
+    await chooseTestServer(page);
+    const user = {
+      localpart: `journey-${Date.now().toString(36)}`,
+      password: 'Journey-passw0rd!',
+    };
+    user.userId = `@${user.localpart}:${homeserver().server_name}`;
+    await page.locator('input[autocomplete="username"]').fill(user.localpart);
+    await page.locator('input[autocomplete="new-password"]').fill(user.password);
+    await page.locator('form.hv-sign-in-fields button[type="submit"]:not([disabled])').click();
+    await waitForHome(page, user.userId);
+    await checkSecretsKeptOutOfStorage(page, user);
+    await screenshot(page, 'registered-en');
+
+    await signOut(page);
+    assert.deepEqual(storeFolders(devhost), []);
+    registered = user;
+  });
+
+  test('signs in, lands in the restored session after a reload, and signs out', async () => {
+    const user = registered ?? (await registerUser());
+    await enterDevHost(page, devhost);
+    await page.waitForURL((url) => url.pathname === '/welcome');
+    assert.deepEqual(storeFolders(devhost), []);
+    await screenshot(page, 'welcome-en');
+
+    // A wrong password is refused with the core's text, and the store made for it is gone.
+    await signIn(page, { ...user, password: `${user.password}-wrong` });
+    await page.locator('.hv-sign-in-error', { hasText: 'wrong username or password' }).waitFor();
+    assert.deepEqual(storeFolders(devhost), []);
+    assert.deepEqual((await registry(page))?.accounts ?? {}, {});
+
+    await page.reload();
+    await signIn(page, user);
+    await waitForHome(page, user.userId);
+    assert.equal(await page.locator('.hv-home button').textContent(), 'Sign out');
+    const secrets = await checkSecretsKeptOutOfStorage(page, user);
+    const stored = await registry(page);
+    assert.equal(stored.active, user.userId);
+    const location = stored.accounts[user.userId].store.location;
+    assert.deepEqual(storeFolders(devhost), [location]);
+    await screenshot(page, 'signed-in-en');
+
+    await page.reload();
+    await waitForHome(page, user.userId);
+    assert.equal(new URL(page.url()).pathname, '/');
+    assert.equal((await registry(page)).accounts[user.userId].store.location, location);
+    assert.equal(await tokenAccepted(secrets.accessToken), true);
+
+    await signOut(page);
+    assert.deepEqual(storeFolders(devhost), [], 'the store folder is gone');
+    assert.deepEqual(await registry(page), { active: null, accounts: {} });
+    assert.equal(await storedSecrets(page, user.userId), null, 'the credential entry is gone');
+    assert.equal(await tokenAccepted(secrets.accessToken), false, 'the server session has ended');
+  });
+
+  test('the same journey in German', async () => {
+    const user = await registerUser();
+    await page.goto(new URL('/welcome', devhost.url).href);
+    await page.locator('.hv-welcome-footer button.hv-select').click();
+    await page.locator('[role="option"]').nth(1).click();
+    await page.locator('form.hv-sign-in-fields button[type="submit"]', { hasText: 'Anmelden' }).waitFor();
+    await screenshot(page, 'welcome-de');
+
+    await signIn(page, user);
+    await waitForHome(page, user.userId);
+    assert.equal(await page.locator('.hv-home button').textContent(), 'Abmelden');
+    await screenshot(page, 'signed-in-de');
+
+    await page.reload();
+    await waitForHome(page, user.userId);
+    assert.equal(await page.locator('.hv-home button').textContent(), 'Abmelden');
+    await signOut(page);
+    assert.deepEqual(storeFolders(devhost), []);
+  });
+
+  test('the content security policy blocked nothing the page did', () => {
+    assert.deepEqual(violations, []);
+  });
+});

@@ -1,0 +1,44 @@
+#pragma once
+
+// A homeserver of a test's own, for settings the run's shared one does not have (a short
+// access-token lifetime) and for reading what the server itself logged.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tests/homeserver/test_homeserver.hpp"
+
+namespace halvorsine::test_homeserver {
+
+struct PrivateHomeserverOptions {
+  // Lifetime of the access tokens that come with a refresh token.
+  std::chrono::seconds access_token_lifetime{300};
+};
+
+// Starts its own Synapse through the launcher and stops it (removing its files) when it goes.
+// Throws std::runtime_error when the server does not come up.
+class PrivateHomeserver {
+ public:
+  explicit PrivateHomeserver(PrivateHomeserverOptions options = {});
+  ~PrivateHomeserver();
+  PrivateHomeserver(const PrivateHomeserver&) = delete;
+  PrivateHomeserver& operator=(const PrivateHomeserver&) = delete;
+
+  const TestHomeserver& server() const { return server_; }
+
+  // How many requests the server's log records so far with this method and path (such as
+  // "POST /_matrix/client/v3/refresh").
+  std::size_t logged_requests(std::string_view request) const;
+
+ private:
+  PrivateHomeserver(std::filesystem::path state_directory, PrivateHomeserverOptions options);
+
+  std::filesystem::path state_directory_;
+  std::filesystem::path state_file_;
+  std::filesystem::path server_directory_;
+  TestHomeserver server_;
+};
+
+}  // namespace halvorsine::test_homeserver
