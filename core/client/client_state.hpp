@@ -11,6 +11,7 @@
 #include "sdk/auth/session_tokens.hpp"
 #include "sdk/client/client.hpp"
 #include "sdk/expected.hpp"
+#include "sdk/send_queue/client_send_queue.hpp"
 
 namespace halvorsine::client {
 
@@ -38,6 +39,10 @@ struct ClientState {
   // Brought back by `restore` rather than signed in afresh.
   const bool restored = false;
   const std::shared_ptr<SyncServiceSlot> sync_service = std::make_shared<SyncServiceSlot>();
+  // The account's outgoing events; none for a client without a store. Started with the state,
+  // so that what was queued before a restart goes out.
+  const std::shared_ptr<sdk::send_queue::SendQueue> send_queue =
+      sdk::send_queue::start_client_send_queue(client);
 };
 
 // The state of a freshly signed-in client: an empty token cell, not restored.

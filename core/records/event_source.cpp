@@ -4,6 +4,10 @@
 
 namespace halvorsine::records {
 
+void write_json(JsonWriter& writer, const RawJson& value) {
+  writer.raw(value);
+}
+
 void write_json(JsonWriter& writer, const EventSource& source) {
   writer.begin_object();
   write_member(writer, "roomId", source.room_id);

@@ -236,21 +236,23 @@ TEST(TimelineRecordsTest, SendStatesAreBareStrings) {
   });
 }
 
-TEST(TimelineRecordsTest, EventSourceEmbedsTheEventsAsJson) {
-  const JsonValue encrypted = JsonValue::parse(
-      R"({"type":"m.room.encrypted","content":{"ciphertext":"x","algorithm":"m.megolm.v1"}})");
-  const JsonValue decrypted = JsonValue::parse(R"({"type":"m.room.message","content":{}})");
+TEST(TimelineRecordsTest, EventSourceCarriesTheEventsTextsVerbatim) {
+  // Key order, spacing, number forms and escapes stay as received.
+  const std::string encrypted =
+      R"({"type":"m.room.encrypted", "content":{"ciphertext":"x","algorithm":"m.megolm.v1"},)"
+      R"("origin_server_ts":1.0e3,"k":"\u00e9"})";
+  const std::string decrypted = R"({"type":"m.room.message","content":{}})";
   expect_golden({
       golden("not encrypted",
-             EventSource{.room_id = "!r:s", .event_id = "$e", .original = JsonValue::object()},
+             EventSource{.room_id = "!r:s", .event_id = "$e", .original = RawJson{"{}"}},
              R"({"roomId":"!r:s","eventId":"$e","original":{},"decrypted":null})"),
-      golden(
-          "decrypted",
-          EventSource{
-              .room_id = "!r:s", .event_id = "$e", .original = encrypted, .decrypted = decrypted},
-          R"({"roomId":"!r:s","eventId":"$e","original":{"content":{"algorithm":)"
-          R"("m.megolm.v1","ciphertext":"x"},"type":"m.room.encrypted"},)"
-          R"("decrypted":{"content":{},"type":"m.room.message"}})"),
+      golden("decrypted",
+             EventSource{.room_id = "!r:s",
+                         .event_id = "$e",
+                         .original = RawJson{encrypted},
+                         .decrypted = RawJson{decrypted}},
+             R"({"roomId":"!r:s","eventId":"$e","original":)" + encrypted + R"(,"decrypted":)" +
+                 decrypted + "}"),
   });
 }
 

@@ -4,7 +4,9 @@
 
 #include <thread>
 
+#include "core/rpc/listener.hpp"
 #include "core/rpc/live_classes.hpp"
+#include "core/rpc/room_filter_channel.hpp"
 #include "tests/driver/core_test_driver.hpp"
 
 namespace halvorsine::rpc {
@@ -15,6 +17,8 @@ using testing::CoreTestDriver;
 
 class Handlers : public ::testing::Test {
  protected:
+  void start_room_list_of_filters_only(ListenerId id);
+
   Handle add(std::shared_ptr<RpcObject> object) {
     const auto& hub = driver.runtime().hub();
     return hub->register_object(std::move(object), hub->connection_epoch());
@@ -73,8 +77,7 @@ TEST_F(Handlers, ResolveSelfThenDecodeThenRunThenAnswer) {
       {"RoomTimeline.paginateBack", R"(["x"])", 999, sdk_error("this RoomTimeline was released")},
       {"RoomTimeline.paginateBack", "[]", t,
        sdk_error("invalid argument 1: invalid type: null, expected u16")},
-      {"RoomTimeline.paginateBack", "[20]", t,
-       sdk_error("not implemented: RoomTimeline.paginateBack")},
+      {"RoomTimeline.pin", R"(["$e"])", t, sdk_error("not implemented: RoomTimeline.pin")},
       {"QrLoginControl.sendCheckCode", "[256]", q,
        sdk_error("invalid argument 1: invalid value: integer `256`, expected u8")},
       // Methods without an object never read `self`.
@@ -153,11 +156,14 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
   for (const auto& [method, args, self] : watches) {
     EXPECT_EQ(answer(method, args, std::stoull(self)), "null") << method;
   }
-  // The sync-state, load-state and session streams of an object without an account end at
-  // once; the others stay until cancelled.
-  for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > 21; ++i)
+  // The built streams of the client and the typing stream need an account and end at once
+  // for an object without one (the sync state, load state, session, room list, both space
+  // lists, room details, typing); the timeline's own stream and the stand-ins stay until
+  // cancelled.
+  constexpr std::size_t kStaying = 16;
+  for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > kStaying; ++i)
     std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(driver.runtime().hub()->listener_count(), 21u);
+  EXPECT_EQ(driver.runtime().hub()->listener_count(), kStaying);
   for (ListenerId id = 1; id <= 24; ++id)
     driver.cancel(id);
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 0u);
@@ -175,20 +181,35 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
 TEST_F(Handlers, AnEarlyCancellationKeepsASubscriptionFromStarting) {
   const Handle c = add(client);
   driver.cancel(7);
-  EXPECT_EQ(answer("HalvorClient.watchSpaces", "[7]", c), "null");
+  EXPECT_EQ(answer("HalvorClient.watchRoomSections", "[7]", c), "null");
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 0u);
   EXPECT_FALSE(driver.runtime().hub()->has_early_cancel(7));
-  EXPECT_EQ(answer("HalvorClient.watchSpaces", "[7]", c), "null");
+  EXPECT_EQ(answer("HalvorClient.watchRoomSections", "[7]", c), "null");
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 1u);
   driver.cancel(7);
   EXPECT_TRUE(listeners_gone());
 }
 
+// Takes every filter sent to it, as a running room list does, and has no list to apply them to.
+boost::asio::awaitable<void> take_filters(RoomFilterReceiver filters) {
+  for (;;)
+    static_cast<void>(co_await filters.receive());
+}
+
+void Handlers::start_room_list_of_filters_only(ListenerId id) {
+  const auto& hub = driver.runtime().hub();
+  auto [sender, receiver] = make_room_filter_channel(hub->executor());
+  const Listener listener{hub, id, hub->connection_epoch()};
+  spawn_listener_task(listener, take_filters(std::move(receiver)), std::move(sender));
+}
+
 TEST_F(Handlers, SetFilterReachesOnlyARunningRoomList) {
   const Handle c = add(client);
   const std::string cancelled = sdk_error("this room list was cancelled");
-  EXPECT_EQ(answer("HalvorClient.watchRooms", "[20, 5]", c), "null");
-  EXPECT_EQ(answer("HalvorClient.watchSyncState", "[6]", c), "null");
+  // A running room list needs an account and a started sync; its filter channel is what
+  // `setFilter` reaches, so a list made of the channel alone stands in for it here.
+  start_room_list_of_filters_only(5);
+  EXPECT_EQ(answer("HalvorClient.watchRoomSections", "[6]", c), "null");
   EXPECT_EQ(answer("RoomListSubscription.setFilter", R"([5, {"kind": "people"}])", std::nullopt),
             "null");
   EXPECT_EQ(answer("RoomListSubscription.setFilter", R"([5, ["unread", "!space", null]])", 99),

@@ -7,4 +7,8 @@
 #include "core/rpc/client_bodies.hpp"
 #include "core/rpc/getters.hpp"
 #include "core/rpc/login_bodies.hpp"
+#include "core/rpc/sending_bodies.hpp"
+#include "core/rpc/room_bodies.hpp"
+#include "core/rpc/room_list_bodies.hpp"
 #include "core/rpc/subscriptions.hpp"
+#include "core/rpc/timeline_bodies.hpp"

@@ -5,7 +5,6 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/client/sync_streams.hpp"
-#include "core/rpc/room_filter_channel.hpp"
 
 namespace halvorsine::rpc {
 namespace {
@@ -18,16 +17,6 @@ awaitable<void> stream_not_built_yet([[maybe_unused]] std::shared_ptr<RpcObject>
   boost::asio::steady_timer never(co_await boost::asio::this_coro::executor,
                                   boost::asio::steady_timer::time_point::max());
   co_await never.async_wait(boost::asio::use_awaitable);
-}
-
-// The stand-in of the room list: it takes every filter sent to it, in order, and has no list
-// to apply them to yet.
-awaitable<void> room_list_not_built_yet([[maybe_unused]] std::shared_ptr<HalvorClient> client,
-                                        std::size_t /*page_size*/, RoomFilterReceiver filters) {
-  for (;;) {
-    records::RoomFilter filter = co_await filters.receive();
-    static_cast<void>(filter);
-  }
 }
 
 void spawn_stand_in(std::shared_ptr<RpcObject> owner, const Listener& listener) {
@@ -58,27 +47,6 @@ void rpc_client_watch_load_state(std::shared_ptr<HalvorClient> client, Listener 
 
 void rpc_client_watch_session(std::shared_ptr<HalvorClient> client, Listener listener) {
   spawn_client_stream<records::SessionEvent>(*client, listener, client::session_stream);
-}
-
-void rpc_client_watch_rooms(std::shared_ptr<HalvorClient> client, std::size_t page_size,
-                            Listener listener) {
-  auto [sender, receiver] = make_room_filter_channel(listener.hub->executor());
-  spawn_listener_task(listener,
-                      room_list_not_built_yet(std::move(client), page_size, std::move(receiver)),
-                      std::move(sender));
-}
-
-void rpc_client_watch_spaces(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
-}
-
-void rpc_client_watch_all_spaces(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
-}
-
-void rpc_client_watch_room_details(std::shared_ptr<HalvorClient> client, std::string /*room_id*/,
-                                   Listener listener) {
-  spawn_stand_in(std::move(client), listener);
 }
 
 void rpc_client_watch_room_sections(std::shared_ptr<HalvorClient> client, Listener listener) {
@@ -137,14 +105,6 @@ void rpc_client_watch_call_members(std::shared_ptr<HalvorClient> client, std::st
 
 void rpc_client_watch_incoming_calls(std::shared_ptr<HalvorClient> client, Listener listener) {
   spawn_stand_in(std::move(client), listener);
-}
-
-void rpc_room_timeline_watch(std::shared_ptr<RoomTimeline> timeline, Listener listener) {
-  spawn_stand_in(std::move(timeline), listener);
-}
-
-void rpc_room_timeline_watch_typing(std::shared_ptr<RoomTimeline> timeline, Listener listener) {
-  spawn_stand_in(std::move(timeline), listener);
 }
 
 void rpc_verification_flow_watch(std::shared_ptr<VerificationFlow> flow, Listener listener) {

@@ -7,8 +7,7 @@
 // Until the module that owns a stream lands, its body registers a stand-in stream that sends
 // nothing and stays open until the listener is cancelled or the page reconnects, so that the
 // subscription's life (registration, early and late cancellation, a reload) is already the
-// real one. The room list's stand-in takes the filters of `RoomListSubscription.setFilter`
-// from its channel as the real list will.
+// real one.
 
 #include <cstddef>
 #include <memory>
@@ -22,14 +21,6 @@ namespace halvorsine::rpc {
 void rpc_client_watch_sync_state(std::shared_ptr<HalvorClient> client, Listener listener);
 void rpc_client_watch_load_state(std::shared_ptr<HalvorClient> client, Listener listener);
 void rpc_client_watch_session(std::shared_ptr<HalvorClient> client, Listener listener);
-// Also makes the room list's filter channel and registers its sending end as the listener's
-// control.
-void rpc_client_watch_rooms(std::shared_ptr<HalvorClient> client, std::size_t page_size,
-                            Listener listener);
-void rpc_client_watch_spaces(std::shared_ptr<HalvorClient> client, Listener listener);
-void rpc_client_watch_all_spaces(std::shared_ptr<HalvorClient> client, Listener listener);
-void rpc_client_watch_room_details(std::shared_ptr<HalvorClient> client, std::string room_id,
-                                   Listener listener);
 void rpc_client_watch_room_sections(std::shared_ptr<HalvorClient> client, Listener listener);
 void rpc_client_watch_room_account_data(std::shared_ptr<HalvorClient> client,
                                         std::string event_type, Listener listener);
@@ -49,8 +40,6 @@ void rpc_client_watch_verification_requests(std::shared_ptr<HalvorClient> client
 void rpc_client_watch_call_members(std::shared_ptr<HalvorClient> client, std::string room_id,
                                    Listener listener);
 void rpc_client_watch_incoming_calls(std::shared_ptr<HalvorClient> client, Listener listener);
-void rpc_room_timeline_watch(std::shared_ptr<RoomTimeline> timeline, Listener listener);
-void rpc_room_timeline_watch_typing(std::shared_ptr<RoomTimeline> timeline, Listener listener);
 void rpc_verification_flow_watch(std::shared_ptr<VerificationFlow> flow, Listener listener);
 void rpc_call_session_run(std::shared_ptr<CallSession> call, Listener listener);
 

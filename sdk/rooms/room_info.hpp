@@ -53,6 +53,11 @@ struct RoomInfo {
   std::optional<std::string> room_type;        // the `type` of m.room.create (e.g. "m.space")
   EncryptionState encryption = EncryptionState::unknown;
   bool tombstoned = false;  // an m.room.tombstone is in the state
+  // The room that replaced this one, as its tombstone names it.
+  std::optional<std::string> successor_room_id;
+  // Who takes part in the room's call now: the senders of the call-membership state events
+  // that still hold a membership, in state-key order, each once.
+  std::vector<std::string> call_participants;
 
   // The users whose direct chat this room is, from the global `m.direct` account data.
   std::vector<std::string> direct_targets;

@@ -1,5 +1,6 @@
 #include "sdk/rooms/room_info_builder.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "sdk/rooms/account_data_table.hpp"
@@ -98,6 +99,7 @@ Expected<Unit, Error> read_state_values(StateLookup& state, const RoomRecord& re
   if (!tombstone)
     return unexpected(std::move(tombstone.error()));
   info.tombstoned = tombstone->is_object();
+  info.successor_room_id = string_in(content_of(*tombstone), "replacement_room", false);
 
   auto encryption = state.event("m.room.encryption");
   if (!encryption)
@@ -119,6 +121,31 @@ Expected<Unit, Error> read_state_values(StateLookup& state, const RoomRecord& re
     const json* content = content_of(*member);
     info.heroes.push_back({user_id, string_in(content, "displayname", false),
                            string_in(content, "avatar_url", false)});
+  }
+  return Unit{};
+}
+
+// The senders of the call-membership events that hold a membership (a left call member has
+// an empty content), each once.
+Expected<Unit, Error> read_call_participants(store::StoreTransaction& tx, const RoomRecord& record,
+                                             RoomInfo& info) {
+  if (uses_stripped_state(record.membership))
+    return Unit{};
+  for (const char* type : {"org.matrix.msc3401.call.member", "m.call.member"}) {
+    auto events = state_events_of_type(tx, StateSet::full, record.room_id, type);
+    if (!events)
+      return unexpected(std::move(events.error()));
+    for (const auto& entry : *events) {
+      const auto event = json::parse(entry.event_json, nullptr, false);
+      const json* content = content_of(event);
+      const auto sender = event.is_object() ? event.find("sender") : event.end();
+      if (!content || content->empty() || sender == event.end() || !sender->is_string())
+        continue;
+      const auto& user = sender->get_ref<const std::string&>();
+      if (std::find(info.call_participants.begin(), info.call_participants.end(), user) ==
+          info.call_participants.end())
+        info.call_participants.push_back(user);
+    }
   }
   return Unit{};
 }
@@ -184,6 +211,8 @@ Expected<RoomInfo, Error> build_room_info(store::StoreTransaction& tx, const Roo
 
   StateLookup state(tx, record);
   if (auto read = read_state_values(state, record, info); !read)
+    return unexpected(std::move(read.error()));
+  if (auto read = read_call_participants(tx, record, info); !read)
     return unexpected(std::move(read.error()));
   if (auto read = read_account_data_values(tx, info); !read)
     return unexpected(std::move(read.error()));

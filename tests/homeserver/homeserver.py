@@ -221,6 +221,8 @@ def homeserver_config(
             "require_transport_security": False,
             "notif_from": "Halvorsine test homeserver <homeserver@127.0.0.1>",
         },
+        # Any user may publish a room in the directory, so that directory searches find one.
+        "room_list_publication_rules": [{"action": "allow"}],
         "registration_shared_secret": secret,
         # Throwaway passwords: the cheapest hashing keeps registering and logging in fast.
         "bcrypt_rounds": 4,

@@ -1,0 +1,207 @@
+#include "core/rpc/room_bodies.hpp"
+
+#include "core/client/find_room.hpp"
+#include "core/rooms/directory_search.hpp"
+#include "core/rooms/membership_changes.hpp"
+#include "core/rooms/moderation.hpp"
+#include "core/rooms/room_details.hpp"
+#include "core/rooms/room_details_stream.hpp"
+#include "core/rooms/room_members.hpp"
+#include "core/rooms/room_tags.hpp"
+
+namespace halvorsine::rpc {
+namespace {
+
+using boost::asio::awaitable;
+using SdkClient = std::shared_ptr<sdk::client::Client>;
+
+// The account's Matrix client; `sdk` for an object without an account.
+Expected<SdkClient, CoreError> sdk_client_of(const HalvorClient& client) {
+  auto state = client.state();
+  if (!state)
+    return unexpected(std::move(state.error()));
+  return (*state)->client;
+}
+
+Expected<NullResult, CoreError> null_or_error(rooms::CoreResult outcome) {
+  if (!outcome)
+    return unexpected(std::move(outcome.error()));
+  return NullResult{};
+}
+
+}  // namespace
+
+awaitable<Expected<std::string, CoreError>> rpc_client_join(
+    std::shared_ptr<HalvorClient> client, std::string room_id_or_alias,
+    std::optional<std::vector<std::string>> via) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  co_return co_await rooms::join_room(std::move(*sdk), std::move(room_id_or_alias), std::move(via));
+}
+
+NullOutcome rpc_client_leave(std::shared_ptr<HalvorClient> client, std::string room_id) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto left = co_await rooms::leave_room(std::move(*sdk), std::move(room_id));
+  co_return null_or_error(std::move(left));
+}
+
+NullOutcome rpc_client_accept_invite(std::shared_ptr<HalvorClient> client, std::string room_id) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto joined = co_await rooms::accept_invite(std::move(*sdk), std::move(room_id));
+  co_return null_or_error(std::move(joined));
+}
+
+// Declining is leaving: for an invited room the server rejects the invite.
+NullOutcome rpc_client_decline_invite(std::shared_ptr<HalvorClient> client, std::string room_id) {
+  co_return co_await rpc_client_leave(std::move(client), std::move(room_id));
+}
+
+awaitable<Expected<records::InviteInfo, CoreError>> rpc_client_invite_info(
+    std::shared_ptr<HalvorClient> client, std::string room_id) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  co_return co_await rooms::invite_info(std::move(*sdk), std::move(room_id));
+}
+
+NullOutcome rpc_client_invite(std::shared_ptr<HalvorClient> client, std::string room_id,
+                              std::string user_id) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto invited =
+      co_await rooms::invite_user(std::move(*sdk), std::move(room_id), std::move(user_id));
+  co_return null_or_error(std::move(invited));
+}
+
+NullOutcome rpc_client_set_favourite(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                     bool favourite) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done = co_await rooms::set_favourite(std::move(*sdk), std::move(room_id), favourite);
+  co_return null_or_error(std::move(done));
+}
+
+NullOutcome rpc_client_set_marked_unread(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                         bool unread) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done = co_await rooms::set_marked_unread(std::move(*sdk), std::move(room_id), unread);
+  co_return null_or_error(std::move(done));
+}
+
+Expected<std::vector<records::RoomTag>, CoreError> rpc_client_room_tags(
+    std::shared_ptr<HalvorClient> client, std::string room_id) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    return unexpected(std::move(sdk.error()));
+  return rooms::room_tags(**sdk, room_id);
+}
+
+NullOutcome rpc_client_set_favourite_order(std::shared_ptr<HalvorClient> client,
+                                           std::string room_id, std::optional<double> order) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done = co_await rooms::set_favourite_order(std::move(*sdk), std::move(room_id), order);
+  co_return null_or_error(std::move(done));
+}
+
+awaitable<Expected<records::RoomDetails, CoreError>> rpc_client_room_details(
+    std::shared_ptr<HalvorClient> client, std::string room_id) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto room = client::find_room(**sdk, room_id);
+  if (!room)
+    co_return unexpected(std::move(room.error()));
+  co_return co_await rooms::build_room_details(std::move(*sdk), **room);
+}
+
+void rpc_client_watch_room_details(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                   Listener listener) {
+  std::weak_ptr<client::ClientState> weak;
+  if (auto state = client->state())
+    weak = *state;
+  auto send = [listener](records::RoomDetails details) { emit_event(listener, details); };
+  spawn_listener_task(
+      listener, rooms::room_details_stream(std::move(weak), std::move(room_id), std::move(send)));
+}
+
+awaitable<Expected<std::vector<records::Member>, CoreError>> rpc_client_members(
+    std::shared_ptr<HalvorClient> client, std::string room_id) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto room = client::find_room(**sdk, room_id);
+  if (!room)
+    co_return unexpected(std::move(room.error()));
+  co_return co_await rooms::room_members(std::move(*sdk), **room);
+}
+
+NullOutcome rpc_client_kick(std::shared_ptr<HalvorClient> client, std::string room_id,
+                            std::string user_id, std::optional<std::string> reason) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done =
+      co_await rooms::remove_member(std::move(*sdk), sdk::room_actions::Removal::kick,
+                                    std::move(room_id), std::move(user_id), std::move(reason));
+  co_return null_or_error(std::move(done));
+}
+
+NullOutcome rpc_client_ban(std::shared_ptr<HalvorClient> client, std::string room_id,
+                           std::string user_id, std::optional<std::string> reason) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done =
+      co_await rooms::remove_member(std::move(*sdk), sdk::room_actions::Removal::ban,
+                                    std::move(room_id), std::move(user_id), std::move(reason));
+  co_return null_or_error(std::move(done));
+}
+
+NullOutcome rpc_client_set_room_name(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                     std::string name) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done = co_await rooms::set_room_name(std::move(*sdk), std::move(room_id), std::move(name));
+  co_return null_or_error(std::move(done));
+}
+
+NullOutcome rpc_client_set_room_topic(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                      std::string topic) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done = co_await rooms::set_room_topic(std::move(*sdk), std::move(room_id), std::move(topic));
+  co_return null_or_error(std::move(done));
+}
+
+awaitable<Expected<std::vector<records::PublicRoom>, CoreError>> rpc_client_search_public_rooms(
+    std::shared_ptr<HalvorClient> client, std::string query, std::optional<std::string> server,
+    std::optional<std::uint32_t> limit) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  co_return co_await rooms::search_public_rooms(std::move(*sdk), std::move(query),
+                                                std::move(server), limit);
+}
+
+awaitable<Expected<std::vector<records::UserResult>, CoreError>> rpc_client_search_users(
+    std::shared_ptr<HalvorClient> client, std::string query, std::optional<std::uint32_t> limit) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  co_return co_await rooms::search_users(std::move(*sdk), std::move(query), limit);
+}
+
+}  // namespace halvorsine::rpc

@@ -1,0 +1,132 @@
+#include "sdk/event_cache/room_event_cache.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "sdk/client/blocking_work.hpp"
+#include "sdk/event_cache/gap_fill.hpp"
+#include "sdk/event_cache/messages_page.hpp"
+#include "sdk/rooms/room_store.hpp"
+
+namespace halvorsine::sdk::event_cache {
+namespace {
+
+using boost::asio::awaitable;
+using rooms::TimelineItem;
+
+// The events after the last gap of `items` (oldest first).
+std::vector<CachedEvent> events_after_last_gap(const std::vector<TimelineItem>& items) {
+  auto last_gap = std::find_if(items.rbegin(), items.rend(),
+                               [](const TimelineItem& item) { return item.is_gap(); });
+  std::vector<CachedEvent> events;
+  for (auto it = last_gap.base(); it != items.end(); ++it)
+    events.push_back({it->position, it->event_id, it->payload});
+  return events;
+}
+
+bool has_gap(const std::vector<TimelineItem>& items) {
+  return std::any_of(items.begin(), items.end(),
+                     [](const TimelineItem& item) { return item.is_gap(); });
+}
+
+}  // namespace
+
+RoomEventCache::RoomEventCache(std::shared_ptr<rooms::RoomStore> store, const api::ApiClient& api,
+                               std::string room_id)
+    : store_(std::move(store)), api_(api), room_id_(std::move(room_id)) {}
+
+awaitable<Expected<CachedEvents, Error>> RoomEventCache::latest(std::size_t count) {
+  auto read = [&] { return store_->latest_events(room_id_, count); };
+  auto items = co_await client::run_blocking(read);
+  if (!items)
+    co_return unexpected(std::move(items.error()));
+  CachedEvents run;
+  run.events = events_after_last_gap(*items);
+  run.start_reached = !has_gap(*items) && items->size() < count;
+  co_return run;
+}
+
+awaitable<Expected<CachedEvents, Error>> RoomEventCache::before(std::int64_t position,
+                                                                std::uint16_t count) {
+  auto read = [&] {
+    return store_->events_before(room_id_, position, std::max<std::size_t>(count, 1));
+  };
+  auto items = co_await client::run_blocking(read);
+  if (!items)
+    co_return unexpected(std::move(items.error()));
+  CachedEvents run;
+  if (items->empty()) {
+    run.start_reached = true;
+    co_return run;
+  }
+  if (!items->back().is_gap()) {
+    run.events = events_after_last_gap(*items);
+    if (run.events.size() > count)
+      run.events.erase(run.events.begin(), run.events.end() - count);
+    run.start_reached = !has_gap(*items) && items->size() < std::max<std::size_t>(count, 1);
+    co_return run;
+  }
+  // A gap stands right before `position`: fetch what it stands for, then read again.
+  const TimelineItem gap = items->back();
+  auto filled = co_await fill_gap(gap.position, gap.payload, count);
+  if (!filled)
+    co_return unexpected(std::move(filled.error()));
+  auto reread = co_await client::run_blocking(read);
+  if (!reread)
+    co_return unexpected(std::move(reread.error()));
+  if (!reread->empty() && !reread->back().is_gap())
+    run.events = events_after_last_gap(*reread);
+  run.start_reached = *filled;
+  co_return run;
+}
+
+awaitable<Expected<std::optional<std::vector<CachedEvent>>, Error>> RoomEventCache::after(
+    std::int64_t position, std::size_t expected_count) {
+  // One more than announced, so that the item at `position` (or a gap) shows where the new
+  // run starts.
+  const std::size_t count = expected_count + 2;
+  auto read = [&] { return store_->latest_events(room_id_, count); };
+  auto items = co_await client::run_blocking(read);
+  if (!items)
+    co_return unexpected(std::move(items.error()));
+  std::vector<CachedEvent> events;
+  bool reached_known = false;
+  for (const auto& item : *items) {
+    if (item.position <= position) {
+      reached_known = true;
+      continue;
+    }
+    if (item.is_gap())
+      co_return std::optional<std::vector<CachedEvent>>();
+    events.push_back({item.position, item.event_id, item.payload});
+  }
+  if (!reached_known && items->size() >= count)
+    co_return std::optional<std::vector<CachedEvent>>();
+  co_return std::optional<std::vector<CachedEvent>>(std::move(events));
+}
+
+awaitable<Expected<bool, Error>> RoomEventCache::fill_gap(std::int64_t gap_position,
+                                                          std::string token, std::uint16_t count) {
+  auto place = [&]() -> Expected<std::int64_t, Error> {
+    auto before = store_->events_before(room_id_, gap_position, 1);
+    if (!before)
+      return unexpected(std::move(before.error()));
+    if (before->empty())
+      return std::numeric_limits<std::int64_t>::max();
+    return gap_position - before->front().position - 2;
+  };
+  auto room = co_await client::run_blocking(place);
+  if (!room)
+    co_return unexpected(std::move(room.error()));
+  if (*room < 1)
+    co_return unexpected(Error::local("no place left in the cached timeline before this gap"));
+  const auto limit =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(std::max<std::uint16_t>(count, 1), *room));
+  auto page = co_await fetch_messages(api_, room_id_, std::move(token), Direction::backward, limit);
+  if (!page)
+    co_return unexpected(std::move(page.error()));
+  auto store = [&] { return store_gap_page(*store_, room_id_, gap_position, *page); };
+  co_return co_await client::run_blocking(store);
+}
+
+}  // namespace halvorsine::sdk::event_cache

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sdk/api/api_client.hpp"
+#include "sdk/error.hpp"
+#include "sdk/event_cache/cached_event.hpp"
+#include "sdk/expected.hpp"
+
+namespace halvorsine::sdk::rooms {
+class RoomStore;
+}
+
+namespace halvorsine::sdk::event_cache {
+
+// The cached timeline of one room, over the room store (see `rooms::TimelineItem`): reads runs
+// of events and fills gaps and older history from the server (`/messages`, backwards),
+// storing what it fetched so that the next reader finds it without a request.
+//
+// Sync leaves a gap with its `prev_batch` token before the events of a limited response. A run
+// of events never crosses a gap: the newest run is what came after the newest gap, and going
+// back from a gap first fetches the events the gap stands for.
+//
+// Store work runs on the blocking pool. The store and the API must outlive the calls.
+class RoomEventCache {
+ public:
+  RoomEventCache(std::shared_ptr<rooms::RoomStore> store, const api::ApiClient& api,
+                 std::string room_id);
+
+  const std::string& room_id() const { return room_id_; }
+
+  // At most `count` of the newest events, back to the newest gap.
+  boost::asio::awaitable<Expected<CachedEvents, Error>> latest(std::size_t count);
+
+  // At most `count` events just before `position` (none when a gap stands right before it
+  // and the server has nothing for it). Fetches from the server only when the store has no
+  // event between `position` and the next gap back.
+  boost::asio::awaitable<Expected<CachedEvents, Error>> before(std::int64_t position,
+                                                               std::uint16_t count);
+
+  // The events after `position`, oldest first; none when a gap came after it (the caller
+  // then reads the newest run afresh).
+  boost::asio::awaitable<Expected<std::optional<std::vector<CachedEvent>>, Error>> after(
+      std::int64_t position, std::size_t expected_count);
+
+ private:
+  boost::asio::awaitable<Expected<bool, Error>> fill_gap(std::int64_t gap_position,
+                                                         std::string token, std::uint16_t count);
+
+  std::shared_ptr<rooms::RoomStore> store_;
+  const api::ApiClient& api_;
+  std::string room_id_;
+};
+
+}  // namespace halvorsine::sdk::event_cache

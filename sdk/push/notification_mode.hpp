@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "sdk/push/push_rules.hpp"
+
+namespace halvorsine::sdk::push {
+
+// The notification mode the user set for one room with the push rules.
+enum class RoomNotificationMode { all_messages, mentions_and_keywords, mute };
+
+// The mode the rules give `room_id`: an enabled override rule for the room that does not
+// notify mutes it; an enabled room rule notifies on every message when its actions notify,
+// else only on mentions and keywords. None when the user set no mode (the account's defaults
+// apply).
+std::optional<RoomNotificationMode> room_notification_mode(const PushRuleSet& rules,
+                                                           std::string_view room_id);
+
+}  // namespace halvorsine::sdk::push
