@@ -165,6 +165,8 @@ int main() {
       }
       reset_seconds = seconds_since(start);
       (*service)->stop();
+      // The service's followers wait for store changes that never come here.
+      io.stop();
     };
     boost::asio::co_spawn(io, run, boost::asio::detached);
     io.run_for(std::chrono::minutes(5));

@@ -210,6 +210,10 @@ asio::awaitable<Expected<LocalEcho, Error>> SendQueue::enqueue(std::string room_
       co_return unexpected(Error::local("the room is now missing from the client"));
     if (info->membership != rooms::Membership::join)
       co_return unexpected(Error::local("the room isn't in the joined state"));
+    // Nothing is ever sent in the clear into an encrypted room, and this client cannot encrypt.
+    if (info->encryption == rooms::EncryptionState::encrypted)
+      co_return unexpected(Error::local(
+          "the room is encrypted, and sending encrypted messages is not supported yet"));
   }
   auto store = parts_.store();
   if (!store)

@@ -258,6 +258,22 @@ TEST_F(SendQueueTest, RoomsNotJoinedAreRefusedAndStoredEventsForgotten) {
 
   ASSERT_TRUE(rooms->write(
       [](rooms::RoomStoreWriter& w) { return w.set_membership(kRoom, rooms::Membership::join); }));
+  // An encrypted room gets nothing in the clear.
+  const auto encryption = nlohmann::json{
+      {"type", "m.room.encryption"}, {"state_key", ""},
+      {"event_id", "$encryption"},   {"sender", "@me:example.org"},
+      {"origin_server_ts", 1},       {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
+  ASSERT_TRUE(rooms->write(
+      [&](rooms::RoomStoreWriter& w) { return w.put_state_event(kRoom, encryption); }));
+  auto encrypted = run(queue_->enqueue(kRoom, "m.room.message", "{}"));
+  ASSERT_FALSE(encrypted);
+  EXPECT_EQ(encrypted.error().message(),
+            "the room is encrypted, and sending encrypted messages is not supported yet");
+  EXPECT_TRUE(echoes().empty());
+  auto cleared = encryption;
+  cleared["content"] = nlohmann::json::object();
+  ASSERT_TRUE(
+      rooms->write([&](rooms::RoomStoreWriter& w) { return w.put_state_event(kRoom, cleared); }));
   const auto echo = enqueue("hello");
   auto sent = wait_for([](const auto& e) { return all_sent(e, 1); });
   ASSERT_TRUE(all_sent(sent, 1));
