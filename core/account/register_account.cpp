@@ -5,6 +5,7 @@
 
 #include "core/account/registration_stage.hpp"
 #include "core/account/uia_auth.hpp"
+#include "core/auth/password_login.hpp"
 #include "core/client/build_client.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "sdk/api/registration.hpp"
@@ -87,16 +88,12 @@ register_account(std::string homeserver, std::string username, std::string passw
 
   // A server that made the account without signing the device in: sign in as usual.
   if (!(*client)->session()) {
-    sdk::client::PasswordLoginRequest login{std::move(username), std::move(password),
-                                            std::move(device_name)};
-    auto signed_in = co_await (*client)->login_password(std::move(login));
+    auto signed_in = co_await auth::sign_in_by_password(
+        **client, std::move(username), std::move(password), std::move(device_name));
     if (!signed_in)
-      co_return unexpected(rpc::core_error_from_login(signed_in.error()));
+      co_return unexpected(std::move(signed_in.error()));
   }
-  auto state = client::new_client_state(std::move(*client));
-  if (auto session = client::session_of(*state); !session)
-    co_return unexpected(std::move(session.error()));
-  co_return state;
+  co_return auth::signed_in_state(std::move(*client));
 }
 
 }  // namespace halvorsine::account

@@ -29,6 +29,28 @@ Expected<NullResult, CoreError> null_or_error(rooms::CoreResult outcome) {
   return NullResult{};
 }
 
+// Runs a room action that answers nothing with the account's Matrix client: null, or the
+// first error. `action` takes the client and answers the action's awaitable; it is called once.
+template <class Action>
+NullOutcome null_after(std::shared_ptr<HalvorClient> client, Action action) {
+  auto sdk = sdk_client_of(*client);
+  if (!sdk)
+    co_return unexpected(std::move(sdk.error()));
+  auto done = co_await action(std::move(*sdk));
+  co_return null_or_error(std::move(done));
+}
+
+NullOutcome remove_member(std::shared_ptr<HalvorClient> client, sdk::room_actions::Removal removal,
+                          std::string room_id, std::string user_id,
+                          std::optional<std::string> reason) {
+  auto remove = [removal, room_id = std::move(room_id), user_id = std::move(user_id),
+                 reason = std::move(reason)](SdkClient sdk) mutable {
+    return rooms::remove_member(std::move(sdk), removal, std::move(room_id), std::move(user_id),
+                                std::move(reason));
+  };
+  return null_after(std::move(client), std::move(remove));
+}
+
 }  // namespace
 
 awaitable<Expected<std::string, CoreError>> rpc_client_join(
@@ -41,19 +63,17 @@ awaitable<Expected<std::string, CoreError>> rpc_client_join(
 }
 
 NullOutcome rpc_client_leave(std::shared_ptr<HalvorClient> client, std::string room_id) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto left = co_await rooms::leave_room(std::move(*sdk), std::move(room_id));
-  co_return null_or_error(std::move(left));
+  auto leave = [room_id = std::move(room_id)](SdkClient sdk) mutable {
+    return rooms::leave_room(std::move(sdk), std::move(room_id));
+  };
+  return null_after(std::move(client), std::move(leave));
 }
 
 NullOutcome rpc_client_accept_invite(std::shared_ptr<HalvorClient> client, std::string room_id) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto joined = co_await rooms::accept_invite(std::move(*sdk), std::move(room_id));
-  co_return null_or_error(std::move(joined));
+  auto accept = [room_id = std::move(room_id)](SdkClient sdk) mutable {
+    return rooms::accept_invite(std::move(sdk), std::move(room_id));
+  };
+  return null_after(std::move(client), std::move(accept));
 }
 
 // Declining is leaving: for an invited room the server rejects the invite.
@@ -71,30 +91,27 @@ awaitable<Expected<records::InviteInfo, CoreError>> rpc_client_invite_info(
 
 NullOutcome rpc_client_invite(std::shared_ptr<HalvorClient> client, std::string room_id,
                               std::string user_id) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto invited =
-      co_await rooms::invite_user(std::move(*sdk), std::move(room_id), std::move(user_id));
-  co_return null_or_error(std::move(invited));
+  auto invite = [room_id = std::move(room_id),
+                 user_id = std::move(user_id)](SdkClient sdk) mutable {
+    return rooms::invite_user(std::move(sdk), std::move(room_id), std::move(user_id));
+  };
+  return null_after(std::move(client), std::move(invite));
 }
 
 NullOutcome rpc_client_set_favourite(std::shared_ptr<HalvorClient> client, std::string room_id,
                                      bool favourite) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done = co_await rooms::set_favourite(std::move(*sdk), std::move(room_id), favourite);
-  co_return null_or_error(std::move(done));
+  auto set = [room_id = std::move(room_id), favourite](SdkClient sdk) mutable {
+    return rooms::set_favourite(std::move(sdk), std::move(room_id), favourite);
+  };
+  return null_after(std::move(client), std::move(set));
 }
 
 NullOutcome rpc_client_set_marked_unread(std::shared_ptr<HalvorClient> client, std::string room_id,
                                          bool unread) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done = co_await rooms::set_marked_unread(std::move(*sdk), std::move(room_id), unread);
-  co_return null_or_error(std::move(done));
+  auto set = [room_id = std::move(room_id), unread](SdkClient sdk) mutable {
+    return rooms::set_marked_unread(std::move(sdk), std::move(room_id), unread);
+  };
+  return null_after(std::move(client), std::move(set));
 }
 
 Expected<std::vector<records::RoomTag>, CoreError> rpc_client_room_tags(
@@ -107,11 +124,10 @@ Expected<std::vector<records::RoomTag>, CoreError> rpc_client_room_tags(
 
 NullOutcome rpc_client_set_favourite_order(std::shared_ptr<HalvorClient> client,
                                            std::string room_id, std::optional<double> order) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done = co_await rooms::set_favourite_order(std::move(*sdk), std::move(room_id), order);
-  co_return null_or_error(std::move(done));
+  auto set = [room_id = std::move(room_id), order](SdkClient sdk) mutable {
+    return rooms::set_favourite_order(std::move(sdk), std::move(room_id), order);
+  };
+  return null_after(std::move(client), std::move(set));
 }
 
 awaitable<Expected<records::RoomDetails, CoreError>> rpc_client_room_details(
@@ -148,42 +164,30 @@ awaitable<Expected<std::vector<records::Member>, CoreError>> rpc_client_members(
 
 NullOutcome rpc_client_kick(std::shared_ptr<HalvorClient> client, std::string room_id,
                             std::string user_id, std::optional<std::string> reason) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done =
-      co_await rooms::remove_member(std::move(*sdk), sdk::room_actions::Removal::kick,
-                                    std::move(room_id), std::move(user_id), std::move(reason));
-  co_return null_or_error(std::move(done));
+  return remove_member(std::move(client), sdk::room_actions::Removal::kick, std::move(room_id),
+                       std::move(user_id), std::move(reason));
 }
 
 NullOutcome rpc_client_ban(std::shared_ptr<HalvorClient> client, std::string room_id,
                            std::string user_id, std::optional<std::string> reason) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done =
-      co_await rooms::remove_member(std::move(*sdk), sdk::room_actions::Removal::ban,
-                                    std::move(room_id), std::move(user_id), std::move(reason));
-  co_return null_or_error(std::move(done));
+  return remove_member(std::move(client), sdk::room_actions::Removal::ban, std::move(room_id),
+                       std::move(user_id), std::move(reason));
 }
 
 NullOutcome rpc_client_set_room_name(std::shared_ptr<HalvorClient> client, std::string room_id,
                                      std::string name) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done = co_await rooms::set_room_name(std::move(*sdk), std::move(room_id), std::move(name));
-  co_return null_or_error(std::move(done));
+  auto set = [room_id = std::move(room_id), name = std::move(name)](SdkClient sdk) mutable {
+    return rooms::set_room_name(std::move(sdk), std::move(room_id), std::move(name));
+  };
+  return null_after(std::move(client), std::move(set));
 }
 
 NullOutcome rpc_client_set_room_topic(std::shared_ptr<HalvorClient> client, std::string room_id,
                                       std::string topic) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done = co_await rooms::set_room_topic(std::move(*sdk), std::move(room_id), std::move(topic));
-  co_return null_or_error(std::move(done));
+  auto set = [room_id = std::move(room_id), topic = std::move(topic)](SdkClient sdk) mutable {
+    return rooms::set_room_topic(std::move(sdk), std::move(room_id), std::move(topic));
+  };
+  return null_after(std::move(client), std::move(set));
 }
 
 awaitable<Expected<std::vector<records::PublicRoom>, CoreError>> rpc_client_search_public_rooms(

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/api/access_token_lifetime.hpp"
 #include "sdk/api/answer_fields.hpp"
 
 namespace halvorsine::sdk::api {
@@ -15,14 +16,6 @@ constexpr std::string_view kRefresh = "POST /_matrix/client/v3/refresh";
 
 ApiPath login_path() {
   return ApiPath("/_matrix/client/v3/login");
-}
-
-std::optional<std::chrono::milliseconds> expires_in(const json& answer) {
-  const auto value = unsigned_field(answer, "expires_in_ms");
-  if (!value)
-    return std::nullopt;
-  return std::chrono::milliseconds(
-      static_cast<std::int64_t>(std::min<std::uint64_t>(*value, INT64_MAX)));
 }
 
 Expected<IdentityProvider, Error> read_identity_provider(const json& value) {
@@ -110,9 +103,12 @@ Expected<LoginResponse, Error> read_login_response(const json& answer) {
   if (!parsed_user) {
     return unexpected(malformed_answer(kLogin, "`user_id` is invalid: " + parsed_user.error()));
   }
-  LoginResponse response{std::move(*parsed_user), *device_id,
-                         *access_token,           std::nullopt,
-                         expires_in(answer),      well_known_homeserver(answer)};
+  LoginResponse response{std::move(*parsed_user),
+                         *device_id,
+                         *access_token,
+                         std::nullopt,
+                         access_token_lifetime(answer),
+                         well_known_homeserver(answer)};
   if (const auto* refresh = string_field(answer, "refresh_token"))
     response.refresh_token = *refresh;
   return response;
@@ -122,7 +118,7 @@ Expected<RefreshedTokens, Error> read_refreshed_tokens(const json& answer) {
   const std::string* access_token = string_field(answer, "access_token");
   if (!access_token)
     return unexpected(malformed_answer(kRefresh, "`access_token` is missing"));
-  RefreshedTokens tokens{*access_token, std::nullopt, expires_in(answer)};
+  RefreshedTokens tokens{*access_token, std::nullopt, access_token_lifetime(answer)};
   if (const auto* refresh = string_field(answer, "refresh_token"))
     tokens.refresh_token = *refresh;
   return tokens;

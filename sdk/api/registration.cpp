@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/api/access_token_lifetime.hpp"
 #include "sdk/api/answer_fields.hpp"
 
 namespace halvorsine::sdk::api {
@@ -25,14 +26,6 @@ json registration_body(const RegistrationRequest& request) {
   return body;
 }
 
-std::optional<std::chrono::milliseconds> expires_in(const json& answer) {
-  const auto value = unsigned_field(answer, "expires_in_ms");
-  if (!value)
-    return std::nullopt;
-  return std::chrono::milliseconds(
-      static_cast<std::int64_t>(std::min<std::uint64_t>(*value, INT64_MAX)));
-}
-
 Expected<RegistrationResponse, Error> read_registration_response(const json& answer) {
   const std::string* user_id = string_field(answer, "user_id");
   if (!user_id)
@@ -47,8 +40,8 @@ Expected<RegistrationResponse, Error> read_registration_response(const json& ans
   const std::string* device_id = string_field(answer, "device_id");
   if (!device_id)
     return unexpected(malformed_answer(kRegister, "`access_token` comes without `device_id`"));
-  response.signed_in =
-      RegistrationResponse::SignedIn{*device_id, *access_token, std::nullopt, expires_in(answer)};
+  response.signed_in = RegistrationResponse::SignedIn{*device_id, *access_token, std::nullopt,
+                                                      access_token_lifetime(answer)};
   if (const auto* refresh = string_field(answer, "refresh_token"))
     response.signed_in->refresh_token = *refresh;
   return response;

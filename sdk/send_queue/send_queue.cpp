@@ -70,6 +70,15 @@ struct SendQueue::Room {
     }
     return std::nullopt;
   }
+
+  // The entry of `transaction_id` while it can still change or go: neither on its way to the
+  // server nor sent.
+  std::optional<std::size_t> find_unsent(std::string_view transaction_id) const {
+    auto index = find(transaction_id);
+    if (!index || entries[*index].in_flight || entries[*index].echo.state == SendState::sent)
+      return std::nullopt;
+    return index;
+  }
 };
 
 // Shared with the background tasks, which hold the queue only weakly.
@@ -501,11 +510,9 @@ asio::awaitable<Expected<bool, Error>> SendQueue::abort(std::string room_id,
   {
     std::lock_guard lock(mutex_);
     auto room = room_locked(room_id);
-    auto index = room->find(transaction_id);
-    if (!index || room->entries[*index].in_flight ||
-        room->entries[*index].echo.state == SendState::sent) {
+    auto index = room->find_unsent(transaction_id);
+    if (!index)
       co_return false;
-    }
     room->entries.erase(room->entries.begin() + static_cast<std::ptrdiff_t>(*index));
     room->echoes->remove(*index);
     // A room stopped at this entry goes on with the next one.
@@ -529,11 +536,9 @@ asio::awaitable<Expected<bool, Error>> SendQueue::replace_content(std::string ro
   {
     std::lock_guard lock(mutex_);
     auto room = room_locked(room_id);
-    auto index = room->find(transaction_id);
-    if (!index || room->entries[*index].in_flight ||
-        room->entries[*index].echo.state == SendState::sent) {
+    auto index = room->find_unsent(transaction_id);
+    if (!index)
       co_return false;
-    }
     auto& entry = room->entries[*index];
     entry.echo.content = content;
     room->echoes->set(*index, entry.echo);

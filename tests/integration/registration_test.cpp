@@ -2,13 +2,8 @@
 // drives it: against the run's Synapse (open registration; its mail goes to a catcher on
 // loopback), and against a scripted stand-in for the stages Synapse is not set up to ask for.
 
-#include <fcntl.h>
-#include <spdlog/spdlog.h>
-#include <unistd.h>
-
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -17,6 +12,7 @@
 #include "tests/homeserver/mail_catcher.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
 #include "tests/integration/core_fixture.hpp"
+#include "tests/integration/log_capture.hpp"
 
 namespace halvorsine::integration {
 namespace {
@@ -29,46 +25,6 @@ using test_homeserver::TestHomeserver;
 std::string random_suffix() {
   static std::mt19937_64 generator{std::random_device{}()};
   return std::to_string(generator());
-}
-
-// Everything the program logs while it lives: every logger writes to standard error, which goes
-// to a file meanwhile. All levels are on.
-class LogCapture {
- public:
-  explicit LogCapture(std::filesystem::path file) : file_(std::move(file)) {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-    spdlog::set_level(spdlog::level::trace);
-  }
-  ~LogCapture() { finish(); }
-
-  std::string finish() {
-    if (saved_ >= 0) {
-      spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
-      std::fflush(stderr);
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-      saved_ = -1;
-      spdlog::set_level(spdlog::level::info);
-    }
-    std::ifstream in(file_);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
- private:
-  std::filesystem::path file_;
-  int saved_ = -1;
-};
-
-void expect_no_secret_in(const std::string& log,
-                         const std::vector<std::pair<std::string, std::string>>& secrets) {
-  for (const auto& [what, secret] : secrets) {
-    ASSERT_FALSE(secret.empty()) << what;
-    EXPECT_EQ(log.find(secret), std::string::npos) << what << " is in the log";
-  }
 }
 
 class Registration : public CoreFixture {

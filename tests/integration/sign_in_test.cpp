@@ -1,15 +1,9 @@
 // Signing in against the run's Synapse, through the core as the page drives it: discovery,
 // password sign-in, restore, sign-out, and what the program's log never shows.
 
-#include <fcntl.h>
-#include <spdlog/spdlog.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "tests/homeserver/test_homeserver.hpp"
 #include "tests/integration/core_fixture.hpp"
+#include "tests/integration/log_capture.hpp"
 
 namespace halvorsine::integration {
 namespace {
@@ -171,38 +165,6 @@ TEST_F(SignIn, CachedAccountDataIsReadWithoutARequest) {
             nullptr);
 }
 
-// Everything the program logs while it lives: every logger writes to standard error, which goes
-// to a file meanwhile. All levels are on.
-class LogCapture {
- public:
-  explicit LogCapture(std::filesystem::path file) : file_(std::move(file)) {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-    spdlog::set_level(spdlog::level::trace);
-  }
-  ~LogCapture() { finish(); }
-
-  std::string finish() {
-    if (saved_ >= 0) {
-      spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
-      std::fflush(stderr);
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-      saved_ = -1;
-      spdlog::set_level(spdlog::level::info);
-    }
-    std::ifstream in(file_);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
- private:
-  std::filesystem::path file_;
-  int saved_ = -1;
-};
-
 TEST_F(SignIn, NoTokenPasswordOrPassphraseEverReachesTheLog) {
   const std::string passphrase = "passphrase-that-must-not-be-logged";
   const std::string wrong_password = "wrong-password-that-must-not-be-logged";
@@ -242,10 +204,7 @@ TEST_F(SignIn, NoTokenPasswordOrPassphraseEverReachesTheLog) {
       {"the other access token", other_session["accessToken"]},
       {"the other refresh token", other_session["refreshToken"]},
   };
-  for (const auto& [what, secret] : secrets) {
-    ASSERT_FALSE(secret.empty()) << what;
-    EXPECT_EQ(log.find(secret), std::string::npos) << what << " is in the log";
-  }
+  expect_no_secret_in(log, secrets);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
 #include "tests/integration/core_fixture.hpp"
+#include "tests/integration/list_diffs.hpp"
 
 namespace halvorsine::integration {
 namespace {
@@ -15,42 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using test_homeserver::RegisteredUser;
 using test_homeserver::TestHomeserver;
-
-// The list a listener's diff batches build, applied in order.
-json apply_batches(const std::vector<std::string>& events) {
-  json list = json::array();
-  for (const auto& text : events) {
-    for (const auto& diff : json::parse(text)) {
-      const std::string op = diff.at("op");
-      if (op == "reset") {
-        list = diff.at("values");
-      } else if (op == "append") {
-        for (const auto& value : diff.at("values"))
-          list.push_back(value);
-      } else if (op == "clear") {
-        list = json::array();
-      } else if (op == "pushFront") {
-        list.insert(list.begin(), diff.at("value"));
-      } else if (op == "pushBack") {
-        list.push_back(diff.at("value"));
-      } else if (op == "popFront") {
-        list.erase(list.begin());
-      } else if (op == "popBack") {
-        list.erase(list.end() - 1);
-      } else if (op == "insert") {
-        list.insert(list.begin() + diff.at("index").get<std::ptrdiff_t>(), diff.at("value"));
-      } else if (op == "set") {
-        list[diff.at("index").get<std::size_t>()] = diff.at("value");
-      } else if (op == "remove") {
-        list.erase(list.begin() + diff.at("index").get<std::ptrdiff_t>());
-      } else if (op == "truncate") {
-        while (list.size() > diff.at("length").get<std::size_t>())
-          list.erase(list.end() - 1);
-      }
-    }
-  }
-  return list;
-}
 
 // The bodies of the message entries, in order.
 std::vector<std::string> bodies(const json& list) {
