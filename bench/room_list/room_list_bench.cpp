@@ -143,7 +143,7 @@ int main() {
 
     boost::asio::io_context io;
     std::size_t summaries = 0, mentions = 0;
-    double reset_seconds = 0;
+    double reset_seconds = 0, load_seconds = 0, extras_seconds = 0;
     auto run = [&]() -> boost::asio::awaitable<void> {
       const auto start = Clock::now();
       auto service =
@@ -152,10 +152,13 @@ int main() {
         status = 1;
         co_return;
       }
+      load_seconds = seconds_since(start);
       auto view = (*service)->entries(5000);
       view->set_filter(room_list::room_list_filter_for(records::RoomFilter{}, nullptr));
       auto items = view->items();
+      const auto extras_start = Clock::now();
       auto extras = co_await room_list::room_list_extras_batch(store, items, kMe);
+      extras_seconds = seconds_since(extras_start);
       for (const auto& item : items) {
         const auto found = extras.find(item.room_id());
         const auto summary =
@@ -175,6 +178,8 @@ int main() {
                 kEventsPerRoom, generated);
     std::printf("first reset with extras: %zu summaries (%zu unread mentions) in %.3f s\n",
                 summaries, mentions, reset_seconds);
+    std::printf("  of which loading the room list %.3f s, the extras %.3f s\n", load_seconds,
+                extras_seconds);
     std::printf("peak memory: %.1f MiB after generating, %.1f MiB after the reset\n",
                 static_cast<double>(peak_before) / 1024, static_cast<double>(peak_kib()) / 1024);
   }

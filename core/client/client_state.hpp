@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/client/room_services_slot.hpp"
 #include "core/client/sync_service_slot.hpp"
 #include "core/records/session.hpp"
 #include "core/rpc/core_error.hpp"
@@ -39,6 +40,7 @@ struct ClientState {
   // Brought back by `restore` rather than signed in afresh.
   const bool restored = false;
   const std::shared_ptr<SyncServiceSlot> sync_service = std::make_shared<SyncServiceSlot>();
+  const std::shared_ptr<RoomServicesSlot> room_services = std::make_shared<RoomServicesSlot>();
   // The account's outgoing events; none for a client without a store. Started with the state,
   // so that what was queued before a restart goes out.
   const std::shared_ptr<sdk::send_queue::SendQueue> send_queue =

@@ -13,6 +13,7 @@
 #include "core/room_list/unread_scan.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/push/push_evaluator.hpp"
+#include "sdk/room_list/room_list_service.hpp"
 
 namespace halvorsine::room_list {
 namespace {
@@ -69,8 +70,8 @@ void fill_direct_partner(sdk::rooms::RoomStore& store, const sdk::room_list::Roo
 
 // The unread counts; the scan's input, when it was read, is left in `input` for the last step.
 void fill_counts(sdk::rooms::RoomStore& store, const sdk::room_list::RoomListItem& room,
-                 const std::string& own_user_id, RoomListExtras& extras,
-                 std::optional<UnreadScanInput>& input) {
+                 const std::string& own_user_id, const sdk::push::PushRuleSet* rules,
+                 RoomListExtras& extras, std::optional<UnreadScanInput>& input) {
   const auto& info = room.info;
   if (info.membership != Membership::join)
     return;
@@ -87,7 +88,8 @@ void fill_counts(sdk::rooms::RoomStore& store, const sdk::room_list::RoomListIte
     extras.notification_count = encrypted ? n : 0;
     return;
   }
-  auto loaded = load_unread_scan_input(store, info, own_user_id);
+  auto loaded = rules ? load_unread_scan_input(store, info, own_user_id, *rules)
+                      : load_unread_scan_input(store, info, own_user_id);
   if (!loaded)
     return;
   input = std::move(*loaded);
@@ -114,9 +116,10 @@ void fill_latest_activity(sdk::rooms::RoomStore& store, const std::string& room_
                           const std::optional<UnreadScanInput>& input, RoomListExtras& extras) {
   std::vector<json> newest_first;
   if (input) {
+    // The scan's events are parsed already: only the newest time is needed, not a copy.
     for (auto it = input->events.rbegin(); it != input->events.rend(); ++it)
       if (event_origin_server_ts(it->event)) {
-        newest_first.push_back(it->event);
+        newest_first.push_back({{"origin_server_ts", *event_origin_server_ts(it->event)}});
         break;
       }
   } else if (auto items = store.latest_events(room_id, kActivityView)) {
@@ -129,11 +132,24 @@ void fill_latest_activity(sdk::rooms::RoomStore& store, const std::string& room_
   extras.latest_activity = newest_time(newest_first);
 }
 
+RoomListExtras extras_of(sdk::rooms::RoomStore& store, const sdk::room_list::RoomListItem& room,
+                         const std::string& own_user_id, const sdk::push::PushRuleSet* rules) {
+  RoomListExtras extras;
+  fill_direct_partner(store, room, own_user_id, extras);
+  std::optional<UnreadScanInput> input;
+  fill_counts(store, room, own_user_id, rules, extras, input);
+  fill_latest_activity(store, room.room_id(), input, extras);
+  return extras;
+}
+
 // The shared work of one batch: the rooms, a cursor into them, and the results by position.
 struct BatchWork {
   std::shared_ptr<sdk::rooms::RoomStore> store;
   std::vector<sdk::room_list::RoomListItem> rooms;
   std::string own_user_id;
+  // The account's push rules, read once for the batch; none when they could not be read, and
+  // each room then reads them itself.
+  std::optional<sdk::push::PushRuleSet> rules;
   std::vector<RoomListExtras> results;
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
@@ -142,7 +158,7 @@ struct BatchWork {
 
   void take_rooms() {
     for (std::size_t i = next++; i < rooms.size(); i = next++)
-      results[i] = room_list_extras(*store, rooms[i], own_user_id);
+      results[i] = extras_of(*store, rooms[i], own_user_id, rules ? &*rules : nullptr);
   }
 
   // A helper thread joins only while rooms are left, so the caller never waits for a helper
@@ -172,12 +188,7 @@ struct BatchWork {
 RoomListExtras room_list_extras(sdk::rooms::RoomStore& store,
                                 const sdk::room_list::RoomListItem& room,
                                 const std::string& own_user_id) {
-  RoomListExtras extras;
-  fill_direct_partner(store, room, own_user_id, extras);
-  std::optional<UnreadScanInput> input;
-  fill_counts(store, room, own_user_id, extras, input);
-  fill_latest_activity(store, room.room_id(), input, extras);
-  return extras;
+  return extras_of(store, room, own_user_id, nullptr);
 }
 
 boost::asio::awaitable<std::map<std::string, RoomListExtras>> room_list_extras_batch(
@@ -191,6 +202,9 @@ boost::asio::awaitable<std::map<std::string, RoomListExtras>> room_list_extras_b
   work->rooms = std::move(rooms);
   work->own_user_id = std::move(own_user_id);
   work->results.resize(work->rooms.size());
+  auto read_rules = [&work] { return sdk::room_list::stored_push_rules(*work->store); };
+  if (auto rules = co_await sdk::client::run_blocking(read_rules))
+    work->rules = std::move(*rules);
   const std::size_t helpers = std::min(kConcurrentExtras, work->rooms.size()) - 1;
   for (std::size_t i = 0; i < helpers; ++i)
     boost::asio::post(sdk::client::blocking_pool(), [work] { work->help(); });

@@ -1,56 +1,23 @@
 #include "core/room_list/room_services.hpp"
 
-#include <map>
-#include <mutex>
-
 #include "core/rpc/error_conversion.hpp"
 
 namespace halvorsine::room_list {
 namespace {
 
-// The services of each live client, by its state. Entries of clients that went away are
-// dropped on the next lookup.
-struct ServiceSlots {
-  std::weak_ptr<client::ClientState> owner;
-  std::shared_ptr<sdk::room_list::RoomListService> rooms;
-  std::shared_ptr<sdk::spaces::SpaceService> spaces;
-};
-
-std::mutex slots_mutex;
-std::map<const client::ClientState*, ServiceSlots>& slots() {
-  static std::map<const client::ClientState*, ServiceSlots> table;
-  return table;
-}
-
-// Finds (or adds) the slots of `state`; call with `slots_mutex` held.
-ServiceSlots& slots_of(const std::shared_ptr<client::ClientState>& state) {
-  auto& table = slots();
-  std::erase_if(table, [](const auto& entry) { return entry.second.owner.expired(); });
-  auto& entry = table[state.get()];
-  entry.owner = state;
-  return entry;
-}
-
 template <class Service, class Make>
 boost::asio::awaitable<Expected<std::shared_ptr<Service>, rpc::CoreError>> service_of(
-    std::shared_ptr<client::ClientState> state, std::shared_ptr<Service> ServiceSlots::*member,
-    Make make) {
-  {
-    std::lock_guard lock(slots_mutex);
-    if (auto held = slots_of(state).*member)
-      co_return held;
-  }
+    std::shared_ptr<client::ClientState> state,
+    std::shared_ptr<Service> client::RoomServicesSlot::*member, Make make) {
+  if (auto held = state->room_services->get(member))
+    co_return held;
   auto store = client_room_store(*state);
   if (!store)
     co_return unexpected(std::move(store.error()));
   auto made = co_await make(std::move(*store));
   if (!made)
     co_return unexpected(rpc::core_error_from_room_list(made.error()));
-  std::lock_guard lock(slots_mutex);
-  auto& slot = slots_of(state).*member;
-  if (!slot)
-    slot = std::move(*made);
-  co_return slot;
+  co_return state->room_services->keep(member, std::move(*made));
 }
 
 }  // namespace
@@ -73,7 +40,7 @@ room_list_service(std::shared_ptr<client::ClientState> state) {
                executor](std::shared_ptr<sdk::rooms::RoomStore> store) {
     return sdk::room_list::RoomListService::create(std::move(store), user_id, executor);
   };
-  co_return co_await service_of(std::move(state), &ServiceSlots::rooms, make);
+  co_return co_await service_of(std::move(state), &client::RoomServicesSlot::rooms, make);
 }
 
 boost::asio::awaitable<Expected<std::shared_ptr<sdk::spaces::SpaceService>, rpc::CoreError>>
@@ -82,7 +49,7 @@ space_service(std::shared_ptr<client::ClientState> state) {
   auto make = [executor](std::shared_ptr<sdk::rooms::RoomStore> store) {
     return sdk::spaces::SpaceService::create(std::move(store), executor);
   };
-  co_return co_await service_of(std::move(state), &ServiceSlots::spaces, make);
+  co_return co_await service_of(std::move(state), &client::RoomServicesSlot::spaces, make);
 }
 
 }  // namespace halvorsine::room_list

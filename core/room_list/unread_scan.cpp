@@ -139,6 +139,16 @@ UnreadScanResult unread_scan(const UnreadScanInput& input, std::size_t mention_l
 Expected<UnreadScanInput, sdk::Error> load_unread_scan_input(sdk::rooms::RoomStore& store,
                                                              const sdk::rooms::RoomInfo& room,
                                                              const std::string& own_user_id) {
+  auto rules = sdk::room_list::stored_push_rules(store);
+  if (!rules)
+    return unexpected(std::move(rules.error()));
+  return load_unread_scan_input(store, room, own_user_id, *rules);
+}
+
+Expected<UnreadScanInput, sdk::Error> load_unread_scan_input(sdk::rooms::RoomStore& store,
+                                                             const sdk::rooms::RoomInfo& room,
+                                                             const std::string& own_user_id,
+                                                             const sdk::push::PushRuleSet& rules) {
   UnreadScanInput input;
   input.own_user_id = own_user_id;
   auto items = store.latest_events(room.room_id, kScanView);
@@ -156,11 +166,8 @@ Expected<UnreadScanInput, sdk::Error> load_unread_scan_input(sdk::rooms::RoomSto
   if (!receipts)
     return unexpected(std::move(receipts.error()));
   input.receipts = std::move(*receipts);
-  auto rules = sdk::room_list::stored_push_rules(store);
-  if (!rules)
-    return unexpected(std::move(rules.error()));
-  if (!rules->empty()) {
-    input.rules = std::move(*rules);
+  if (!rules.empty()) {
+    input.rules = rules;
     auto context = sdk::room_list::room_push_context(store, room, own_user_id);
     if (context)
       input.context = std::move(*context);

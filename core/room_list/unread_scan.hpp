@@ -65,6 +65,11 @@ UnreadScanResult unread_scan(const UnreadScanInput& input, std::size_t mention_l
 Expected<UnreadScanInput, sdk::Error> load_unread_scan_input(sdk::rooms::RoomStore& store,
                                                              const sdk::rooms::RoomInfo& room,
                                                              const std::string& own_user_id);
+// The same with the account's push rules already read, for callers that scan many rooms.
+Expected<UnreadScanInput, sdk::Error> load_unread_scan_input(sdk::rooms::RoomStore& store,
+                                                             const sdk::rooms::RoomInfo& room,
+                                                             const std::string& own_user_id,
+                                                             const sdk::push::PushRuleSet& rules);
 
 // The event's `origin_server_ts` when it is an unsigned integer.
 std::optional<std::uint64_t> event_origin_server_ts(const nlohmann::json& event);

@@ -1,10 +1,14 @@
 #include "sdk/room_list/room_list_service.hpp"
 
+#include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <condition_variable>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/room_list/display_name.hpp"
@@ -27,6 +31,68 @@ Expected<json, Error> state_content(rooms::RoomStore& store, std::string_view ro
     return json();
   return std::move(event["content"]);
 }
+
+// How many rooms' items are computed at a time: the store reads one at a time, but parsing and
+// evaluating the push rules run in parallel.
+constexpr std::size_t kConcurrentItems = 8;
+
+// Computes the items of a set of rooms on the blocking pool, the calling thread included. A
+// helper thread joins only while rooms are left, so the caller never waits for one that has not
+// started; the first failure stops the work.
+struct ItemsWork : std::enable_shared_from_this<ItemsWork> {
+  std::shared_ptr<rooms::RoomStore> store;
+  std::vector<rooms::RoomInfo> infos;
+  push::PushRuleSet rules;
+  std::string own_user_id;
+  std::vector<std::optional<Expected<RoomListItem, Error>>> results;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::size_t helpers_running = 0;
+
+  void take_rooms() {
+    for (std::size_t i = next++; i < infos.size() && !failed; i = next++) {
+      results[i] = compute_room_list_item(*store, infos[i], rules, own_user_id);
+      if (!*results[i])
+        failed = true;
+    }
+  }
+
+  void help() {
+    {
+      std::lock_guard lock(mutex);
+      if (next >= infos.size() || failed)
+        return;
+      ++helpers_running;
+    }
+    take_rooms();
+    std::lock_guard lock(mutex);
+    if (--helpers_running == 0)
+      idle.notify_all();
+  }
+
+  Expected<std::vector<RoomListItem>, Error> run() {
+    results.resize(infos.size());
+    const std::size_t helpers = std::min(kConcurrentItems, infos.size());
+    for (std::size_t i = 1; i < helpers; ++i)
+      boost::asio::post(client::blocking_pool(), [self = shared_from_this()] { self->help(); });
+    take_rooms();
+    {
+      std::unique_lock lock(mutex);
+      idle.wait(lock, [this] { return helpers_running == 0; });
+    }
+    std::vector<RoomListItem> items;
+    items.reserve(results.size());
+    for (auto& result : results) {
+      if (result && !*result)
+        return unexpected(std::move(result->error()));
+      if (result)
+        items.push_back(std::move(**result));
+    }
+    return items;
+  }
+};
 
 }  // namespace
 
@@ -150,22 +216,22 @@ Expected<Unit, Error> RoomListService::update(const std::set<std::string>& room_
     std::lock_guard lock(mutex_);
     rules = rules_;
   }
-  std::vector<RoomListItem> computed;
-  for (const auto& room_id : room_ids) {
-    const auto info = store->room(room_id);
-    if (!info)
-      continue;
-    auto item = compute_room_list_item(*store, *info, rules, own_user_id_);
-    if (!item)
-      return unexpected(std::move(item.error()));
-    computed.push_back(std::move(*item));
-  }
+  auto work = std::make_shared<ItemsWork>();
+  work->store = store;
+  for (const auto& room_id : room_ids)
+    if (auto info = store->room(room_id))
+      work->infos.push_back(std::move(*info));
+  work->rules = rules;
+  work->own_user_id = own_user_id_;
+  auto computed = work->run();
+  if (!computed)
+    return unexpected(std::move(computed.error()));
 
   std::vector<std::shared_ptr<DynamicRoomList>> views;
   {
     std::lock_guard lock(mutex_);
     auto next = std::make_shared<RoomListItems>(*items_);
-    for (auto& item : computed) {
+    for (auto& item : *computed) {
       const std::string room_id = item.room_id();
       (*next)[room_id] = std::move(item);
     }
