@@ -21,7 +21,7 @@ using Sent = Expected<Unit, sdk::Error>;
 constexpr std::uint32_t kAuthenticatedAttempts = 3;
 
 // Sends one registration request; when the server signs the new device in, the client takes
-// that session (and the store remembers who it belongs to).
+// that session with its token's lifetime (and the store remembers who it belongs to).
 boost::asio::awaitable<Sent> send_registration(sdk::client::Client& client,
                                                sdk::api::RegistrationRequest request) {
   auto response = co_await sdk::api::register_account(client.api(), std::move(request));
@@ -33,7 +33,7 @@ boost::asio::awaitable<Sent> send_registration(sdk::client::Client& client,
   sdk::client::MatrixSession session{
       {std::move(response->user_id), std::move(signed_in.device_id)},
       {std::move(signed_in.access_token), std::move(signed_in.refresh_token)}};
-  co_return co_await client.restore_session(std::move(session));
+  co_return co_await client.take_registered_session(std::move(session), signed_in.expires_in);
 }
 
 // The authentication data for the next stage of `challenge`.

@@ -63,6 +63,17 @@ boost::asio::awaitable<Expected<Unit, Error>> Client::login_password(PasswordLog
                       remembered.error().message());
   co_return Unit{};
 }
+
+boost::asio::awaitable<Expected<Unit, Error>> Client::take_registered_session(
+    MatrixSession session, std::optional<std::chrono::milliseconds> expires_in) {
+  SessionMeta meta = session.meta;
+  client_log().info("registered {} on device {}", meta.user_id.as_string(), meta.device_id);
+  take_session(meta, std::move(session.tokens), expires_in);
+  if (auto remembered = co_await remember_session(meta); !remembered)
+    client_log().warn("the store did not take the session record: {}",
+                      remembered.error().message());
+  co_return Unit{};
+}
 #pragma GCC diagnostic pop
 
 boost::asio::awaitable<Expected<Unit, Error>> Client::restore_session(MatrixSession session) {

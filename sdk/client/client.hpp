@@ -73,6 +73,10 @@ class Client {
 
   // Signs in by password, asking for a refresh token; the client then holds the session.
   boost::asio::awaitable<Expected<Unit, Error>> login_password(PasswordLoginRequest request);
+  // Takes the session that registering a new account signed in, with the access token's
+  // lifetime when the server gave one, as a password sign-in does.
+  boost::asio::awaitable<Expected<Unit, Error>> take_registered_session(
+      MatrixSession session, std::optional<std::chrono::milliseconds> expires_in);
   // Takes a session signed in earlier. Fails, changing nothing, when the store belongs to
   // another user.
   boost::asio::awaitable<Expected<Unit, Error>> restore_session(MatrixSession session);
