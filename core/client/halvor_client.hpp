@@ -34,6 +34,10 @@ class HalvorClient : public rpc::RpcObject {
   // The account's state; `sdk` for an object without an account.
   Expected<std::shared_ptr<ClientState>, rpc::CoreError> state() const;
 
+  // The account's state as streams hold it, so that they never keep a dropped client alive;
+  // empty for an object without an account.
+  std::weak_ptr<ClientState> weak_state() const { return state_; }
+
   // The signed-in user, if any.
   std::optional<std::string> own_user_id() const;
   // The current session; it changes when the tokens are renewed. `notSignedIn` without one.

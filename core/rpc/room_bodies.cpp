@@ -143,12 +143,9 @@ awaitable<Expected<records::RoomDetails, CoreError>> rpc_client_room_details(
 
 void rpc_client_watch_room_details(std::shared_ptr<HalvorClient> client, std::string room_id,
                                    Listener listener) {
-  std::weak_ptr<client::ClientState> weak;
-  if (auto state = client->state())
-    weak = *state;
   auto send = [listener](records::RoomDetails details) { emit_event(listener, details); };
-  spawn_listener_task(
-      listener, rooms::room_details_stream(std::move(weak), std::move(room_id), std::move(send)));
+  spawn_listener_task(listener, rooms::room_details_stream(client->weak_state(), std::move(room_id),
+                                                           std::move(send)));
 }
 
 awaitable<Expected<std::vector<records::Member>, CoreError>> rpc_client_members(

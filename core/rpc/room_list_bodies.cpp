@@ -10,11 +10,8 @@ namespace halvorsine::rpc {
 namespace {
 
 void spawn_spaces(const HalvorClient& client, const Listener& listener, bool top_level_only) {
-  std::weak_ptr<client::ClientState> weak;
-  if (auto state = client.state())
-    weak = *state;
   spawn_listener_task(listener,
-                      room_list::spaces_stream(std::move(weak), listener, top_level_only));
+                      room_list::spaces_stream(client.weak_state(), listener, top_level_only));
 }
 
 // Without an account behind the object there is no list: the failure is logged like any

@@ -27,12 +27,8 @@ void spawn_stand_in(std::shared_ptr<RpcObject> owner, const Listener& listener) 
 // without an account has no stream to watch: it ends at once.
 template <class Item, class Stream>
 void spawn_client_stream(const HalvorClient& client, const Listener& listener, Stream stream) {
-  auto state = client.state();
-  std::weak_ptr<client::ClientState> weak;
-  if (state)
-    weak = *state;
   auto send = [listener](Item item) { emit_event(listener, item); };
-  spawn_listener_task(listener, stream(std::move(weak), std::move(send)));
+  spawn_listener_task(listener, stream(client.weak_state(), std::move(send)));
 }
 
 }  // namespace

@@ -195,10 +195,7 @@ Expected<Unit, Error> read_account_data_values(store::StoreTransaction& tx, Room
 
 }  // namespace
 
-Expected<RoomInfo, Error> build_room_info(store::StoreTransaction& tx, const RoomRecord& record,
-                                          const DirectTargets& direct_targets) {
-  RoomInfo info;
-  info.room_id = record.room_id;
+RoomInfo with_record(RoomInfo info, const RoomRecord& record) {
   info.membership = record.membership;
   info.joined_member_count = record.joined_member_count;
   info.invited_member_count = record.invited_member_count;
@@ -206,6 +203,14 @@ Expected<RoomInfo, Error> build_room_info(store::StoreTransaction& tx, const Roo
   info.thread_unread = record.thread_unread;
   info.latest_event_id = record.latest_event_id;
   info.latest_event_ts = record.latest_event_ts;
+  return info;
+}
+
+Expected<RoomInfo, Error> build_room_info(store::StoreTransaction& tx, const RoomRecord& record,
+                                          const DirectTargets& direct_targets) {
+  RoomInfo info;
+  info.room_id = record.room_id;
+  info = with_record(std::move(info), record);
   if (const auto targets = direct_targets.find(record.room_id); targets != direct_targets.end())
     info.direct_targets = targets->second;
 

@@ -18,6 +18,9 @@ namespace halvorsine::sdk::rooms {
 Expected<RoomInfo, Error> build_room_info(store::StoreTransaction& tx, const RoomRecord& record,
                                           const DirectTargets& direct_targets);
 
+// `info` with the values that come from the room's record taken from `record`.
+RoomInfo with_record(RoomInfo info, const RoomRecord& record);
+
 // The room's members from its `m.room.member` state events, in user id order: from the full
 // state, or for an invite or a knock without full state, from the stripped state.
 Expected<std::vector<RoomMember>, Error> read_members(store::StoreTransaction& tx,

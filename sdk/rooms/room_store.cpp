@@ -46,18 +46,6 @@ Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx) {
   return infos;
 }
 
-// The info with the values that come from the room's record taken from `record`.
-RoomInfo with_record(RoomInfo info, const RoomRecord& record) {
-  info.membership = record.membership;
-  info.joined_member_count = record.joined_member_count;
-  info.invited_member_count = record.invited_member_count;
-  info.unread = record.unread;
-  info.thread_unread = record.thread_unread;
-  info.latest_event_id = record.latest_event_id;
-  info.latest_event_ts = record.latest_event_ts;
-  return info;
-}
-
 }  // namespace
 
 Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
