@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -24,12 +25,15 @@ boost::asio::thread_pool& blocking_pool();
 // executor goes, because a finished job hands its answer back to the executor that asked.
 bool drain_blocking_pool(std::chrono::milliseconds most);
 
-// Runs `work` on the blocking pool and resumes the caller on its own executor with the result.
-// Not cancellable: the work runs to its end. The work is taken by reference and must outlive
-// the wait: keep it in a named local of the awaiting coroutine. (g++ 12 corrupts lambdas with
-// non-trivial captures that are temporaries of a co_await expression or moved into a frame.)
+// Runs `work` on `blocking` and resumes the caller on its own executor with the result: one
+// job on `blocking`, which hands the result back as it ends, so that draining `blocking` also
+// ends every handover to the caller. Not cancellable: the work runs to its end. The work is
+// taken by reference and must outlive the wait: keep it in a named local of the awaiting
+// coroutine. (g++ 12 corrupts lambdas with non-trivial captures that are temporaries of a
+// co_await expression or moved into a frame.)
 template <class Work>
-boost::asio::awaitable<std::invoke_result_t<Work&>> run_blocking(Work& work) {
+boost::asio::awaitable<std::invoke_result_t<Work&>> run_blocking_on(
+    boost::asio::any_io_executor blocking, Work& work) {
   using Result = std::invoke_result_t<Work&>;
   // Both live in this coroutine's frame, which stays put while it waits.
   std::optional<Result> result;
@@ -37,22 +41,27 @@ boost::asio::awaitable<std::invoke_result_t<Work&>> run_blocking(Work& work) {
   auto caller = co_await boost::asio::this_coro::executor;
   co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>, void()>(
       [&](auto resume) {
-        boost::asio::post(blocking_pool(),
-                          [&result, &failure, &work, caller, resume = std::move(resume),
-                           busy = boost::asio::make_work_guard(caller)]() mutable {
-                            try {
-                              result.emplace(work());
-                            } catch (...) {
-                              failure = std::current_exception();
-                            }
-                            boost::asio::post(caller, std::move(resume));
-                            busy.reset();
-                          });
+        boost::asio::post(blocking, [&result, &failure, &work, caller, resume = std::move(resume),
+                                     busy = boost::asio::make_work_guard(caller)]() mutable {
+          try {
+            result.emplace(work());
+          } catch (...) {
+            failure = std::current_exception();
+          }
+          boost::asio::post(caller, std::move(resume));
+          busy.reset();
+        });
       },
       boost::asio::use_awaitable);
   if (failure)
     std::rethrow_exception(failure);
   co_return std::move(*result);
+}
+
+// `run_blocking_on` the clients' blocking pool.
+template <class Work>
+boost::asio::awaitable<std::invoke_result_t<Work&>> run_blocking(Work& work) {
+  return run_blocking_on(blocking_pool().get_executor(), work);
 }
 
 }  // namespace halvorsine::sdk::client

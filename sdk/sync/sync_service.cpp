@@ -11,7 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "sdk/sync/blocking_call.hpp"
+#include "sdk/client/blocking_work.hpp"
 #include "sdk/sync/sync_backoff.hpp"
 #include "sdk/sync/sync_failure.hpp"
 #include "sdk/sync/sync_filter.hpp"
@@ -79,7 +79,8 @@ struct SyncService::Loop : std::enable_shared_from_this<Loop> {
   }
 
   // Starts the request that `make` makes; its result goes into the slot answered. Not a
-  // coroutine (see `run_blocking`).
+  // coroutine: g++ 12 destroys a coroutine's by-value parameter twice when it was moved into a
+  // lambda's capture, so `make` goes straight into the spawned lambda.
   template <class Make>
   auto launch(Make make);
   // The request's result, or none when the loop is stopped first: the request then goes on
@@ -202,8 +203,7 @@ asio::awaitable<Expected<Unit, Error>> SyncService::Loop::prepare() {
       return unexpected(std::move(filter_id.error()));
     return PreparedLoop{std::move(*token), std::move(*filter_id)};
   };
-  auto reading = run_blocking(blocking, std::move(read));
-  auto stored = std::move(*co_await std::move(reading));
+  auto stored = co_await client::run_blocking_on(blocking, read);
   if (!stored)
     co_return unexpected(std::move(stored.error()));
   since = std::move(stored->since);
@@ -230,8 +230,7 @@ asio::awaitable<Expected<Unit, Error>> SyncService::Loop::prepare() {
       return unexpected(store_closed());
     return store_filter_id(rooms->account_store(), user_id, filter, id);
   };
-  auto keeping = run_blocking(blocking, std::move(keep));
-  auto kept = std::move(*co_await std::move(keeping));
+  auto kept = co_await client::run_blocking_on(blocking, keep);
   if (!kept)
     co_return unexpected(std::move(kept.error()));
   prepared = true;
@@ -263,8 +262,7 @@ asio::awaitable<Expected<Unit, Error>> SyncService::Loop::sync_once() {
       return unexpected(store_closed());
     return store_sync_response(*rooms, body, since, user_id);
   };
-  auto storing = run_blocking(blocking, std::move(store));
-  auto stored = std::move(*co_await std::move(storing));
+  auto stored = co_await client::run_blocking_on(blocking, store);
   if (!stored)
     co_return unexpected(std::move(stored.error()));
   if (!*stored) {
