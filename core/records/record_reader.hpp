@@ -173,32 +173,32 @@ struct NoScope {};
 template <class Shape>
 using SecretScopeFor = std::conditional_t<carries_secrets<Shape>(), SecretStringsScope, NoScope>;
 
-// Calls `visit(spec, index)` for each member in declaration order until one returns true;
+// Calls `visit(member, index)` for each member in declaration order until one returns true;
 // gives whether one did.
 template <class T, class Visit>
 bool visit_members_until(Visit&& visit) {
   static constexpr auto kMembers = members_of<T>();
   return std::apply(
-      [&](const auto&... specs) {
+      [&](const auto&... members) {
         std::size_t index = 0;
-        return (visit(specs, index++) || ...);
+        return (visit(members, index++) || ...);
       },
       kMembers);
 }
 
-template <class Spec>
-std::optional<ReadFailure> read_member_into(typename Spec::RecordType& record, const Spec& spec,
-                                            JsonValue& value) {
+template <class Member>
+std::optional<ReadFailure> read_member_into(typename Member::RecordType& record,
+                                            const Member& member, JsonValue& value) {
   auto read = [&] {
-    if constexpr (requires { spec.read; }) {
-      return spec.read(value);
+    if constexpr (requires { member.read; }) {
+      return member.read(value);
     } else {
-      return ValueReader<typename Spec::ValueType>::read(value);
+      return ValueReader<typename Member::ValueType>::read(value);
     }
   }();
   if (!read)
     return std::move(read).failure();
-  record.*spec.field = std::move(*read);
+  record.*member.field = std::move(*read);
   return std::nullopt;
 }
 
@@ -213,21 +213,21 @@ std::optional<ReadFailure> read_members_from_object(T& record, JsonValue::object
     const std::string& key = entry.first;
     JsonValue& member_value = entry.second;
     std::optional<ReadFailure> failure;
-    visit_members_until<T>([&](const auto& spec, std::size_t index) {
-      if (spec.key != key)
+    visit_members_until<T>([&](const auto& member, std::size_t index) {
+      if (member.key != key)
         return false;
       given[index] = true;
-      failure = read_member_into(record, spec, member_value);
+      failure = read_member_into(record, member, member_value);
       return true;
     });
     if (failure)
       return failure;
   }
   std::optional<ReadFailure> missing;
-  visit_members_until<T>([&](const auto& spec, std::size_t index) {
-    if (given[index] || spec.kind != MemberKind::kRequired)
+  visit_members_until<T>([&](const auto& member, std::size_t index) {
+    if (given[index] || member.kind != MemberKind::kRequired)
       return false;
-    missing = missing_field(spec.key);
+    missing = missing_field(member.key);
     return true;
   });
   return missing;
@@ -241,12 +241,12 @@ std::optional<ReadFailure> read_members_from_sequence(T& record, std::span<JsonV
                                                       TooShortWords&& too_short_words,
                                                       TooLongWords&& too_long_words) {
   std::optional<ReadFailure> failure;
-  visit_members_until<T>([&](const auto& spec, std::size_t index) {
+  visit_members_until<T>([&](const auto& member, std::size_t index) {
     if (index < elements.size()) {
-      failure = read_member_into(record, spec, elements[index]);
+      failure = read_member_into(record, member, elements[index]);
       return failure.has_value();
     }
-    if (spec.kind == MemberKind::kDefaulted)
+    if (member.kind == MemberKind::kDefaulted)
       return false;
     failure = invalid_length(elements.size(), too_short_words());
     return true;

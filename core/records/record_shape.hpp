@@ -57,7 +57,7 @@ using MemberReader = ReadResult<Type> (*)(JsonValue&);
 // One member of a record: its key, the field it fills and its kind. Its value is read by
 // the reader of the field's type.
 template <class Record, class Type>
-struct MemberSpec {
+struct MemberDescriptor {
   using RecordType = Record;
   using ValueType = Type;
 
@@ -69,30 +69,32 @@ struct MemberSpec {
 // A member whose value is read by a reader of its own, for a type whose wire form the type
 // alone does not tell (bytes).
 template <class Record, class Type>
-struct MemberSpecWithReader : MemberSpec<Record, Type> {
+struct MemberDescriptorWithReader : MemberDescriptor<Record, Type> {
   MemberReader<Type> read;
 };
 
 template <class Record, class Type>
-constexpr MemberSpec<Record, Type> required_member(std::string_view key, Type Record::*field) {
+constexpr MemberDescriptor<Record, Type> required_member(std::string_view key,
+                                                         Type Record::*field) {
   return {key, field, MemberKind::kRequired};
 }
 
 template <class Record, class Type>
-constexpr MemberSpecWithReader<Record, Type> required_member(std::string_view key,
-                                                             Type Record::*field,
-                                                             MemberReader<Type> read) {
+constexpr MemberDescriptorWithReader<Record, Type> required_member(std::string_view key,
+                                                                   Type Record::*field,
+                                                                   MemberReader<Type> read) {
   return {{key, field, MemberKind::kRequired}, read};
 }
 
 template <class Record, class Type>
-constexpr MemberSpec<Record, std::optional<Type>> optional_member(
+constexpr MemberDescriptor<Record, std::optional<Type>> optional_member(
     std::string_view key, std::optional<Type> Record::*field) {
   return {key, field, MemberKind::kOptional};
 }
 
 template <class Record, class Type>
-constexpr MemberSpec<Record, Type> defaulted_member(std::string_view key, Type Record::*field) {
+constexpr MemberDescriptor<Record, Type> defaulted_member(std::string_view key,
+                                                          Type Record::*field) {
   return {key, field, MemberKind::kDefaulted};
 }
 
