@@ -11,6 +11,9 @@ namespace {
 
 using nlohmann::json;
 
+// As many as a server names in a room summary.
+constexpr std::size_t kStrippedHeroes = 5;
+
 bool uses_stripped_state(Membership membership) {
   return membership == Membership::invite || membership == Membership::knock;
 }
@@ -125,6 +128,29 @@ Expected<Unit, Error> read_state_values(StateLookup& state, const RoomRecord& re
   return Unit{};
 }
 
+// The server sends no summary with an invite or a knock; the members its stripped state shows
+// as joined (the inviter, as a rule) stand in for the heroes, so that such a room is named
+// after them.
+Expected<Unit, Error> read_stripped_heroes(store::StoreTransaction& tx, const RoomRecord& record,
+                                           RoomInfo& info) {
+  if (!uses_stripped_state(record.membership) || !record.heroes.empty())
+    return Unit{};
+  auto members = state_events_of_type(tx, StateSet::stripped, record.room_id, "m.room.member");
+  if (!members)
+    return unexpected(std::move(members.error()));
+  for (const auto& entry : *members) {
+    if (info.heroes.size() == kStrippedHeroes)
+      break;
+    const auto event = json::parse(entry.event_json, nullptr, false);
+    const json* content = content_of(event);
+    if (string_in(content, "membership", false) != "join")
+      continue;
+    info.heroes.push_back({entry.state_key, string_in(content, "displayname", false),
+                           string_in(content, "avatar_url", false)});
+  }
+  return Unit{};
+}
+
 // The senders of the call-membership events that hold a membership (a left call member has
 // an empty content), each once.
 Expected<Unit, Error> read_call_participants(store::StoreTransaction& tx, const RoomRecord& record,
@@ -216,6 +242,8 @@ Expected<RoomInfo, Error> build_room_info(store::StoreTransaction& tx, const Roo
 
   StateLookup state(tx, record);
   if (auto read = read_state_values(state, record, info); !read)
+    return unexpected(std::move(read.error()));
+  if (auto read = read_stripped_heroes(tx, record, info); !read)
     return unexpected(std::move(read.error()));
   if (auto read = read_call_participants(tx, record, info); !read)
     return unexpected(std::move(read.error()));

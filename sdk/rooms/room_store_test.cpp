@@ -144,6 +144,7 @@ TEST_F(RoomStoreTest, InvitesReadTheirStrippedStateUntilJoined) {
   EXPECT_EQ(info->membership, Membership::invite);
   EXPECT_EQ(info->name, "Invited");
   EXPECT_EQ(info->encryption, EncryptionState::unknown);
+  EXPECT_TRUE(info->heroes.empty());  // nobody in the stripped state has joined
   const auto own = rooms->state_event("!i:x", "m.room.member", "@me:x");
   ASSERT_TRUE(own && *own);
   EXPECT_TRUE(json::parse(**own)["content"]["is_direct"].get<bool>());
@@ -157,6 +158,27 @@ TEST_F(RoomStoreTest, InvitesReadTheirStrippedStateUntilJoined) {
   const auto members = rooms->members("!i:x");
   ASSERT_TRUE(members);
   EXPECT_EQ(*members, (std::vector<RoomMember>{{"@me:x", Membership::join, {}, {}}}));
+}
+
+// Without a summary, the joined members of the stripped state stand in for the heroes.
+TEST_F(RoomStoreTest, AnInviteIsNamedAfterTheJoinedMembersOfItsStrippedState) {
+  write([](RoomStoreWriter& w) -> Expected<Unit, Error> {
+    w.set_membership("!d:x", Membership::invite);
+    return w.replace_stripped_state(
+        "!d:x", json::array({state("m.room.member", "@anna:x",
+                                   {{"membership", "join"},
+                                    {"displayname", "Anna"},
+                                    {"avatar_url", "mxc://x/anna"}}),
+                             state("m.room.member", "@ben:x", {{"membership", "leave"}}),
+                             state("m.room.member", "@me:x", {{"membership", "invite"}})}));
+  });
+  auto info = rooms->room("!d:x");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->heroes, (std::vector<RoomHero>{{"@anna:x", "Anna", "mxc://x/anna"}}));
+
+  // Once joined, only the server's summary names the heroes.
+  join("!d:x", json::array({state("m.room.member", "@me:x", {{"membership", "join"}})}));
+  EXPECT_TRUE(rooms->room("!d:x")->heroes.empty());
 }
 
 TEST_F(RoomStoreTest, TimelineKeepsOrderSkipsKnownEventsAndMarksGaps) {

@@ -127,8 +127,8 @@ TEST_F(RoomList, BeforeStartSyncItLogsAndSendsNothingAndItsFilterIsGone) {
 
 TEST_F(RoomList, OneResetOfJoinedAndInvitedRoomsThenDiffsThatFollowTheServer) {
   const auto client = sign_in_a();
-  const std::string invite_room =
-      create_room(b_.access_token, {{"name", "Invite"}, {"invite", {a_.user_id}}});
+  // Unnamed: the invitation is named after B, who sent it.
+  const std::string invite_room = create_room(b_.access_token, {{"invite", {a_.user_id}}});
   const std::string chat =
       create_room(b_.access_token, {{"name", "Chat"}, {"preset", "public_chat"}});
   as_a("POST", test_homeserver::build_path("/_matrix/client/v3/join", {chat}), json::object());
@@ -152,6 +152,7 @@ TEST_F(RoomList, OneResetOfJoinedAndInvitedRoomsThenDiffsThatFollowTheServer) {
   EXPECT_EQ(entry(list, space_invite).value("isInvite", false), true);
   EXPECT_EQ(entry(list, space_invite).value("isSpace", false), true);
   EXPECT_EQ(entry(list, invite_room).value("isInvite", false), true);
+  EXPECT_EQ(entry(list, invite_room).value("name", ""), b_.localpart);
   EXPECT_EQ(entry(list, chat).value("name", ""), "Chat");
 
   // Everything after the first reset is a diff.
