@@ -1,7 +1,6 @@
 #include "sdk/ids/event_id.hpp"
 
 #include "sdk/ids/reference_hash.hpp"
-#include "sdk/ids/server_name.hpp"
 #include "sdk/ids/sigil_identifier.hpp"
 
 namespace halvorsine::sdk::ids {
@@ -10,22 +9,13 @@ Expected<EventId, std::string> parse_event_id(std::string_view text) {
   auto parts = split_sigil_identifier(text, '$');
   if (!parts)
     return unexpected(std::move(parts.error()));
-  if (!parts->server_name) {
-    if (is_url_safe_reference_hash(parts->localpart) ||
-        is_standard_reference_hash(parts->localpart)) {
-      return EventId(std::string(text), std::nullopt);
-    }
-    return unexpected(std::string("missing ':'"));
-  }
-  if (parts->localpart.empty())
-    return unexpected(std::string("empty localpart"));
-  if (!is_printable_ascii_without_colon(parts->localpart)) {
-    return unexpected(std::string("invalid character in localpart"));
-  }
-  if (auto server = parse_server_name(*parts->server_name); !server) {
-    return unexpected(std::move(server.error()));
-  }
-  return EventId(std::string(text), 1 + parts->localpart.size());
+  if (!parts->server_name && (is_url_safe_reference_hash(parts->localpart) ||
+                              is_standard_reference_hash(parts->localpart)))
+    return EventId(std::string(text), std::nullopt);
+  auto colon = check_server_parts(*parts, is_printable_ascii_without_colon);
+  if (!colon)
+    return unexpected(std::move(colon.error()));
+  return EventId(std::string(text), *colon);
 }
 
 }  // namespace halvorsine::sdk::ids

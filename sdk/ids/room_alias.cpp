@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
-#include "sdk/ids/server_name.hpp"
 #include "sdk/ids/sigil_identifier.hpp"
 
 namespace halvorsine::sdk::ids {
 namespace {
 
-// ASCII control characters, space and DEL; bytes of other UTF-8 characters are allowed.
-bool is_space_or_control(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= 0x20 || byte == 0x7F;
+// No ASCII control character, space or DEL; bytes of other UTF-8 characters are allowed.
+bool has_no_space_or_control(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
+  });
 }
 
 }  // namespace
@@ -20,17 +21,10 @@ Expected<RoomAlias, std::string> parse_room_alias(std::string_view text) {
   auto parts = split_sigil_identifier(text, '#');
   if (!parts)
     return unexpected(std::move(parts.error()));
-  if (!parts->server_name)
-    return unexpected(std::string("missing ':'"));
-  if (parts->localpart.empty())
-    return unexpected(std::string("empty localpart"));
-  if (std::any_of(parts->localpart.begin(), parts->localpart.end(), is_space_or_control)) {
-    return unexpected(std::string("invalid character in localpart"));
-  }
-  if (auto server = parse_server_name(*parts->server_name); !server) {
-    return unexpected(std::move(server.error()));
-  }
-  return RoomAlias(std::string(text), 1 + parts->localpart.size());
+  auto colon = check_server_parts(*parts, has_no_space_or_control);
+  if (!colon)
+    return unexpected(std::move(colon.error()));
+  return RoomAlias(std::string(text), *colon);
 }
 
 }  // namespace halvorsine::sdk::ids

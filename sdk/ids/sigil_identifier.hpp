@@ -26,4 +26,11 @@ Expected<SigilParts, std::string> split_sigil_identifier(std::string_view text, 
 // room version accepts in user ids, and the characters of opaque ids).
 bool is_printable_ascii_without_colon(std::string_view text);
 
+// Checks the parts of an identifier that names its server: a localpart that is not empty and
+// that `localpart_fits` accepts, and a valid server name. Answers the position of the ':' in the
+// whole text. Causes: "missing ':'", "empty localpart", "invalid character in localpart", or
+// the server name's own.
+Expected<std::size_t, std::string> check_server_parts(const SigilParts& parts,
+                                                      bool (*localpart_fits)(std::string_view));
+
 }  // namespace halvorsine::sdk::ids
