@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/api/room_event_paths.hpp"
 #include "sdk/timeline/json_fields.hpp"
 
 namespace halvorsine::sdk::timeline {
@@ -25,9 +26,7 @@ std::vector<std::string> event_texts(const json& answer, std::string_view key) {
 boost::asio::awaitable<Expected<std::string, Error>> fetch_event(const api::ApiClient& api,
                                                                  std::string room_id,
                                                                  std::string event_id) {
-  auto path =
-      api::ApiPath("/_matrix/client/v3/rooms").segment(room_id).segment("event").segment(event_id);
-  auto answer = co_await api.get(std::move(path));
+  auto answer = co_await api.get(api::room_event_path(room_id, event_id));
   if (!answer)
     co_return unexpected(std::move(answer.error()));
   if (!answer->is_object() || !string_member(*answer, "event_id"))
@@ -38,16 +37,7 @@ boost::asio::awaitable<Expected<std::string, Error>> fetch_event(const api::ApiC
 boost::asio::awaitable<Expected<EventPage, Error>> fetch_thread_replies(
     const api::ApiClient& api, std::string room_id, std::string root,
     std::optional<std::string> from, std::uint32_t limit) {
-  auto path = api::ApiPath("/_matrix/client/v1/rooms")
-                  .segment(room_id)
-                  .segment("relations")
-                  .segment(root)
-                  .segment("m.thread")
-                  .query("dir", "b")
-                  .query("limit", std::to_string(limit));
-  if (from)
-    path.query("from", *from);
-  auto answer = co_await api.get(std::move(path));
+  auto answer = co_await api.get(api::thread_replies_path(room_id, root, limit, from));
   if (!answer)
     co_return unexpected(std::move(answer.error()));
   co_return EventPage{event_texts(*answer, "chunk"), string_member(*answer, "next_batch")};
