@@ -37,9 +37,8 @@ class ProvidedToken : public Authenticator {
   boost::asio::awaitable<std::optional<std::string>> access_token() override {
     co_return provider_ ? provider_() : std::nullopt;
   }
-  boost::asio::awaitable<std::optional<std::string>> renew_after_refusal(
-      std::string, MatrixErrorResponse) override {
-    co_return std::nullopt;
+  boost::asio::awaitable<Renewal> renew_after_refusal(std::string, MatrixErrorResponse) override {
+    co_return Renewal{};
   }
 
  private:
@@ -109,11 +108,13 @@ ApiClient::JsonResult ApiClient::send(http::Method method, const ApiPath& path,
   if (!is_unknown_token(result))
     co_return result;
   MatrixErrorResponse refusal = *result.error().matrix_error();
-  auto renewed =
+  auto renewal =
       co_await authenticator_->renew_after_refusal(std::move(*token), std::move(refusal));
-  if (!renewed)
-    co_return result;
-  co_return co_await exchange(method, path, body, renewed);
+  if (renewal.token)
+    co_return co_await exchange(method, path, body, renewal.token);
+  if (renewal.passing_failure)
+    co_return unexpected(std::move(*renewal.passing_failure));
+  co_return result;
 }
 #pragma GCC diagnostic pop
 

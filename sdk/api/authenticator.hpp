@@ -18,10 +18,17 @@ class Authenticator {
   // is about to expire.
   virtual boost::asio::awaitable<std::optional<std::string>> access_token() = 0;
 
-  // The homeserver refused `rejected` with M_UNKNOWN_TOKEN (`refusal`). Answers the token to
-  // send the request once more with, or none: the refusal is then the request's answer.
-  virtual boost::asio::awaitable<std::optional<std::string>> renew_after_refusal(
-      std::string rejected, MatrixErrorResponse refusal) = 0;
+  // What came of renewing a refused token: the token to send the request once more with; else
+  // the passing failure that kept the renewal from working out this time (the request's answer,
+  // so that its caller tries again later); else nothing, and the refusal is the answer.
+  struct Renewal {
+    std::optional<std::string> token;
+    std::optional<Error> passing_failure;
+  };
+
+  // The homeserver refused `rejected` with M_UNKNOWN_TOKEN (`refusal`).
+  virtual boost::asio::awaitable<Renewal> renew_after_refusal(std::string rejected,
+                                                              MatrixErrorResponse refusal) = 0;
 };
 
 }  // namespace halvorsine::sdk::api

@@ -56,6 +56,7 @@ void SessionAuthenticator::set_tokens(SessionTokens tokens,
     renew_after_ = Clock::now() + (*expires_in - margin);
   }
   refresh_refused_ = false;
+  last_refresh_failure_.reset();
 }
 
 void SessionAuthenticator::clear_tokens() {
@@ -93,17 +94,19 @@ boost::asio::awaitable<std::optional<std::string>> SessionAuthenticator::access_
   co_return tokens_ ? std::optional<std::string>(tokens_->access_token) : std::nullopt;
 }
 
-boost::asio::awaitable<std::optional<std::string>> SessionAuthenticator::renew_after_refusal(
+boost::asio::awaitable<api::Authenticator::Renewal> SessionAuthenticator::renew_after_refusal(
     std::string rejected, MatrixErrorResponse refusal) {
   if (auto newer = newer_token(rejected))
-    co_return newer;
+    co_return Renewal{std::move(newer), std::nullopt};
   const bool soft_logout = says_soft_logout(refusal.body);
   if (refresh_automatically_ && soft_logout) {
     if (auto renewed = co_await renew(rejected))
-      co_return renewed;
+      co_return Renewal{std::move(renewed), std::nullopt};
+    if (auto failure = passing_renewal_failure(rejected))
+      co_return Renewal{std::nullopt, std::move(failure)};
   }
   report_unknown_token(rejected, soft_logout);
-  co_return std::nullopt;
+  co_return Renewal{};
 }
 
 boost::asio::awaitable<std::optional<std::string>> SessionAuthenticator::renew(std::string stale) {
@@ -192,10 +195,13 @@ boost::asio::awaitable<std::optional<std::string>> SessionAuthenticator::lead_re
       }
       renewed = tokens_->access_token;
       saved = callbacks_.saved;
+      last_refresh_failure_.reset();
     } else if (!result && refuses_for_good(result.error())) {
       // The server refused the refresh token: asking again would not help.
       refresh_refused_ = true;
       refused_soft_logout = says_soft_logout(result.error().matrix_error()->body);
+    } else if (!result) {
+      last_refresh_failure_ = result.error();
     }
     turn.end(lock);
   }
@@ -234,6 +240,7 @@ std::optional<std::string> SessionAuthenticator::adopt_reloaded(const std::strin
   tokens_ = std::move(*reloaded);
   renew_after_.reset();
   refresh_refused_ = false;
+  last_refresh_failure_.reset();
   return tokens_->access_token;
 }
 
@@ -242,6 +249,15 @@ std::optional<std::string> SessionAuthenticator::newer_token(const std::string& 
   if (tokens_ && tokens_->access_token != stale)
     return tokens_->access_token;
   return std::nullopt;
+}
+
+std::optional<Error> SessionAuthenticator::passing_renewal_failure(
+    const std::string& rejected) const {
+  std::lock_guard lock(mutex_);
+  if (!tokens_ || tokens_->access_token != rejected || !tokens_->refresh_token || refresh_refused_)
+    return std::nullopt;
+  // A refresh that ended without an answer (its request cancelled) leaves no failure behind.
+  return last_refresh_failure_.value_or(Error::local("the access token could not be renewed"));
 }
 
 void SessionAuthenticator::report_unknown_token(const std::string& rejected, bool soft_logout) {

@@ -41,7 +41,8 @@ using SessionChangeReceiver = BoundedBroadcast<SessionChange>::Receiver;
 //   there is a refresh token, then sent once more; a token about to expire is renewed before it
 //   is sent. Without automatic refresh, neither happens.
 // - Announces renewed tokens, and a token the server no longer accepts (once per token), on its
-//   session-change broadcast.
+//   session-change broadcast. A renewal that fails for a passing reason (no connection, a
+//   gateway error) announces nothing: the refused request answers that failure instead.
 // The tokens never leave it but through `tokens()` and the requests' Authorization header.
 class SessionAuthenticator final : public api::Authenticator {
  public:
@@ -61,8 +62,8 @@ class SessionAuthenticator final : public api::Authenticator {
   SessionChangeReceiver subscribe_to_changes() { return changes_.subscribe(); }
 
   boost::asio::awaitable<std::optional<std::string>> access_token() override;
-  boost::asio::awaitable<std::optional<std::string>> renew_after_refusal(
-      std::string rejected, MatrixErrorResponse refusal) override;
+  boost::asio::awaitable<Renewal> renew_after_refusal(std::string rejected,
+                                                      MatrixErrorResponse refusal) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -77,6 +78,9 @@ class SessionAuthenticator final : public api::Authenticator {
                                                                   std::string refresh_token);
   std::optional<std::string> adopt_reloaded(const std::string& stale);
   std::optional<std::string> newer_token(const std::string& stale) const;
+  // Why `rejected` could not be renewed when it still may be (its refresh token was not
+  // refused); none when the refusal stands.
+  std::optional<Error> passing_renewal_failure(const std::string& rejected) const;
   void report_unknown_token(const std::string& rejected, bool soft_logout);
 
   const RefreshTokens refresh_;
@@ -87,6 +91,7 @@ class SessionAuthenticator final : public api::Authenticator {
   std::optional<Clock::time_point> renew_after_;  // when to renew before sending
   bool refreshing_ = false;
   bool refresh_refused_ = false;                 // the server refused the current refresh token
+  std::optional<Error> last_refresh_failure_;    // of the last refresh, when it failed
   std::optional<std::string> reported_unknown_;  // the access token reported as unknown
   std::uint64_t refreshes_finished_ = 0;
   ObservableValue<std::uint64_t> finished_{0};  // follows refreshes_finished_

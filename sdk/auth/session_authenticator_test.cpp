@@ -176,6 +176,25 @@ TEST_F(SessionAuthenticatorTest, ARefusalThatCannotBeRenewedIsTheAnswerAndIsAnno
   }
 }
 
+// A refresh that fails for a passing reason is no logout: the refused requests answer that
+// failure, nothing is announced, and a later request renews the token.
+TEST_F(SessionAuthenticatorTest, APassingRefreshFailureIsTheAnswerAndTheNextRequestRenews) {
+  server_.set_refresh_answer(answer(502, json::object()));
+  start(/*refresh_automatically=*/true);
+  auto failed = http::testing::run_task(io_, api_->get(api::ApiPath("/_matrix/client/v3/probe")));
+  ASSERT_FALSE(failed);
+  const auto* refusal = failed.error().matrix_error();
+  EXPECT_TRUE(!refusal || refusal->status != 401) << failed.error().message();
+  EXPECT_EQ(server_.refreshes(), 1);
+
+  server_.set_refresh_answer(answer(
+      200,
+      {{"access_token", kNewToken}, {"refresh_token", "syr_new"}, {"expires_in_ms", 600'000}}));
+  EXPECT_EQ(probe_concurrently(3), 3);
+  EXPECT_EQ(server_.refreshes(), 2);
+  EXPECT_EQ(announced_changes(), std::vector<SessionChange>{kRefreshed});
+}
+
 TEST_F(SessionAuthenticatorTest, ATokenAboutToExpireIsRenewedBeforeItIsSent) {
   start(/*refresh_automatically=*/true, std::chrono::milliseconds(0));
   EXPECT_EQ(probe_concurrently(3), 3);
