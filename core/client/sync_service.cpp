@@ -36,21 +36,20 @@ BuildOutcome build_once(const ClientState& state) {
 
 boost::asio::awaitable<Expected<Unit, rpc::CoreError>> start_sync_service(
     const ClientState& state) {
-  auto service = state.sync_service->get();
-  if (!service) {
+  SyncServiceSlot& slot = *state.sync_service;
+  const auto stops_seen = slot.stops_asked();
+  if (!slot.get()) {
     auto build = [&state] { return build_once(state); };
     auto built = co_await sdk::client::run_blocking(build);
     if (!built)
       co_return unexpected(std::move(built.error()));
-    service = std::move(*built);
   }
-  service->start();
+  slot.start_unless_stopped_since(stops_seen);
   co_return Unit{};
 }
 
 void stop_sync_service(const ClientState& state) {
-  if (auto service = state.sync_service->get())
-    service->stop();
+  state.sync_service->stop();
 }
 
 Expected<std::shared_ptr<sdk::sync::SyncService>, rpc::CoreError> running_sync_service(
