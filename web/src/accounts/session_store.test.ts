@@ -105,6 +105,23 @@ describe('opening a session', () => {
     expect(t.core.callsTo('HalvorClient.restore')).toHaveLength(1);
   });
 
+  it('opens a new sign-in of the running account in place of the old client, whose store is gone', async () => {
+    const t = setup();
+    const { client: old } = await signedIn(t);
+    const store = { location: 'halvorsine-alice-2', passphrase: 'p2' };
+    const again = { session: sessionFor('alice', 'tok-again'), store };
+    await t.registry.saveSignIn(again.session, again.store);
+    expect(t.deleteStore).toHaveBeenCalledWith('halvorsine-alice');
+
+    const client = await t.store.openSession(currentSessionOf(again), () => {});
+    expect(client).not.toBe(old);
+    expect(old.handle).toBeNull();
+    expect(t.core.callsTo('HalvorClient.restore')[1].args).toEqual([again.session, again.store]);
+    expect(t.store.currentClient()).toBe(client);
+    expect(await t.store.openSession(currentSessionOf(again), () => {})).toBe(client);
+    expect(t.core.callsTo('HalvorClient.restore')).toHaveLength(2);
+  });
+
   it('leaves no client behind when sync cannot start, so a retry restores again', async () => {
     let failSync = true;
     const t = setup({

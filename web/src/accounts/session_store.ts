@@ -80,7 +80,9 @@ export class SessionStore {
   readonly uploadLimit = new ObservableValue<number>(DEFAULT_UPLOAD_LIMIT);
 
   private client: HalvorClient | null = null;
-  private restoring: { userId: string; promise: Promise<HalvorClient> } | null = null;
+  /** The store of the running client: a new sign-in of the same user has a store of its own. */
+  private clientLocation: string | null = null;
+  private restoring: { location: string; promise: Promise<HalvorClient> } | null = null;
   private subscriptions: WatchSubscription[] = [];
   private readonly beforeSignOut = new Set<() => Promise<unknown>>();
   private readonly invalidListeners = new Set<(softLogout: boolean) => void>();
@@ -101,18 +103,20 @@ export class SessionStore {
     return this.client;
   }
 
-  /** The client of the account, restored when it is not the current one; `onReady` runs once
-   * at its first load state past `loading`. */
+  /** The client of the session, restored when it is not the running one; `onReady` runs once
+   * at its first load state past `loading`. Sessions are told apart by their store, so signing
+   * the running account in again opens the new session instead of keeping the old one. */
   async openSession(info: CurrentSession, onReady: () => void): Promise<HalvorClient> {
     await this.connect();
     const current = this.client;
-    if (current && userIdOf(current) === info.userId && this.restoring?.userId !== info.userId) {
+    const location = info.store.location;
+    if (current && this.clientLocation === location && this.restoring?.location !== location) {
       this.arrangeReady(current, onReady);
       return current;
     }
     let restoring = this.restoring;
-    if (restoring?.userId !== info.userId) {
-      const record = { userId: info.userId, promise: this.restore(info) };
+    if (restoring?.location !== location) {
+      const record = { location, promise: this.restore(info) };
       this.restoring = restoring = record;
       const forget = () => {
         if (this.restoring === record) this.restoring = null;
@@ -132,6 +136,7 @@ export class SessionStore {
     const client = this.client;
     if (client) await settleWithin(client.stopSync(), STOP_SYNC_LIMIT_MS);
     this.client = null;
+    this.clientLocation = null;
   }
 
   /** Signs an account out (the current one when none is given): ends its server session,
@@ -286,12 +291,17 @@ export class SessionStore {
 
   private async restore(info: CurrentSession): Promise<HalvorClient> {
     if (!hasSecrets(info)) throw credentialsMissing();
-    if (this.client) await this.stopClient();
+    const previous = this.client;
+    if (previous) {
+      await this.stopClient();
+      previous.free();
+    }
     const store: StoreConfig = { ...info.store };
     if (this.deps.excludeInsecureDevices()) store.excludeInsecureDevices = true;
     const client = await this.deps.clients.restore(info.session, store);
     try {
       this.client = client;
+      this.clientLocation = store.location;
       await this.deps.registry.setActive(info.userId);
       this.deps.activeAccount.set(info.userId);
       this.currentSession.set(info);
@@ -301,7 +311,10 @@ export class SessionStore {
     } catch (error) {
       // Nothing half-open stays behind: a retry restores afresh.
       this.cancelSubscriptions();
-      if (this.client === client) this.client = null;
+      if (this.client === client) {
+        this.client = null;
+        this.clientLocation = null;
+      }
       client.free();
       throw error;
     }

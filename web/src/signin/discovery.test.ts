@@ -133,6 +133,10 @@ describe('discovery', () => {
     expect(result.current.capabilities?.resolvedBaseUrl).toBe('https://new.test');
     expect(result.current.loading).toBe(false);
 
+    // What the previous server answered stops counting the moment the address changes.
+    rerender({ address: 'https://next.test' });
+    expect(result.current).toMatchObject({ capabilities: null, loading: true });
+
     await act(async () => result.current.retry());
     expect(discover).toHaveBeenCalledTimes(2);
     rerender({ address: 'https://broken.test' });

@@ -14,31 +14,35 @@ export interface Discovery {
   retry(): void;
 }
 
+/** What one finished discovery found, and for which address. */
+interface Outcome {
+  address: string;
+  capabilities: LoginCapabilities | null;
+}
+
 /** Discovery of the normalised address, after a quiet period; only the newest attempt's
- * result is shown. */
+ * result is shown. A result counts only while its address is the current one, so the forms
+ * never act on a server the user has just left. */
 export function useDiscovery(address: string, services: SignInServices): Discovery {
-  const [capabilities, setCapabilities] = useState<LoginCapabilities | null>(null);
-  const [loading, setLoading] = useState(false);
+  const [outcome, setOutcome] = useState<Outcome | null>(null);
   const attempt = useRef(0);
   const failedAddress = useRef<string | null>(null);
 
   const run = useCallback(
     (target: string) => {
       const number = ++attempt.current;
-      setLoading(true);
-      setCapabilities(null);
+      setOutcome(null);
       discoverCapabilities(target, services).then(
         (found) => {
           if (number !== attempt.current) return;
           failedAddress.current = found.discoveryStatus === 'ok' ? null : target;
-          setCapabilities(found);
-          setLoading(false);
+          setOutcome({ address: target, capabilities: found });
         },
         (error: unknown) => {
           if (number !== attempt.current) return;
           console.error('[auth] capability discovery failed', error);
           failedAddress.current = target;
-          setLoading(false);
+          setOutcome({ address: target, capabilities: null });
         },
       );
     },
@@ -48,11 +52,7 @@ export function useDiscovery(address: string, services: SignInServices): Discove
   useEffect(() => {
     // A new address makes every older attempt's result stale at once.
     attempt.current++;
-    if (address === '') {
-      setCapabilities(null);
-      setLoading(false);
-      return;
-    }
+    if (address === '') return;
     const timer = setTimeout(() => run(address), DISCOVERY_QUIET_MS);
     return () => clearTimeout(timer);
   }, [address, run]);
@@ -61,5 +61,6 @@ export function useDiscovery(address: string, services: SignInServices): Discove
     if (address !== '' && address === failedAddress.current) run(address);
   }, [address, run]);
 
-  return { capabilities, loading, retry };
+  const current = outcome?.address === address ? outcome : null;
+  return { capabilities: current?.capabilities ?? null, loading: address !== '' && !current, retry };
 }
