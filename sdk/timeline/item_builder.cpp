@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "sdk/timeline/event_content.hpp"
 #include "sdk/timeline/event_kinds.hpp"
@@ -274,11 +275,18 @@ class Builder {
         if (remote[i].event_id == sources_.fully_read)
           marker_after = i;
     }
+    // Days can come back (an echo queued yesterday after today's messages, a server clock
+    // out of order); a repeated day's divider is named after the item it opens so that every
+    // id stays unique and stable across rebuilds.
+    std::set<std::uint64_t> days_shown;
     const auto add = [&](EventItem item) {
       const std::uint64_t start = day_start(item.timestamp);
       if (day != start) {
         day = start;
-        items.push_back({DateDivider{"date:" + std::to_string(start), start}});
+        std::string id = "date:" + std::to_string(start);
+        if (!days_shown.insert(start).second)
+          id += "/" + item.id;
+        items.push_back({DateDivider{std::move(id), start}});
       }
       items.push_back({std::move(item)});
     };

@@ -146,6 +146,29 @@ TEST(ItemBuilder, DateDividersOpenEachDayAndTheTimelineStartComesFirst) {
   EXPECT_GT(second_day, kDay1);
 }
 
+TEST(ItemBuilder, ADayThatComesBackGetsItsOwnDividerWithAnIdOfItsOwn) {
+  // A server clock out of order returns to day one, then an echo queued on day two follows.
+  ItemSources sources;
+  sources.own_user_id = "@ann:s";
+  sources.events = {text("$a", "@ann:s", "a", kDay1), text("$b", "@ann:s", "b", kDay2),
+                    text("$c", "@ann:s", "c", kDay1 + 60000)};
+  sources.echoes = {{"t1", "!r:s", "m.room.message", R"({"msgtype":"m.text","body":"x"})",
+                     static_cast<std::int64_t>(kDay2 + 60000), send_queue::SendState::sending,
+                     std::nullopt, std::nullopt, std::nullopt, false}};
+  const auto items = build_items(sources, main_selection());
+  std::vector<std::string> ids;
+  for (const auto& item : items)
+    ids.push_back(item.id());
+  ASSERT_EQ(ids.size(), 8u);
+  const std::string day1 = ids[0];
+  const std::string day2 = ids[2];
+  EXPECT_EQ(day1.rfind("date:", 0), 0u);
+  EXPECT_EQ(day2.rfind("date:", 0), 0u);
+  EXPECT_EQ(day1.find('/'), std::string::npos);
+  EXPECT_EQ(ids, (std::vector<std::string>{day1, "$a", day2, "$b", day1 + "/$c", "$c",
+                                           day2 + "/txn:t1", "txn:t1"}));
+}
+
 TEST(ItemBuilder, TheReadMarkerFollowsTheLastReadEventOnlyWhileNewerEventsFollow) {
   ItemSources sources;
   sources.events = {text("$a", "@ann:s", "a"), text("$b", "@ann:s", "b"),

@@ -47,6 +47,9 @@ inline void edit_to(VectorEditor<TimelineItem>& editor, std::vector<TimelineItem
     }
     editor.insert(i, next[i]);
   }
+  // Only reached with items left over (ids repeated in the old list): drop them so that the
+  // result is always exactly `next`.
+  editor.truncate(next.size());
 }
 
 }  // namespace halvorsine::sdk::timeline

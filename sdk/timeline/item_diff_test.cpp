@@ -18,6 +18,10 @@ TimelineItem marker() {
   return {ReadMarker{"read-marker"}};
 }
 
+TimelineItem divider(const std::string& id) {
+  return {DateDivider{id, 0}};
+}
+
 // Edits `before` into `after` and checks that the recorded diffs rebuild `after` from `before`.
 VectorDiffBatch<TimelineItem> diffs_between(std::vector<TimelineItem> before,
                                             const std::vector<TimelineItem>& after) {
@@ -61,6 +65,13 @@ TEST(ItemDiff, EachKindOfChangeBecomesTheNarrowestDiff) {
   const auto changed = diffs_between(base, cases[3].after);
   ASSERT_TRUE(std::holds_alternative<diff::Set<TimelineItem>>(changed[0]));
   EXPECT_EQ(std::get<diff::Set<TimelineItem>>(changed[0]).index, 1u);
+}
+
+TEST(ItemDiff, AnOldListWithARepeatedIdStillEndsExactlyAsTheNewOne) {
+  // A day shown twice once left its second divider behind the new last item.
+  diffs_between({divider("date:Y"), item("a"), divider("date:T"), item("b"), divider("date:Y"),
+                 item("txn:x")},
+                {divider("date:Y"), item("a"), divider("date:T"), item("b"), item("c")});
 }
 
 TEST(ItemDiff, AMostlyNewListIsOneReset) {

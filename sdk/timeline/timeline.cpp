@@ -151,10 +151,19 @@ Timeline::~Timeline() {
 
 awaitable<Expected<std::shared_ptr<Timeline>, Error>> Timeline::build(TimelineSetup setup) {
   std::shared_ptr<Timeline> timeline(new Timeline(std::move(setup)));
+  // Subscribed before the first read, so that a write landing while the timeline loads is
+  // still taken once it follows the store; the read sees at least the writes up to `read_up_to`.
+  std::optional<StoreSubscriber> store_changes;
+  std::uint64_t read_up_to = 0;
+  if (auto store = timeline->setup_.client->room_store()) {
+    store_changes.emplace(store->changes().subscribe());
+    if (const auto last = store->changes().get())
+      read_up_to = last->sequence;
+  }
   auto loaded = co_await timeline->load_first();
   if (!loaded)
     co_return unexpected(std::move(loaded.error()));
-  timeline->start_following();
+  timeline->start_following(std::move(store_changes), read_up_to);
   co_return timeline;
 }
 
@@ -169,20 +178,10 @@ awaitable<Expected<Unit, Error>> Timeline::load_first() {
     auto loaded = co_await reload_live();
     if (!loaded)
       co_return loaded;
-  } else if (const auto* thread = std::get_if<focus::Thread>(&setup_.focus)) {
-    auto root = co_await fetch_event(api, setup_.room_id, thread->root_event_id);
-    if (!root)
-      co_return unexpected(std::move(root.error()));
-    auto replies = co_await fetch_thread_replies(api, setup_.room_id, thread->root_event_id,
-                                                 std::nullopt, kFirstWindow);
-    if (!replies)
-      co_return unexpected(std::move(replies.error()));
-    std::reverse(replies->events.begin(), replies->events.end());
-    std::lock_guard lock(mutex_);
-    sources_.events = parse_all({*root});
-    append(sources_.events, parse_all(replies->events));
-    back_token_ = replies->next;
-    sources_.start_reached = !replies->next;
+  } else if (std::holds_alternative<focus::Thread>(setup_.focus)) {
+    auto loaded = co_await load_thread();
+    if (!loaded)
+      co_return loaded;
   } else if (std::holds_alternative<focus::PinnedEvents>(setup_.focus)) {
     auto loaded = co_await load_pinned();
     if (!loaded)
@@ -224,6 +223,25 @@ awaitable<Expected<Unit, Error>> Timeline::reload_live() {
     oldest_position_ = run->events.front().position;
     newest_position_ = run->events.back().position;
   }
+  co_return Unit{};
+}
+
+awaitable<Expected<Unit, Error>> Timeline::load_thread() {
+  const auto& api = setup_.client->api();
+  const std::string root_id = std::get<focus::Thread>(setup_.focus).root_event_id;
+  auto root = co_await fetch_event(api, setup_.room_id, root_id);
+  if (!root)
+    co_return unexpected(std::move(root.error()));
+  auto replies =
+      co_await fetch_thread_replies(api, setup_.room_id, root_id, std::nullopt, kFirstWindow);
+  if (!replies)
+    co_return unexpected(std::move(replies.error()));
+  std::reverse(replies->events.begin(), replies->events.end());
+  std::lock_guard lock(mutex_);
+  sources_.events = parse_all({*root});
+  append(sources_.events, parse_all(replies->events));
+  back_token_ = replies->next;
+  sources_.start_reached = !replies->next;
   co_return Unit{};
 }
 
@@ -454,12 +472,12 @@ awaitable<Expected<Unit, Error>> Timeline::fetch_reply_details(std::string event
 }
 
 awaitable<void> Timeline::follow_store(std::weak_ptr<Timeline> weak, StoreSubscriber changes,
+                                       std::uint64_t read_up_to,
                                        std::shared_ptr<Following> /*following*/) {
-  // The first value is the store's last change, already read.
-  auto first = co_await changes.next(boost::asio::as_tuple(boost::asio::use_awaitable));
-  std::uint64_t last = 0;
-  if (const auto& value = std::get<1>(first); value && *value)
-    last = (*value)->sequence;
+  // Every write after `read_up_to` is taken, even one the first read already saw (taking a
+  // change twice adds nothing). Writes skipped while the subscriber lagged, those during the
+  // first read included, show as a gap in the sequence.
+  std::uint64_t last = read_up_to;
   for (;;) {
     auto [failed, value] = co_await changes.next(boost::asio::as_tuple(boost::asio::use_awaitable));
     if (failed || !value)
@@ -468,9 +486,9 @@ awaitable<void> Timeline::follow_store(std::weak_ptr<Timeline> weak, StoreSubscr
     if (!self)
       co_return;
     const std::shared_ptr<const rooms::StoreChanges> change = *value;
-    if (!change)
+    if (!change || change->sequence <= last)
       continue;
-    const bool missed = last != 0 && change->sequence != last + 1;
+    const bool missed = change->sequence != last + 1;
     last = change->sequence;
     co_await self->take_store_change(*change, missed);
   }
@@ -493,9 +511,11 @@ awaitable<void> Timeline::follow_echoes(std::weak_ptr<Timeline> weak, EchoSubscr
   }
 }
 
-void Timeline::start_following() {
-  if (auto store = setup_.client->room_store()) {
-    auto following = follow_store(weak_from_this(), store->changes().subscribe(), following_);
+void Timeline::start_following(std::optional<StoreSubscriber> store_changes,
+                               std::uint64_t read_up_to) {
+  if (store_changes) {
+    auto following =
+        follow_store(weak_from_this(), std::move(*store_changes), read_up_to, following_);
     boost::asio::co_spawn(following_->strand, std::move(following),
                           boost::asio::bind_cancellation_slot(following_->store_signal.slot(),
                                                               boost::asio::detached));
@@ -538,6 +558,10 @@ awaitable<void> Timeline::take_store_change(const rooms::StoreChanges& change, b
     if (!taken)
       co_await reload_live();
     changed = true;
+  } else if (std::holds_alternative<focus::Thread>(setup_.focus) && missed) {
+    // Replies may have come in the writes that were skipped: load the thread afresh.
+    auto loaded = co_await load_thread();
+    changed = loaded.has_value();
   } else if (const auto* thread = std::get_if<focus::Thread>(&setup_.focus); thread && grew) {
     auto store = setup_.client->room_store();
     if (store) {

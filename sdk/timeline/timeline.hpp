@@ -74,21 +74,24 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   explicit Timeline(TimelineSetup setup);
 
   boost::asio::awaitable<Expected<Unit, Error>> load_first();
+  boost::asio::awaitable<Expected<Unit, Error>> load_thread();
   boost::asio::awaitable<Expected<Unit, Error>> load_room_extras();
   boost::asio::awaitable<Expected<Unit, Error>> load_pinned();
   boost::asio::awaitable<Expected<Unit, Error>> reload_live();
   using StoreSubscriber = ValueSubscriber<std::shared_ptr<const rooms::StoreChanges>>;
   using EchoSubscriber = VectorSubscriber<send_queue::LocalEcho>;
   // Each following task holds `following`: its cancellation signal must outlive the task.
+  // `read_up_to`: the sequence of the last store write before the timeline's first read.
   static boost::asio::awaitable<void> follow_store(std::weak_ptr<Timeline> weak,
                                                    StoreSubscriber changes,
+                                                   std::uint64_t read_up_to,
                                                    std::shared_ptr<Following> following);
   static boost::asio::awaitable<void> follow_echoes(std::weak_ptr<Timeline> weak,
                                                     EchoSubscriber echoes,
                                                     std::shared_ptr<Following> following);
   // Takes what one store write changed for the room; `missed` when writes were skipped.
   boost::asio::awaitable<void> take_store_change(const rooms::StoreChanges& change, bool missed);
-  void start_following();
+  void start_following(std::optional<StoreSubscriber> store_changes, std::uint64_t read_up_to);
   // Builds the items from the sources as they stand and publishes the difference.
   void publish();
 
