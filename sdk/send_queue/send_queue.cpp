@@ -50,6 +50,15 @@ Error closed_store() {
   return Error::local("the account store is closed");
 }
 
+// Nothing is ever sent in the clear into an encrypted room, and this client cannot encrypt.
+Error encrypted_room() {
+  return Error::local("the room is encrypted, and sending encrypted messages is not supported yet");
+}
+
+bool is_encrypted(const rooms::RoomInfo& info) {
+  return info.encryption == rooms::EncryptionState::encrypted;
+}
+
 }  // namespace
 
 struct SendQueue::Entry {
@@ -219,10 +228,8 @@ asio::awaitable<Expected<LocalEcho, Error>> SendQueue::enqueue(std::string room_
       co_return unexpected(Error::local("the room is now missing from the client"));
     if (info->membership != rooms::Membership::join)
       co_return unexpected(Error::local("the room isn't in the joined state"));
-    // Nothing is ever sent in the clear into an encrypted room, and this client cannot encrypt.
-    if (info->encryption == rooms::EncryptionState::encrypted)
-      co_return unexpected(Error::local(
-          "the room is encrypted, and sending encrypted messages is not supported yet"));
+    if (is_encrypted(*info))
+      co_return unexpected(encrypted_room());
   }
   auto store = parts_.store();
   if (!store)
@@ -293,6 +300,13 @@ asio::awaitable<void> SendQueue::run_room(std::string room_id) {
                            waiting->echo.content};
     }
 
+    // The room may have turned encrypted since the entry was queued (or before a restart that
+    // reloaded it): such an entry fails as a new one would be refused, and is kept.
+    if (room_now_encrypted(room_id)) {
+      co_await fail_entry(room_id, next.transaction_id, encrypted_room());
+      co_return;
+    }
+
     auto sent = co_await parts_.sender(next);
     if (sent) {
       delay = parts_.delays.first;
@@ -326,34 +340,47 @@ asio::awaitable<void> SendQueue::run_room(std::string room_id) {
     }
 
     // Refused: the entry waits for the user, and the room's queue stops behind it.
-    LocalEcho failed;
-    {
-      std::lock_guard lock(mutex_);
-      auto index = room->find(next.transaction_id);
-      if (!index) {
-        room->running = false;
-        co_return;
-      }
-      auto& entry = room->entries[*index];
-      entry.in_flight = false;
-      entry.echo.state = SendState::failed;
-      entry.echo.error = sent.error().message();
-      if (const auto* matrix = sent.error().matrix_error())
-        entry.echo.errcode = matrix->errcode;
-      room->echoes->set(*index, entry.echo);
-      room->running = false;
-      failed = entry.echo;
-    }
     send_queue_log().warn("the server refused a queued event: {}", sent.error().message());
-    if (auto store = parts_.store()) {
-      auto work = [&] {
-        return store->transaction(
-            [&](store::StoreTransaction& tx) { return store_failure(tx, failed); });
-      };
-      if (auto kept = co_await client::run_blocking(work); !kept)
-        send_queue_log().error("a failed send could not be kept: {}", kept.error().message());
-    }
+    co_await fail_entry(room_id, next.transaction_id, sent.error());
     co_return;
+  }
+}
+
+bool SendQueue::room_now_encrypted(std::string_view room_id) {
+  auto rooms = parts_.room_store ? parts_.room_store() : nullptr;
+  if (!rooms)
+    return false;
+  const auto info = rooms->room(room_id);
+  return info && is_encrypted(*info);
+}
+
+asio::awaitable<void> SendQueue::fail_entry(std::string room_id, std::string transaction_id,
+                                            Error error) {
+  LocalEcho failed;
+  {
+    std::lock_guard lock(mutex_);
+    auto room = room_locked(room_id);
+    room->running = false;
+    auto index = room->find(transaction_id);
+    if (!index)
+      co_return;
+    auto& entry = room->entries[*index];
+    entry.in_flight = false;
+    entry.echo.state = SendState::failed;
+    entry.echo.error = error.message();
+    entry.echo.errcode.reset();
+    if (const auto* matrix = error.matrix_error())
+      entry.echo.errcode = matrix->errcode;
+    room->echoes->set(*index, entry.echo);
+    failed = entry.echo;
+  }
+  if (auto store = parts_.store()) {
+    auto work = [&] {
+      return store->transaction(
+          [&](store::StoreTransaction& tx) { return store_failure(tx, failed); });
+    };
+    if (auto kept = co_await client::run_blocking(work); !kept)
+      send_queue_log().error("a failed send could not be kept: {}", kept.error().message());
   }
 }
 

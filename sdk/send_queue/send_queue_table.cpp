@@ -19,7 +19,10 @@ std::optional<std::string> sealed_failure(store::StoreTransaction& tx, const Loc
   nlohmann::json failure{{"error", *echo.error}};
   if (echo.errcode)
     failure["errcode"] = *echo.errcode;
-  return tx.cipher().seal({kFailureTable, echo.room_id, echo.transaction_id}, failure.dump());
+  // The error text comes from the server and may be cut inside a character: such bytes are
+  // kept as U+FFFD rather than making the failure impossible to keep.
+  return tx.cipher().seal({kFailureTable, echo.room_id, echo.transaction_id},
+                          failure.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 Expected<Unit, Error> open_failure(store::StoreTransaction& tx, std::string_view sealed,
