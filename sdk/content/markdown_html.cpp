@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "sdk/content/attribute_values.hpp"
+
 namespace halvorsine::sdk::content {
 namespace {
 
@@ -152,6 +154,85 @@ void raw_html_as_text(cmark_node* document) {
   }
 }
 
+bool inside_link(cmark_node* node) {
+  for (cmark_node* up = cmark_node_parent(node); up != nullptr; up = cmark_node_parent(up)) {
+    if (cmark_node_get_type(up) == CMARK_NODE_LINK)
+      return true;
+  }
+  return false;
+}
+
+// The text an image stands for: the literal text of its description, a space for each line break
+// (what the renderer writes as its alt text).
+std::string alt_text(cmark_node* image) {
+  std::string text;
+  cmark_iter* iter = cmark_iter_new(image);
+  for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
+       event = cmark_iter_next(iter)) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (event != CMARK_EVENT_ENTER || node == image)
+      continue;
+    switch (cmark_node_get_type(node)) {
+      case CMARK_NODE_TEXT:
+      case CMARK_NODE_CODE:
+      case CMARK_NODE_HTML_INLINE:
+        text += cmark_node_get_literal(node);
+        break;
+      case CMARK_NODE_SOFTBREAK:
+      case CMARK_NODE_LINEBREAK:
+        text += ' ';
+        break;
+      default:
+        break;
+    }
+  }
+  cmark_iter_free(iter);
+  return text;
+}
+
+cmark_node* text_node(const std::string& literal) {
+  cmark_node* text = cmark_node_new(CMARK_NODE_TEXT);
+  cmark_node_set_literal(text, literal.c_str());
+  return text;
+}
+
+// Message images must come from the user's homeserver (mxc:// URIs): an image from anywhere else
+// would make every reader's client fetch it from that site. Such an image becomes a link to its
+// address showing its description, or the bare description when the address is not a link the
+// sanitiser keeps or the image already sits inside a link.
+void foreign_images_as_links(cmark_node* document) {
+  std::vector<cmark_node*> foreign;
+  cmark_iter* iter = cmark_iter_new(document);
+  for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
+       event = cmark_iter_next(iter)) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_IMAGE)
+      continue;
+    const char* url = cmark_node_get_url(node);
+    if (!is_content_uri(url != nullptr ? url : ""))
+      foreign.push_back(node);
+  }
+  cmark_iter_free(iter);
+  // Innermost first, so that an image inside another's description is replaced before the outer
+  // one takes its text and is freed.
+  for (auto it = foreign.rbegin(); it != foreign.rend(); ++it) {
+    cmark_node* image = *it;
+    const char* url = cmark_node_get_url(image);
+    const std::string target = url != nullptr ? url : "";
+    const std::string description = alt_text(image);
+    Node replacement;
+    if (is_allowed_link(target) && !inside_link(image)) {
+      replacement.reset(cmark_node_new(CMARK_NODE_LINK));
+      cmark_node_set_url(replacement.get(), target.c_str());
+      cmark_node_append_child(replacement.get(), text_node(description));
+    } else {
+      replacement.reset(text_node(description));
+    }
+    cmark_node_replace(image, replacement.release());
+    cmark_node_free(image);
+  }
+}
+
 std::string render(cmark_node* document, cmark_parser* parser) {
   const std::unique_ptr<char, TextFree> rendered(
       cmark_render_html(document, kOptions, cmark_parser_get_syntax_extensions(parser)));
@@ -177,6 +258,7 @@ std::optional<std::string> markdown_to_html(std::string_view text) {
   if (holds_no_syntax(document.get(), text))
     return std::nullopt;
   raw_html_as_text(document.get());
+  foreign_images_as_links(document.get());
   return render(document.get(), parser.get());
 }
 

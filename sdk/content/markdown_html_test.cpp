@@ -74,7 +74,7 @@ TEST(MarkdownHtml, NeverPassesRawHtmlOrScriptLinks) {
       {"```\n<script>\n```", "<pre><code>&lt;script&gt;\n</code></pre>"},
       {"[x](javascript:alert(1)) [y](JAVASCRIPT:alert(1))",
        "<a href=\"\">x</a> <a href=\"\">y</a>"},
-      {"![i](javascript:alert(1))", "<img src=\"\" alt=\"i\" />"},
+      {"![i](javascript:alert(1))", "i"},
   };
   for (const Case& test : cases) {
     const std::optional<std::string> html = markdown_to_html(test.text);
@@ -82,6 +82,26 @@ TEST(MarkdownHtml, NeverPassesRawHtmlOrScriptLinks) {
     ASSERT_TRUE(html);
     EXPECT_EQ(html->find("<script"), std::string::npos);
     EXPECT_EQ(html->find("javascript:"), std::string::npos);
+  }
+}
+
+TEST(MarkdownHtml, KeepsOnlyContentImagesAsImages) {
+  const std::vector<Case> cases = {
+      {"![a](mxc://example.org/abc)", "<img src=\"mxc://example.org/abc\" alt=\"a\" />"},
+      {"![a](https://evil.example/p.png)", "<a href=\"https://evil.example/p.png\">a</a>"},
+      {"![a *b* `c`\nd](http://evil.example/p.png \"title\")",
+       "<a href=\"http://evil.example/p.png\">a b c d</a>"},
+      {"![a<b](//evil.example/p.png)", "a&lt;b"},
+      {"![x](data:image/png;base64,AAAA)", "x"},
+      {"[![a](https://evil.example/p.png)](https://example.org)",
+       "<a href=\"https://example.org\">a</a>"},
+      {"![![in](https://evil.example/i.png) out](https://evil.example/o.png)",
+       "<a href=\"https://evil.example/o.png\">in out</a>"},
+      {"![![in](https://evil.example/i.png)](mxc://example.org/abc)",
+       "<img src=\"mxc://example.org/abc\" alt=\"in\" />"},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(markdown_to_html(test.text), test.html) << test.text;
   }
 }
 
