@@ -116,20 +116,28 @@ bool holds_no_syntax(cmark_node* document, std::string_view source) {
   return true;
 }
 
-// Raw HTML becomes text with the same characters, so that the renderer escapes it.
-void raw_html_as_text(cmark_node* document) {
-  std::vector<cmark_node*> raw;
+// The nodes of the document that `wanted` picks, in document order (a parent before its
+// children), collected before any of them is replaced.
+template <class Wanted>
+std::vector<cmark_node*> nodes_where(cmark_node* document, Wanted&& wanted) {
+  std::vector<cmark_node*> found;
   cmark_iter* iter = cmark_iter_new(document);
   for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
        event = cmark_iter_next(iter)) {
     cmark_node* node = cmark_iter_get_node(iter);
-    const cmark_node_type type = cmark_node_get_type(node);
-    if (event == CMARK_EVENT_ENTER &&
-        (type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE)) {
-      raw.push_back(node);
-    }
+    if (event == CMARK_EVENT_ENTER && wanted(node))
+      found.push_back(node);
   }
   cmark_iter_free(iter);
+  return found;
+}
+
+// Raw HTML becomes text with the same characters, so that the renderer escapes it.
+void raw_html_as_text(cmark_node* document) {
+  const auto raw = nodes_where(document, [](cmark_node* node) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    return type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE;
+  });
   for (cmark_node* node : raw) {
     const std::string_view literal = cmark_node_get_literal(node);
     Node replacement;
@@ -201,18 +209,12 @@ cmark_node* text_node(const std::string& literal) {
 // address showing its description, or the bare description when the address is not a link the
 // sanitiser keeps or the image already sits inside a link.
 void foreign_images_as_links(cmark_node* document) {
-  std::vector<cmark_node*> foreign;
-  cmark_iter* iter = cmark_iter_new(document);
-  for (cmark_event_type event = cmark_iter_next(iter); event != CMARK_EVENT_DONE;
-       event = cmark_iter_next(iter)) {
-    cmark_node* node = cmark_iter_get_node(iter);
-    if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_IMAGE)
-      continue;
+  const auto foreign = nodes_where(document, [](cmark_node* node) {
+    if (cmark_node_get_type(node) != CMARK_NODE_IMAGE)
+      return false;
     const char* url = cmark_node_get_url(node);
-    if (!is_content_uri(url != nullptr ? url : ""))
-      foreign.push_back(node);
-  }
-  cmark_iter_free(iter);
+    return !is_content_uri(url != nullptr ? url : "");
+  });
   // Innermost first, so that an image inside another's description is replaced before the outer
   // one takes its text and is freed.
   for (auto it = foreign.rbegin(); it != foreign.rend(); ++it) {
