@@ -519,17 +519,22 @@ asio::awaitable<Expected<Unit, Error>> SendQueue::retry(std::string room_id,
     entry.echo.errcode.reset();
     room->echoes->set(*index, entry.echo);
     waiting = entry.echo;
-    start_room_locked(room_id, *room);
   }
+  // Kept before the room's queue goes on, so that a quick second failure is stored after it
+  // and a restart finds the entry failed, not waiting.
+  Expected<Unit, Error> kept = Unit{};
   if (auto store = parts_.store()) {
     auto work = [&] {
       return store->transaction(
           [&](store::StoreTransaction& tx) { return store_failure(tx, waiting); });
     };
-    if (auto kept = co_await client::run_blocking(work); !kept)
-      co_return unexpected(std::move(kept.error()));
+    kept = co_await client::run_blocking(work);
   }
-  co_return Unit{};
+  {
+    std::lock_guard lock(mutex_);
+    start_room_locked(room_id, *room_locked(room_id));
+  }
+  co_return kept;
 }
 
 asio::awaitable<Expected<bool, Error>> SendQueue::abort(std::string room_id,
