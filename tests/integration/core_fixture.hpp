@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "core/client/client_environment.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
@@ -51,6 +54,18 @@ class CoreFixture : public ::testing::Test {
   }
 
   const std::filesystem::path& data_directory() const { return data_.path(); }
+
+  // Checks `done` every 50 ms until it holds, at most `patience`; answers whether it held.
+  static bool poll_until(const std::function<bool()>& done,
+                         std::chrono::seconds patience = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
 
   sdk::store::testing::TempDirectory data_;
   testing::CoreTestDriver driver_;

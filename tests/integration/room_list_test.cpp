@@ -11,15 +11,13 @@
 #include "core/room_list/room_list_log.hpp"
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
-#include "tests/integration/core_fixture.hpp"
 #include "tests/integration/list_diffs.hpp"
+#include "tests/integration/two_users.hpp"
 
 namespace halvorsine::integration {
 namespace {
 
 using namespace std::chrono_literals;
-using test_homeserver::RegisteredUser;
-using test_homeserver::TestHomeserver;
 
 json entry(const json& list, const std::string& id) {
   for (const auto& value : list)
@@ -28,43 +26,12 @@ json entry(const json& list, const std::string& id) {
   return nullptr;
 }
 
-class RoomList : public CoreFixture {
+class RoomList : public TwoUsers {
  protected:
-  void SetUp() override {
-    CoreFixture::SetUp();
-    a_ = server_.register_user();
-    b_ = server_.register_user();
-  }
-
   std::uint64_t sign_in_a() {
-    const auto client = handle_of(call(
-        "HalvorClient.loginPassword",
-        args(server_.base_url(), a_.user_id, a_.password, "Halvorsine test", store_config("a"))));
+    const auto client = TwoUsers::sign_in_a();
     a_token_ = call("HalvorClient.session", args(), client).value.at("accessToken");
     return client;
-  }
-
-  void start_and_wait_synced(std::uint64_t client) {
-    ASSERT_TRUE(call("HalvorClient.startSync", args(), client).ok);
-    ASSERT_TRUE(call("HalvorClient.watchLoadState", args(900), client).ok);
-    wait_until([&] {
-      for (const auto& event : driver_.events_for(900))
-        if (json::parse(event) == "synced")
-          return true;
-      return false;
-    });
-  }
-
-  // Waits (up to a minute) until `done` holds; fails the test when it never does.
-  void wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "timed out";
-        return;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
   }
 
   // Waits until the list of `listener` has an entry for `room_id` for which `holds` is true.
@@ -78,31 +45,17 @@ class RoomList : public CoreFixture {
     return found;
   }
 
-  std::string create_room(const std::string& token, json body) {
-    const auto created = server_.request("POST", "/_matrix/client/v3/createRoom", token, body);
-    EXPECT_EQ(created.status, 200u) << created.body;
-    return created.json().value("room_id", "");
+  // B's message in `room_id`.
+  std::string send_text(const std::string& room_id, const json& content) {
+    return send_message(b_.access_token, room_id, content);
   }
 
-  std::string send_text(const std::string& room_id, json content) {
-    const auto sent = server_.request(
-        "PUT",
-        test_homeserver::build_path("/_matrix/client/v3/rooms", {room_id, "send", "m.room.message",
-                                                                 "t" + std::to_string(++txn_)}),
-        b_.access_token, content);
-    EXPECT_EQ(sent.status, 200u) << sent.body;
-    return sent.json().value("event_id", "");
-  }
-
+  // A's request with the token of the program's session.
   void as_a(const std::string& method, const std::string& path, const json& body) {
-    const auto answer = server_.request(method, path, a_token_, body);
-    EXPECT_EQ(answer.status, 200u) << path << ": " << answer.body;
+    as(a_token_, method, path, body);
   }
 
-  TestHomeserver server_ = TestHomeserver::from_environment();
-  RegisteredUser a_, b_;
   std::string a_token_;
-  int txn_ = 0;
 };
 
 TEST_F(RoomList, BeforeStartSyncItLogsAndSendsNothingAndItsFilterIsGone) {

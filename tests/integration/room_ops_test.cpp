@@ -9,8 +9,8 @@
 #include "core/rpc/hub.hpp"
 #include "sdk/rooms/room_store.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
-#include "tests/integration/core_fixture.hpp"
 #include "tests/integration/stand_in_fixture.hpp"
+#include "tests/integration/two_users.hpp"
 
 namespace halvorsine::integration {
 namespace {
@@ -18,17 +18,12 @@ namespace {
 using namespace std::chrono_literals;
 using test_homeserver::build_path;
 using test_homeserver::RegisteredUser;
-using test_homeserver::TestHomeserver;
 
-class RoomOps : public CoreFixture {
+class RoomOps : public TwoUsers {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    a_ = server_.register_user();
-    b_ = server_.register_user();
-    client_ = handle_of(call(
-        "HalvorClient.loginPassword",
-        args(server_.base_url(), a_.user_id, a_.password, "Halvorsine test", store_config("a"))));
+    TwoUsers::SetUp();
+    client_ = sign_in_a();
     expect_null(call("HalvorClient.startSync", args(), client_));
   }
 
@@ -46,25 +41,18 @@ class RoomOps : public CoreFixture {
     EXPECT_EQ(answer.value.value("code", ""), code) << answer.value;
   }
 
-  // B's (or another user's) request; fails the test unless the server accepts it.
-  json as(const RegisteredUser& user, const std::string& method, const std::string& target,
-          const json& body = json::object()) {
-    const auto response = server_.request(method, target, user.access_token, body);
-    EXPECT_EQ(response.status, 200u) << method << " " << target << ": " << response.body;
-    return response.json();
-  }
-
-  std::string create_room(const RegisteredUser& creator, json options) {
-    return as(creator, "POST", "/_matrix/client/v3/createRoom", options).at("room_id");
+  std::string create_room(const RegisteredUser& creator, const json& options) {
+    return TwoUsers::create_room(creator.access_token, options);
   }
 
   void set_state(const RegisteredUser& user, const std::string& room_id, const std::string& type,
                  const json& content) {
-    as(user, "PUT", build_path("/_matrix/client/v3/rooms", {room_id, "state", type, ""}), content);
+    as(user.access_token, "PUT",
+       build_path("/_matrix/client/v3/rooms", {room_id, "state", type, ""}), content);
   }
 
   void invite(const RegisteredUser& inviter, const std::string& room_id, const std::string& user) {
-    as(inviter, "POST", build_path("/_matrix/client/v3/rooms", {room_id, "invite"}),
+    as(inviter.access_token, "POST", build_path("/_matrix/client/v3/rooms", {room_id, "invite"}),
        {{"user_id", user}});
   }
 
@@ -76,11 +64,11 @@ class RoomOps : public CoreFixture {
   // the last answer.
   Answer poll(const std::string& method, const json& arguments,
               const std::function<bool(const Answer&)>& done) {
-    Answer answer = client_call(method, arguments);
-    for (auto deadline = std::chrono::steady_clock::now() + 60s;
-         !done(answer) && std::chrono::steady_clock::now() < deadline;
-         answer = client_call(method, arguments))
-      std::this_thread::sleep_for(100ms);
+    Answer answer;
+    poll_until([&] {
+      answer = client_call(method, arguments);
+      return done(answer);
+    });
     return answer;
   }
 
@@ -101,16 +89,9 @@ class RoomOps : public CoreFixture {
   }
 
   bool wait_for_membership(const std::string& room_id, sdk::rooms::Membership wanted) {
-    for (auto deadline = std::chrono::steady_clock::now() + 60s;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms))
-      if (stored_membership(room_id) == wanted)
-        return true;
-    return false;
+    return poll_until([&] { return stored_membership(room_id) == wanted; });
   }
 
-  TestHomeserver server_ = TestHomeserver::from_environment();
-  RegisteredUser a_;
-  RegisteredUser b_;
   std::uint64_t client_ = 0;
 };
 
@@ -254,13 +235,12 @@ TEST_F(RoomOps, WatchedDetailsComeAtOnceAndAgainWhenBChangesTheTopic) {
   EXPECT_EQ(json::parse(first.front()).at("id"), room_id);
 
   set_state(b_, room_id, "m.room.topic", {{"topic", "after"}});
-  bool seen = false;
-  for (auto deadline = std::chrono::steady_clock::now() + 60s;
-       !seen && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+  EXPECT_TRUE(poll_until([&] {
     for (const auto& event : driver_.events_for(41))
-      seen = seen || json::parse(event).at("topic") == "after";
-  }
-  EXPECT_TRUE(seen);
+      if (json::parse(event).at("topic") == "after")
+        return true;
+    return false;
+  }));
 
   // A room the account does not know: the call answers null and the stream stays silent.
   expect_null(client_call("watchRoomDetails", args("!unknown:" + server_.server_name(), 42)));
@@ -275,7 +255,7 @@ TEST_F(RoomOps, MembersAreSortedByMembershipPowerAndName) {
       b_, {{"preset", "public_chat"},
            {"power_level_content_override", {{"users", {{a_.user_id, 50}, {d.user_id, 100}}}}}});
   ASSERT_TRUE(client_call("join", args(room_id, nullptr)).ok);
-  as(c, "POST", build_path("/_matrix/client/v3/join", {room_id}));
+  as(c.access_token, "POST", build_path("/_matrix/client/v3/join", {room_id}));
   invite(b_, room_id, d.user_id);
   ASSERT_TRUE(wait_for_membership(room_id, sdk::rooms::Membership::join));
 

@@ -189,7 +189,7 @@ class Sending : public CoreFixture {
     const auto client = handle_of(signed_in);
     session_ = signed_in.value["props"]["session"];
     EXPECT_TRUE(call("HalvorClient.startSync", args(), client).ok);
-    wait_until([&] {
+    poll_until([&] {
       return state_of(client) && room_store_of(client) &&
              room_store_of(client)->room(room_id_).has_value();
     });
@@ -231,16 +231,6 @@ class Sending : public CoreFixture {
     return state_of(client)->send_queue->echoes(room_id_)->get();
   }
 
-  static bool wait_until(const std::function<bool()>& done, std::chrono::seconds patience = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
-  }
-
   // The newest room messages as Bob reads them.
   std::vector<json> bobs_view() {
     const auto answer = server_.request(
@@ -262,7 +252,7 @@ class Sending : public CoreFixture {
     return std::nullopt;
   }
   bool wait_for_bob_to_see(const std::string& body) {
-    if (wait_until([&] { return bob_sees(body).has_value(); }))
+    if (poll_until([&] { return bob_sees(body).has_value(); }))
       return true;
     for (const auto& event : bobs_view())
       ADD_FAILURE() << "bob sees " << event.dump();
@@ -312,7 +302,7 @@ TEST_F(Sending, TextReachesTheOtherUserAndARefusalShowsFailed) {
       bob_.access_token, json{{"events_default", 50}});
   ASSERT_EQ(power.status, 200u) << power.body;
   expect_null(call("RoomTimeline.sendText", args("refused", nullptr), timeline));
-  ASSERT_TRUE(wait_until([&] {
+  ASSERT_TRUE(poll_until([&] {
     const auto echoes = echoes_of(client);
     return !echoes.empty() && echoes.back().state == sdk::send_queue::SendState::failed;
   }));
@@ -364,7 +354,7 @@ TEST_F(Sending, MarkAsReadSendsOneRequestThenNone) {
       bob_.access_token, json{{"msgtype", "m.text"}, {"body", "read me"}});
   ASSERT_EQ(sent.status, 200u);
   const std::string event_id = sent.json()["event_id"];
-  ASSERT_TRUE(wait_until([&] {
+  ASSERT_TRUE(poll_until([&] {
     auto items = room_store_of(client)->latest_events(room_id_, 5);
     return items && !items->empty() && items->back().event_id == event_id;
   }));
@@ -396,7 +386,7 @@ TEST_F(Sending, OthersTypingReachesTheWatchWithoutTheOwnUser) {
       "PUT", build_path("/_matrix/client/v3/rooms", {room_id_, "typing", bob_.user_id}),
       bob_.access_token, json{{"typing", true}, {"timeout", 30000}});
   ASSERT_EQ(typing.status, 200u);
-  ASSERT_TRUE(wait_until([&] {
+  ASSERT_TRUE(poll_until([&] {
     for (const auto& item : driver_.events_for(31))
       if (json::parse(item).size() == 1)
         return true;

@@ -66,12 +66,6 @@ class Session : public CoreFixture {
             {"accessToken", body.at("access_token")},
             {"refreshToken", body.at("refresh_token")}};
   }
-
-  void wait_until(const std::function<bool()>& done, std::chrono::seconds patience = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(50ms);
-  }
 };
 
 TEST_F(Session, ExpiredTokensAreRenewedOnceAndTheNewSessionIsAnnounced) {
@@ -97,11 +91,13 @@ TEST_F(Session, ExpiredTokensAreRenewedOnceAndTheNewSessionIsAnnounced) {
   EXPECT_EQ(renewed.at("deviceId"), signed_in.at("deviceId"));
 
   // The client answers the newest session: the one the last announcement carried.
-  wait_until([&] {
-    const auto events = driver_.events_for(1);
-    const auto session = call("HalvorClient.session", args(), client).value;
-    return json::parse(events.back()).at("session") == session;
-  });
+  poll_until(
+      [&] {
+        const auto events = driver_.events_for(1);
+        const auto session = call("HalvorClient.session", args(), client).value;
+        return json::parse(events.back()).at("session") == session;
+      },
+      30s);
   const auto announced = json::parse(driver_.events_for(1).back()).at("session");
   EXPECT_EQ(call("HalvorClient.session", args(), client).value, announced);
 
@@ -121,7 +117,7 @@ TEST_F(Session, ExpiredTokensAreRenewedOnceAndTheNewSessionIsAnnounced) {
     ASSERT_TRUE(answer) << answer.error().message();
     EXPECT_EQ(answer->user_id.as_string(), user.user_id);
   }
-  wait_until([&] { return homeserver.logged_requests(kRefreshRequest) > refreshes_before; });
+  poll_until([&] { return homeserver.logged_requests(kRefreshRequest) > refreshes_before; }, 30s);
   std::this_thread::sleep_for(500ms);  // a second refresh would be logged by now
   EXPECT_EQ(homeserver.logged_requests(kRefreshRequest), refreshes_before + 1);
   const auto events = driver_.wait_for_events(1, announcements_before + 1);

@@ -7,15 +7,13 @@
 
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
-#include "tests/integration/core_fixture.hpp"
 #include "tests/integration/list_diffs.hpp"
+#include "tests/integration/two_users.hpp"
 
 namespace halvorsine::integration {
 namespace {
 
 using namespace std::chrono_literals;
-using test_homeserver::RegisteredUser;
-using test_homeserver::TestHomeserver;
 
 // The bodies of the message entries, in order.
 std::vector<std::string> bodies(const json& list) {
@@ -33,35 +31,23 @@ json entry_with_body(const json& list, const std::string& body) {
   return nullptr;
 }
 
-class Timeline : public CoreFixture {
+class Timeline : public TwoUsers {
  protected:
   void SetUp() override {
-    CoreFixture::SetUp();
-    a_ = server_.register_user();
-    b_ = server_.register_user();
+    TwoUsers::SetUp();
     room_ = create_room();
   }
 
+  // B's public room, which A joined.
   std::string create_room() {
-    const auto created = server_.request("POST", "/_matrix/client/v3/createRoom", b_.access_token,
-                                         {{"name", "Talk"}, {"preset", "public_chat"}});
-    EXPECT_EQ(created.status, 200u) << created.body;
-    const std::string room = created.json().value("room_id", "");
-    const auto joined =
-        server_.request("POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}),
-                        a_.access_token, json::object());
-    EXPECT_EQ(joined.status, 200u) << joined.body;
+    const std::string room =
+        TwoUsers::create_room(b_.access_token, {{"name", "Talk"}, {"preset", "public_chat"}});
+    as(a_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
     return room;
   }
 
-  std::string send_as_b(json content) {
-    const auto sent = server_.request(
-        "PUT",
-        test_homeserver::build_path("/_matrix/client/v3/rooms", {room_, "send", "m.room.message",
-                                                                 "t" + std::to_string(++txn_)}),
-        b_.access_token, content);
-    EXPECT_EQ(sent.status, 200u) << sent.body;
-    return sent.json().value("event_id", "");
+  std::string send_as_b(const json& content) {
+    return send_message(b_.access_token, room_, content);
   }
 
   std::string say(const std::string& body) {
@@ -70,17 +56,8 @@ class Timeline : public CoreFixture {
 
   // Signs A in through the core, starts sync and waits for the first full sync.
   std::uint64_t signed_in_a() {
-    const auto client = handle_of(call(
-        "HalvorClient.loginPassword",
-        args(server_.base_url(), a_.user_id, a_.password, "Halvorsine test", store_config("a"))));
-    EXPECT_TRUE(call("HalvorClient.startSync", args(), client).ok);
-    EXPECT_TRUE(call("HalvorClient.watchLoadState", args(900), client).ok);
-    wait_until([&] {
-      for (const auto& event : driver_.events_for(900))
-        if (json::parse(event) == "synced")
-          return true;
-      return false;
-    });
+    const auto client = sign_in_a();
+    start_and_wait_synced(client);
     return client;
   }
 
@@ -90,17 +67,6 @@ class Timeline : public CoreFixture {
     EXPECT_EQ(answer.value.value("$class", ""), "RoomTimeline") << answer.value;
     EXPECT_EQ(answer.value.value("props", json()), json::object());
     return answer.value.value("$handle", std::uint64_t{0});
-  }
-
-  void wait_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "timed out";
-        return;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
   }
 
   // Waits until the list of `listener` satisfies `holds`, and answers it.
@@ -113,10 +79,7 @@ class Timeline : public CoreFixture {
     return list;
   }
 
-  TestHomeserver server_ = TestHomeserver::from_environment();
-  RegisteredUser a_, b_;
   std::string room_;
-  int txn_ = 0;
 };
 
 TEST_F(Timeline, WatchStartsWithOneResetAndBsMessageArrivesAsADiff) {
