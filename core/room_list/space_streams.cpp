@@ -1,6 +1,5 @@
 #include "core/room_list/space_streams.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <set>
 
@@ -9,6 +8,7 @@
 #include "core/room_list/room_services.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/room_list/display_name.hpp"
+#include "sdk/rooms/store_change_cursor.hpp"
 #include "sdk/spaces/space_service.hpp"
 
 namespace halvorsine::room_list {
@@ -114,22 +114,15 @@ awaitable<void> spaces_stream(std::weak_ptr<client::ClientState> weak_state, rpc
   };
   send(sent);
 
-  std::uint64_t last_sequence = 0;
-  bool first = true;
+  sdk::rooms::StoreChangeCursor cursor(std::move(changes));
   for (;;) {
-    auto next = co_await changes.next(boost::asio::as_tuple(boost::asio::use_awaitable));
-    auto& [failure, value] = next;
-    if (failure || !value)
+    auto followed = co_await cursor.next();
+    if (!followed)
       co_return;  // the store was closed
     store = weak_store.lock();
     if (!store)
       co_return;
-    const auto& change = **value;
-    const bool missed = !first && change.sequence != last_sequence + 1;
-    const bool was_first = first;
-    first = false;
-    last_sequence = change.sequence;
-    if (was_first || !(missed || relevant(*store, change))) {
+    if (!followed->missed && !relevant(*store, *followed->change)) {
       store.reset();
       continue;
     }

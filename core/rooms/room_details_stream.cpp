@@ -4,6 +4,7 @@
 #include "core/rooms/room_details.hpp"
 #include "core/rooms/rooms_log.hpp"
 #include "sdk/rooms/room_store.hpp"
+#include "sdk/rooms/store_change_cursor.hpp"
 
 namespace halvorsine::rooms {
 namespace {
@@ -12,13 +13,10 @@ using Changes = std::shared_ptr<const sdk::rooms::StoreChanges>;
 
 // Whether a published write may have changed what the room's details show. A subscriber that
 // skipped writes cannot tell, and builds anew.
-bool touches_room(const Changes& changes, std::uint64_t last_sequence, const std::string& room_id) {
-  if (!changes)
-    return false;
-  if (changes->sequence != last_sequence + 1)
-    return true;
-  return changes->rooms.contains(room_id) || changes->state.contains(room_id) ||
-         changes->room_account_data.contains(room_id);
+bool touches_room(const sdk::rooms::FollowedChange& followed, const std::string& room_id) {
+  const auto& changes = *followed.change;
+  return followed.missed || changes.rooms.contains(room_id) || changes.state.contains(room_id) ||
+         changes.room_account_data.contains(room_id);
 }
 
 // Builds and sends one record; false when the client is gone.
@@ -61,18 +59,15 @@ boost::asio::awaitable<void> room_details_stream(std::weak_ptr<client::ClientSta
   auto current = co_await changes->next();
   if (!current)
     co_return;
-  std::uint64_t last_sequence = *current ? (*current)->sequence : 0;
+  sdk::rooms::StoreChangeCursor cursor(std::move(*changes), *current ? (*current)->sequence : 0);
   bool sent = co_await send_details(weak, *room, send);
   if (!sent)
     co_return;
   for (;;) {
-    auto next = co_await changes->next();
+    auto next = co_await cursor.next();
     if (!next)
       co_return;
-    const bool relevant = touches_room(*next, last_sequence, room_id);
-    if (*next)
-      last_sequence = (*next)->sequence;
-    if (!relevant)
+    if (!touches_room(*next, room_id))
       continue;
     sent = co_await send_details(weak, *room, send);
     if (!sent)

@@ -1,7 +1,6 @@
 #include "sdk/room_list/room_list_service.hpp"
 
 #include <atomic>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -12,6 +11,7 @@
 
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/room_list/display_name.hpp"
+#include "sdk/rooms/store_change_cursor.hpp"
 
 namespace halvorsine::sdk::room_list {
 namespace {
@@ -262,25 +262,17 @@ boost::asio::awaitable<void> RoomListService::follow(
   std::weak_ptr<RoomListService> weak = self;
   std::shared_ptr<bool> stopped = self->stopped_;
   self.reset();
-  std::uint64_t last_sequence = 0;
-  bool first = true;
+  // The write current when subscribing counts as read: the load saw it.
+  rooms::StoreChangeCursor cursor(std::move(changes));
   for (;;) {
-    auto next = co_await changes.next(boost::asio::as_tuple(boost::asio::use_awaitable));
-    auto& [failure, value] = next;
-    if (failure || !value)
+    auto followed = co_await cursor.next();
+    if (!followed)
       co_return;
     auto service = weak.lock();
     if (!service || *stopped)
       co_return;
-    const auto& change = **value;
-    if (first) {
-      // The write current when subscribing, which the load already saw.
-      first = false;
-      last_sequence = change.sequence;
-      continue;
-    }
-    const bool missed = change.sequence != last_sequence + 1;
-    last_sequence = change.sequence;
+    const auto& change = *followed->change;
+    const bool missed = followed->missed;
     std::set<std::string> rooms(change.rooms.begin(), change.rooms.end());
     for (const auto& [room_id, appended] : change.timelines)
       rooms.insert(room_id);

@@ -1,11 +1,11 @@
 #include "sdk/spaces/space_service.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "sdk/client/blocking_work.hpp"
+#include "sdk/rooms/store_change_cursor.hpp"
 
 namespace halvorsine::sdk::spaces {
 namespace {
@@ -88,25 +88,18 @@ Expected<Unit, Error> SpaceService::refresh() {
 boost::asio::awaitable<void> SpaceService::follow(
     std::weak_ptr<SpaceService> weak,
     ValueSubscriber<std::shared_ptr<const rooms::StoreChanges>> changes) {
-  std::uint64_t last_sequence = 0;
-  bool first = true;
+  rooms::StoreChangeCursor cursor(std::move(changes));
   for (;;) {
-    auto next = co_await changes.next(boost::asio::as_tuple(boost::asio::use_awaitable));
-    auto& [failure, value] = next;
-    if (failure || !value)
+    auto followed = co_await cursor.next();
+    if (!followed)
       co_return;
     auto service = weak.lock();
     if (!service)
       co_return;
-    const auto& change = **value;
-    const bool missed = !first && change.sequence != last_sequence + 1;
-    const bool was_first = first;
-    first = false;
-    last_sequence = change.sequence;
     const auto store = service->store();
     if (!store)
       co_return;
-    if (was_first || !(missed || touches_spaces(change, *store)))
+    if (!followed->missed && !touches_spaces(*followed->change, *store))
       continue;
     auto work = [&service] { return service->refresh(); };
     co_await client::run_blocking(work);

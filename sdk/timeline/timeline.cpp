@@ -17,6 +17,7 @@
 #include "sdk/event_cache/messages_page.hpp"
 #include "sdk/event_cache/room_event_cache.hpp"
 #include "sdk/rooms/room_store.hpp"
+#include "sdk/rooms/store_change_cursor.hpp"
 #include "sdk/timeline/event_content.hpp"
 #include "sdk/timeline/event_kinds.hpp"
 #include "sdk/timeline/focus_requests.hpp"
@@ -477,20 +478,15 @@ awaitable<void> Timeline::follow_store(std::weak_ptr<Timeline> weak, StoreSubscr
   // Every write after `read_up_to` is taken, even one the first read already saw (taking a
   // change twice adds nothing). Writes skipped while the subscriber lagged, those during the
   // first read included, show as a gap in the sequence.
-  std::uint64_t last = read_up_to;
+  rooms::StoreChangeCursor cursor(std::move(changes), read_up_to);
   for (;;) {
-    auto [failed, value] = co_await changes.next(boost::asio::as_tuple(boost::asio::use_awaitable));
-    if (failed || !value)
+    auto followed = co_await cursor.next();
+    if (!followed)
       co_return;
     auto self = weak.lock();
     if (!self)
       co_return;
-    const std::shared_ptr<const rooms::StoreChanges> change = *value;
-    if (!change || change->sequence <= last)
-      continue;
-    const bool missed = change->sequence != last + 1;
-    last = change->sequence;
-    co_await self->take_store_change(*change, missed);
+    co_await self->take_store_change(*followed->change, followed->missed);
   }
 }
 
