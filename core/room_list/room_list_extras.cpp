@@ -1,10 +1,6 @@
 #include "core/room_list/room_list_extras.hpp"
 
-#include <atomic>
-#include <boost/asio/post.hpp>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/client/identifiers.hpp"
@@ -142,47 +138,6 @@ RoomListExtras extras_of(sdk::rooms::RoomStore& store, const sdk::room_list::Roo
   return extras;
 }
 
-// The shared work of one batch: the rooms, a cursor into them, and the results by position.
-struct BatchWork {
-  std::shared_ptr<sdk::rooms::RoomStore> store;
-  std::vector<sdk::room_list::RoomListItem> rooms;
-  std::string own_user_id;
-  // The account's push rules, read once for the batch; none when they could not be read, and
-  // each room then reads them itself.
-  std::optional<sdk::push::PushRuleSet> rules;
-  std::vector<RoomListExtras> results;
-  std::atomic<std::size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::size_t helpers_running = 0;
-
-  void take_rooms() {
-    for (std::size_t i = next++; i < rooms.size(); i = next++)
-      results[i] = extras_of(*store, rooms[i], own_user_id, rules ? &*rules : nullptr);
-  }
-
-  // A helper thread joins only while rooms are left, so the caller never waits for a helper
-  // that has not started.
-  void help() {
-    {
-      std::lock_guard lock(mutex);
-      if (next >= rooms.size())
-        return;
-      ++helpers_running;
-    }
-    take_rooms();
-    std::lock_guard lock(mutex);
-    if (--helpers_running == 0)
-      idle.notify_all();
-  }
-
-  void run() {
-    take_rooms();
-    std::unique_lock lock(mutex);
-    idle.wait(lock, [this] { return helpers_running == 0; });
-  }
-};
-
 }  // namespace
 
 RoomListExtras room_list_extras(sdk::rooms::RoomStore& store,
@@ -197,24 +152,23 @@ boost::asio::awaitable<std::map<std::string, RoomListExtras>> room_list_extras_b
   std::map<std::string, RoomListExtras> by_room;
   if (rooms.empty() || !store)
     co_return by_room;  // a closed store: the rooms keep their own counts
-  auto work = std::make_shared<BatchWork>();
-  work->store = std::move(store);
-  work->rooms = std::move(rooms);
-  work->own_user_id = std::move(own_user_id);
-  work->results.resize(work->rooms.size());
-  auto read_rules = [&work] { return sdk::room_list::stored_push_rules(*work->store); };
-  if (auto rules = co_await sdk::client::run_blocking(read_rules))
-    work->rules = std::move(*rules);
-  const std::size_t helpers = std::min(kConcurrentExtras, work->rooms.size()) - 1;
-  for (std::size_t i = 0; i < helpers; ++i)
-    boost::asio::post(sdk::client::blocking_pool(), [work] { work->help(); });
-  auto run = [&work] {
-    work->run();
+  // The account's push rules, read once for the batch; when they cannot be read, each room
+  // reads them itself.
+  auto read_rules = [&store] { return sdk::room_list::stored_push_rules(*store); };
+  auto rules = co_await sdk::client::run_blocking(read_rules);
+  const sdk::push::PushRuleSet* shared_rules = rules ? &*rules : nullptr;
+  std::vector<RoomListExtras> results(rooms.size());
+  auto run = [&] {
+    sdk::client::for_each_index_on_blocking_pool(
+        rooms.size(), kConcurrentExtras, [&](std::size_t i) {
+          results[i] = extras_of(*store, rooms[i], own_user_id, shared_rules);
+          return true;
+        });
     return true;
   };
   co_await sdk::client::run_blocking(run);
-  for (std::size_t i = 0; i < work->rooms.size(); ++i)
-    by_room[work->rooms[i].room_id()] = std::move(work->results[i]);
+  for (std::size_t i = 0; i < rooms.size(); ++i)
+    by_room[rooms[i].room_id()] = std::move(results[i]);
   co_return by_room;
 }
 

@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -24,6 +25,13 @@ boost::asio::thread_pool& blocking_pool();
 // answers whether they all did. A runtime calls it after its own threads stopped and before its
 // executor goes, because a finished job hands its answer back to the executor that asked.
 bool drain_blocking_pool(std::chrono::milliseconds most);
+
+// Calls `take(i)` for each i below `count`, on the calling thread and on up to `threads - 1`
+// jobs of the blocking pool, and returns once every call has ended. A call that answers false
+// stops those not yet begun. Blocks: call it on the blocking pool. A pool job joins only while
+// indices are left, so the caller never waits for one that has not started.
+void for_each_index_on_blocking_pool(std::size_t count, std::size_t threads,
+                                     const std::function<bool(std::size_t)>& take);
 
 // Runs `work` on `blocking` and resumes the caller on its own executor with the result: one
 // job on `blocking`, which hands the result back as it ends, so that draining `blocking` also

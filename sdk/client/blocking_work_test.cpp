@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace halvorsine::sdk::client {
 namespace {
@@ -38,6 +39,23 @@ TEST(BlockingPool, ADrainGivesUpAfterItsTimeWhileAJobStillRuns) {
   EXPECT_FALSE(drain_blocking_pool(50ms));
   release = true;
   EXPECT_TRUE(drain_blocking_pool(10s));
+}
+
+TEST(BlockingPool, EveryIndexIsTakenOnceAndAFalseAnswerStopsTheRest) {
+  std::vector<std::atomic<int>> taken(500);
+  for_each_index_on_blocking_pool(taken.size(), 8, [&](std::size_t i) {
+    ++taken[i];
+    return true;
+  });
+  for (const auto& count : taken)
+    EXPECT_EQ(count.load(), 1);
+
+  std::atomic<int> calls = 0;
+  for_each_index_on_blocking_pool(500, 1, [&](std::size_t i) {
+    ++calls;
+    return i < 9;
+  });
+  EXPECT_EQ(calls.load(), 10);  // one thread: the tenth call stops it
 }
 
 // A runtime drains the pool and then destroys its executor: by the time the job that ran the

@@ -1,11 +1,8 @@
 #include "sdk/room_list/room_list_service.hpp"
 
-#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -36,63 +33,27 @@ Expected<json, Error> state_content(rooms::RoomStore& store, std::string_view ro
 // evaluating the push rules run in parallel.
 constexpr std::size_t kConcurrentItems = 8;
 
-// Computes the items of a set of rooms on the blocking pool, the calling thread included. A
-// helper thread joins only while rooms are left, so the caller never waits for one that has not
-// started; the first failure stops the work.
-struct ItemsWork : std::enable_shared_from_this<ItemsWork> {
-  std::shared_ptr<rooms::RoomStore> store;
-  std::vector<rooms::RoomInfo> infos;
-  push::PushRuleSet rules;
-  std::string own_user_id;
-  std::vector<std::optional<Expected<RoomListItem, Error>>> results;
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::mutex mutex;
-  std::condition_variable idle;
-  std::size_t helpers_running = 0;
-
-  void take_rooms() {
-    for (std::size_t i = next++; i < infos.size() && !failed; i = next++) {
-      results[i] = compute_room_list_item(*store, infos[i], rules, own_user_id);
-      if (!*results[i])
-        failed = true;
-    }
+// Computes the items of a set of rooms on the blocking pool, the calling thread included; the
+// first failure stops the work.
+Expected<std::vector<RoomListItem>, Error> compute_items(rooms::RoomStore& store,
+                                                         const std::vector<rooms::RoomInfo>& infos,
+                                                         const push::PushRuleSet& rules,
+                                                         const std::string& own_user_id) {
+  std::vector<std::optional<Expected<RoomListItem, Error>>> results(infos.size());
+  client::for_each_index_on_blocking_pool(infos.size(), kConcurrentItems, [&](std::size_t i) {
+    results[i] = compute_room_list_item(store, infos[i], rules, own_user_id);
+    return results[i]->has_value();
+  });
+  std::vector<RoomListItem> items;
+  items.reserve(results.size());
+  for (auto& result : results) {
+    if (result && !*result)
+      return unexpected(std::move(result->error()));
+    if (result)
+      items.push_back(std::move(**result));
   }
-
-  void help() {
-    {
-      std::lock_guard lock(mutex);
-      if (next >= infos.size() || failed)
-        return;
-      ++helpers_running;
-    }
-    take_rooms();
-    std::lock_guard lock(mutex);
-    if (--helpers_running == 0)
-      idle.notify_all();
-  }
-
-  Expected<std::vector<RoomListItem>, Error> run() {
-    results.resize(infos.size());
-    const std::size_t helpers = std::min(kConcurrentItems, infos.size());
-    for (std::size_t i = 1; i < helpers; ++i)
-      boost::asio::post(client::blocking_pool(), [self = shared_from_this()] { self->help(); });
-    take_rooms();
-    {
-      std::unique_lock lock(mutex);
-      idle.wait(lock, [this] { return helpers_running == 0; });
-    }
-    std::vector<RoomListItem> items;
-    items.reserve(results.size());
-    for (auto& result : results) {
-      if (result && !*result)
-        return unexpected(std::move(result->error()));
-      if (result)
-        items.push_back(std::move(**result));
-    }
-    return items;
-  }
-};
+  return items;
+}
 
 }  // namespace
 
@@ -216,14 +177,11 @@ Expected<Unit, Error> RoomListService::update(const std::set<std::string>& room_
     std::lock_guard lock(mutex_);
     rules = rules_;
   }
-  auto work = std::make_shared<ItemsWork>();
-  work->store = store;
+  std::vector<rooms::RoomInfo> infos;
   for (const auto& room_id : room_ids)
     if (auto info = store->room(room_id))
-      work->infos.push_back(std::move(*info));
-  work->rules = rules;
-  work->own_user_id = own_user_id_;
-  auto computed = work->run();
+      infos.push_back(std::move(*info));
+  auto computed = compute_items(*store, infos, rules, own_user_id_);
   if (!computed)
     return unexpected(std::move(computed.error()));
 
