@@ -1,16 +1,11 @@
 #include "sdk/http/http_log.hpp"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+#include "sdk/named_logger.hpp"
 
 namespace halvorsine::sdk::http {
 
 spdlog::logger& http_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    if (auto existing = spdlog::get("halvorsine_sdk::http"))
-      return existing;
-    return spdlog::stderr_color_mt("halvorsine_sdk::http");
-  }();
+  static const auto logger = sdk::named_logger("halvorsine_sdk::http");
   return *logger;
 }
 

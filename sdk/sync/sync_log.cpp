@@ -1,16 +1,11 @@
 #include "sdk/sync/sync_log.hpp"
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
+#include "sdk/named_logger.hpp"
 
 namespace halvorsine::sdk::sync {
 
 spdlog::logger& sync_log() {
-  static const std::shared_ptr<spdlog::logger> logger = [] {
-    if (auto existing = spdlog::get("halvorsine_sdk::sync"))
-      return existing;
-    return spdlog::stderr_color_mt("halvorsine_sdk::sync");
-  }();
+  static const auto logger = sdk::named_logger("halvorsine_sdk::sync");
   return *logger;
 }
 
