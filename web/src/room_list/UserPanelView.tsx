@@ -1,0 +1,77 @@
+import type { MouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { AvatarView, Avatar } from '../kit/Avatar';
+import { IconHeadphones, IconHeadphonesOff, IconMicrophone, IconMicrophoneOff, IconSettings } from '../kit/icons';
+import { IconButton } from '../kit/IconButton';
+import { anchorAt, anchorOf, type AnchorRect } from '../kit/menu_items';
+
+export type PresenceChoice = 'auto' | 'online' | 'unavailable' | 'offline';
+
+export interface UserPanelModel {
+  userId: string;
+  displayName: string;
+  avatarUrl: string | null;
+  /** The dot to show; null when the server shares no presence. */
+  presence: Exclude<PresenceChoice, 'auto'> | null;
+  muted: boolean;
+  deafened: boolean;
+  onPresenceMenu(anchor: AnchorRect): void;
+  onToggleMute(): void;
+  onToggleDeafen(): void;
+  onAccountMenu(anchor: AnchorRect): void;
+}
+
+export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelModel; avatar?: 'live' | 'still' }) {
+  const { t } = useTranslation();
+  const onContextMenu = (event: MouseEvent) => {
+    event.preventDefault();
+    model.onPresenceMenu(anchorAt(event.clientX, event.clientY));
+  };
+  const AvatarKind = avatar === 'live' ? Avatar : AvatarView;
+  return (
+    <section className="hv-user-panel" onContextMenu={onContextMenu}>
+      <button
+        type="button"
+        className="hv-user-panel-identity"
+        onClick={(event) => model.onPresenceMenu(anchorOf(event.currentTarget))}
+      >
+        <span className="hv-user-panel-avatar">
+          <AvatarKind name={model.displayName} mxcUrl={model.avatarUrl} size="sm" presence={model.presence ?? undefined} />
+        </span>
+        <span className="hv-user-panel-text">
+          <span className="hv-user-panel-name">{model.displayName}</span>
+          <span className="hv-user-panel-id">{model.userId}</span>
+        </span>
+      </button>
+      <span className="hv-user-panel-buttons">
+        <IconButton
+          label={model.muted ? t('userPanel.unmute') : t('userPanel.mute')}
+          size="sm"
+          active={model.muted}
+          danger={model.muted}
+          onClick={model.onToggleMute}
+        >
+          {model.muted ? <IconMicrophoneOff size={18} aria-hidden="true" /> : <IconMicrophone size={18} aria-hidden="true" />}
+        </IconButton>
+        <IconButton
+          label={model.deafened ? t('userPanel.undeafen') : t('userPanel.deafen')}
+          size="sm"
+          active={model.deafened}
+          danger={model.deafened}
+          onClick={model.onToggleDeafen}
+        >
+          {model.deafened ? <IconHeadphonesOff size={18} aria-hidden="true" /> : <IconHeadphones size={18} aria-hidden="true" />}
+        </IconButton>
+        <IconButton
+          label={t('userPanel.settings')}
+          size="sm"
+          className="hv-user-panel-settings"
+          onClick={(event) => model.onAccountMenu(anchorOf(event.currentTarget))}
+        >
+          <IconSettings size={18} aria-hidden="true" />
+        </IconButton>
+      </span>
+    </section>
+  );
+}
