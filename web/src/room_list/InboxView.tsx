@@ -30,7 +30,9 @@ type Tab = 'invites' | 'mentions';
 
 export function InboxView({ model }: { model: InboxModel }) {
   const { t, i18n } = useTranslation();
-  const [tab, setTab] = useState<Tab>(model.invites.length === 0 && model.mentions.length > 0 ? 'mentions' : 'invites');
+  // Until the user picks a tab, the one with entries shows, invites first.
+  const [chosen, setTab] = useState<Tab | null>(null);
+  const tab = chosen ?? (model.invites.length === 0 && model.mentions.length > 0 ? 'mentions' : 'invites');
   const now = model.now ?? Date.now();
   const tabButton = (name: Tab, label: string, count: number) => (
     <button

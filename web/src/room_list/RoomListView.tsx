@@ -185,9 +185,13 @@ export function RoomListView({ model }: { model: RoomListModel }) {
     else next = at < 0 ? rooms.length - 1 : Math.max(0, at - 1);
     const index = rooms[next];
     virtualizer.scrollToIndex(index, { align: 'auto' });
-    requestAnimationFrame(() => {
-      scroller.current?.querySelector<HTMLElement>(`[data-index="${index}"] [role="option"]`)?.focus();
-    });
+    const focus = () => {
+      const row = scroller.current?.querySelector<HTMLElement>(`[data-index="${index}"] [role="option"]`);
+      row?.focus();
+      return !!row;
+    };
+    // A row out of view is drawn only after the scroll.
+    if (!focus()) requestAnimationFrame(focus);
   };
 
   const onDragStart = (event: DragStartEvent) => {
@@ -238,7 +242,8 @@ export function RoomListView({ model }: { model: RoomListModel }) {
   };
 
   let body: ReactNode;
-  if (!model.loaded && model.rows.length === 0) {
+  const hasRooms = model.rows.some((row) => row.kind === 'room');
+  if (!model.loaded && !hasRooms) {
     body = (
       <div className="hv-room-list-skeleton" aria-busy="true" aria-label={t('room.loadingList')}>
         {Array.from({ length: SKELETON_ROWS }, (_, i) => (
@@ -249,7 +254,7 @@ export function RoomListView({ model }: { model: RoomListModel }) {
         ))}
       </div>
     );
-  } else if (!model.rows.some((row) => row.kind === 'room') && model.rows.every((row) => row.kind !== 'section')) {
+  } else if (!hasRooms && model.rows.every((row) => row.kind !== 'section')) {
     body = (
       <>
         {model.rows.map((row) => (

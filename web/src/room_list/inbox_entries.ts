@@ -38,7 +38,7 @@ export function inviteEntries(
       return {
         room,
         kind: inviteKind(room),
-        inviterName: info ? info.inviterName || info.inviterId : null,
+        inviterName: info?.inviterName || info?.inviterId || null,
         timestamp: info?.timestamp ?? room.lastActivity ?? 0,
       };
     })

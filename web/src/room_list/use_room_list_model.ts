@@ -414,7 +414,9 @@ export function useRoomListModel(): RoomListModel {
           : (at + (event.key === 'ArrowDown' ? 1 : -1) + roomRows.length) % roomRows.length;
       open(roomRows[next]);
       requestAnimationFrame(() =>
-        document.querySelector(`[data-room-id="${CSS.escape(roomRows[next].room.id)}"]`)?.scrollIntoView?.({ block: 'nearest' }),
+        [...document.querySelectorAll('.hv-room-list [data-room-id]')]
+          .find((element) => element.getAttribute('data-room-id') === roomRows[next].room.id)
+          ?.scrollIntoView?.({ block: 'nearest' }),
       );
     };
     window.addEventListener('keydown', onKey);
