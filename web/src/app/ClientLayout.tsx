@@ -9,6 +9,7 @@ import { ConfirmDialog, PromptDialog, ToastStack } from '../feedback';
 import { ContextMenuHost } from '../kit/ContextMenu';
 import { classNames } from '../kit/class_names';
 import { IconInbox, IconSearch } from '../kit/icons';
+import { IconButton } from '../kit/IconButton';
 import { MediaSourceContext } from '../media/use_mxc_image';
 import { CallBar } from '../room_list/CallBar';
 import { Inbox, useInboxDot } from '../room_list/Inbox';
@@ -52,23 +53,17 @@ function useOpenName(): string | null {
   return null;
 }
 
-function InboxButton({ onAnchor }: { onAnchor(element: HTMLButtonElement | null): void }) {
+function InboxButton({ onAnchor }: { onAnchor(element: HTMLElement | null): void }) {
   const { t } = useTranslation();
   const [open, setOpen] = useAtom(inboxOpenAtom);
   const dot = useInboxDot();
   return (
-    <button
-      type="button"
-      ref={onAnchor}
-      className={classNames('hv-title-button', open && 'hv-title-button-active')}
-      aria-label={t('inbox.open')}
-      aria-expanded={open}
-      title={t('inbox.open')}
-      onClick={() => setOpen(!open)}
-    >
-      <IconInbox size={18} aria-hidden="true" />
+    <span className="hv-inbox-button" ref={onAnchor}>
+      <IconButton label={t('inbox.open')} size="sm" active={open} aria-expanded={open} onClick={() => setOpen(!open)}>
+        <IconInbox size={18} aria-hidden="true" />
+      </IconButton>
       {dot !== 'none' && <span className={classNames('hv-inbox-dot', dot === 'mention' && 'hv-inbox-dot-mention')} />}
-    </button>
+    </span>
   );
 }
 
@@ -81,7 +76,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   const offline = useOfflineFlag(useSyncState(client));
   const [, setInboxOpen] = useAtom(inboxOpenAtom);
   const [searchOpen, setSearchOpen] = useState(false);
-  const [inboxAnchor, setInboxAnchor] = useState<HTMLButtonElement | null>(null);
+  const [inboxAnchor, setInboxAnchor] = useState<HTMLElement | null>(null);
   useRouteLayout();
   useWindowTitle(useOpenName());
   const shortcuts = useMemo(

@@ -16,11 +16,11 @@ export function RoomPane() {
   const name = room ? roomName(room) : roomId;
   return (
     <section className="hv-room-pane" data-room-id={roomId}>
-      <header className="hv-room-pane-header">
+      <header className="hv-pane-header hv-room-pane-header">
         <span className="hv-room-pane-avatar">
           <Avatar name={name} mxcUrl={room?.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room?.avatarUrl} size="fill" />
         </span>
-        <h1 className="hv-room-pane-title">{name}</h1>
+        <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
         {room?.topic && <p className="hv-room-pane-topic">{room.topic}</p>}
       </header>
       <div className="hv-room-pane-body" role="status">

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { Avatar } from '../kit/Avatar';
 import { classNames } from '../kit/class_names';
 import { IconBellOff, IconDots, IconHash, IconPhone, IconVolume } from '../kit/icons';
+import { IconButton } from '../kit/IconButton';
 import { anchorAt, anchorOf, type AnchorRect } from '../kit/menu_items';
 import type { RoomRow } from './list_rows';
 import type { NotificationLevel } from './notification_levels';
@@ -133,10 +134,11 @@ export const ChatListItem = memo(function ChatListItem({
           {badge}
         </span>
       )}
-      <button
-        type="button"
+      <IconButton
+        label={t('room.roomOptions')}
+        size="xs"
+        tooltip={false}
         className="hv-room-row-menu"
-        aria-label={t('room.roomOptions')}
         tabIndex={-1}
         onClick={(event) => {
           event.stopPropagation();
@@ -144,7 +146,7 @@ export const ChatListItem = memo(function ChatListItem({
         }}
       >
         <IconDots size={16} aria-hidden="true" />
-      </button>
+      </IconButton>
     </div>
   );
 });

@@ -100,12 +100,14 @@ function dragMarks(rows: ReorderRow[], activeId: string | null, overId: string |
 
 function DraggableRow({
   id,
+  group,
   disabled,
   mark,
   highlighted,
   children,
 }: {
   id: string;
+  group: string;
   disabled: boolean;
   mark?: 'before' | 'after';
   highlighted: boolean;
@@ -128,6 +130,7 @@ function DraggableRow({
       role={undefined}
       tabIndex={undefined}
       aria-roledescription={undefined}
+      data-group={group}
       className={classNames(
         'hv-drag-row',
         drag.isDragging && 'hv-drag-row-dragging',
@@ -270,7 +273,7 @@ export function RoomListView({ model }: { model: RoomListModel }) {
           {virtualizer.getVirtualItems().map((item) => {
             const row = model.rows[item.index];
             const id = rowId(row);
-            const group = row.kind === 'room' ? row.group : row.group;
+            const group = row.group;
             return (
               <div
                 key={item.key}
@@ -280,6 +283,7 @@ export function RoomListView({ model }: { model: RoomListModel }) {
               >
                 <DraggableRow
                   id={id}
+                  group={group}
                   disabled={!model.canDrag(row)}
                   mark={marks.line.get(id)}
                   highlighted={marks.group !== null && marks.group === group}
@@ -296,8 +300,8 @@ export function RoomListView({ model }: { model: RoomListModel }) {
 
   return (
     <nav className="hv-room-list" aria-label={model.title}>
-      <header className="hv-room-list-header">
-        <h2 className="hv-room-list-title">{model.title}</h2>
+      <header className="hv-pane-header hv-room-list-header">
+        <h2 className="hv-pane-title hv-room-list-title">{model.title}</h2>
         <IconButton label={t('room.listOptions')} size="sm" onClick={(event) => model.onPanelMenu(anchorOf(event.currentTarget))}>
           <IconDots size={16} aria-hidden="true" />
         </IconButton>

@@ -2,7 +2,14 @@ import type { MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { AvatarView, Avatar } from '../kit/Avatar';
-import { IconHeadphones, IconHeadphonesOff, IconMicrophone, IconMicrophoneOff, IconSettings } from '../kit/icons';
+import {
+  IconHeadphones,
+  IconHeadphonesOff,
+  IconMicrophone,
+  IconMicrophoneOff,
+  IconSettings,
+  type Icon,
+} from '../kit/icons';
 import { IconButton } from '../kit/IconButton';
 import { anchorAt, anchorOf, type AnchorRect } from '../kit/menu_items';
 
@@ -20,6 +27,16 @@ export interface UserPanelModel {
   onToggleMute(): void;
   onToggleDeafen(): void;
   onAccountMenu(anchor: AnchorRect): void;
+}
+
+/** A button that turns something off and on again, drawn in the warning style while off. */
+function Toggle({ on, labels, icons, onClick }: { on: boolean; labels: [string, string]; icons: [Icon, Icon]; onClick(): void }) {
+  const Shown = icons[on ? 1 : 0];
+  return (
+    <IconButton label={labels[on ? 1 : 0]} size="sm" active={on} danger={on} onClick={onClick}>
+      <Shown size={18} aria-hidden="true" />
+    </IconButton>
+  );
 }
 
 export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelModel; avatar?: 'live' | 'still' }) {
@@ -45,24 +62,18 @@ export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelMode
         </span>
       </button>
       <span className="hv-user-panel-buttons">
-        <IconButton
-          label={model.muted ? t('userPanel.unmute') : t('userPanel.mute')}
-          size="sm"
-          active={model.muted}
-          danger={model.muted}
+        <Toggle
+          on={model.muted}
+          labels={[t('userPanel.mute'), t('userPanel.unmute')]}
+          icons={[IconMicrophone, IconMicrophoneOff]}
           onClick={model.onToggleMute}
-        >
-          {model.muted ? <IconMicrophoneOff size={18} aria-hidden="true" /> : <IconMicrophone size={18} aria-hidden="true" />}
-        </IconButton>
-        <IconButton
-          label={model.deafened ? t('userPanel.undeafen') : t('userPanel.deafen')}
-          size="sm"
-          active={model.deafened}
-          danger={model.deafened}
+        />
+        <Toggle
+          on={model.deafened}
+          labels={[t('userPanel.deafen'), t('userPanel.undeafen')]}
+          icons={[IconHeadphones, IconHeadphonesOff]}
           onClick={model.onToggleDeafen}
-        >
-          {model.deafened ? <IconHeadphonesOff size={18} aria-hidden="true" /> : <IconHeadphones size={18} aria-hidden="true" />}
-        </IconButton>
+        />
         <IconButton
           label={t('userPanel.settings')}
           size="sm"
