@@ -7,6 +7,7 @@ import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
 import { errorText, useConfirm, usePrompt, useToast } from '../feedback';
+import { useAllSpaces } from '../hooks/all_spaces';
 import { useRoomSettings } from '../hooks/core_queries';
 import { useAccountData } from '../hooks/live_values';
 import { maySendState } from '../hooks/permissions';
@@ -23,7 +24,6 @@ import {
   roomTagNamesAtom,
   roomTagsAtom,
   spaceGraphAtom,
-  spacesAtom,
 } from '../state/rooms';
 import { HOME_SCOPE } from '../state/room_records';
 import { favouriteOrderOf, favouriteWrites } from './favourite_order';
@@ -126,7 +126,8 @@ export function useRoomListModel(): RoomListModel {
   const sections = useAtomValue(roomSectionsAtom);
   const tagNames = useAtomValue(roomTagNamesAtom);
   const roomTags = useAtomValue(roomTagsAtom);
-  const spaces = useAtomValue(spacesAtom);
+  // Sub-spaces are named too, so every joined space, not only the top-level ones.
+  const spaces = useAllSpaces();
   const chosenLevels = useAtomValue(chosenLevelsAtom);
   const loaded = useAtomValue(roomsLoadedAtom);
   const [closedList, setClosedList] = useAccountValue<string[]>(CLOSED_CATEGORIES_KEY, [], userId);
