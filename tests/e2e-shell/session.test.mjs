@@ -49,8 +49,9 @@ describe('account journey in the shell', { skip: !process.env.HALVORSINE_SECRET_
         window.cspViolations.push(`${event.violatedDirective} ${event.blockedURI}`),
       );
     });
-    const home = await signInThroughWelcome(browser, user);
-    assert.match(await home.getText(), new RegExp(user.userId.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    await signInThroughWelcome(browser, user);
+    const shownId = await browser.execute(() => document.querySelector('.hv-user-panel-id')?.textContent);
+    assert.equal(shownId, user.userId);
     const registry = await browser.execute(() => localStorage.getItem('halvorsine.accounts'));
     const location = JSON.parse(registry).accounts[user.userId].store.location;
     assert.doesNotMatch(registry, /accessToken|refreshToken|passphrase/);
@@ -76,20 +77,20 @@ describe('account journey in the shell', { skip: !process.env.HALVORSINE_SECRET_
     await browser.url('halvorsine://app/welcome');
     await signInThroughWelcome(browser, user);
 
-    const row = browser.$('.hv-room-list [role="option"][data-room-id]');
-    await browser.waitUntil(async () => (await row.isExisting()) && (await row.getText()).includes('Orchard'), {
+    // WebKit's driver reads the text of these ellipsised rows as empty, so the page is asked.
+    const text = (selector) => browser.execute((wanted) => document.querySelector(wanted)?.textContent ?? null, selector);
+    const row = `.hv-room-list [role="option"][data-room-id="${roomId}"]`;
+    await browser.waitUntil(async () => (await text(row))?.includes('Orchard'), {
       timeout: SIGN_IN_TIMEOUT_MS,
       timeoutMsg: 'the room did not show in the list',
     });
-    await row.click();
+    await browser.$(row).click();
     await browser.waitUntil(async () => decodeURIComponent(new URL(await browser.getUrl()).pathname) === `/r/${roomId}`, {
       timeout: SIGN_IN_TIMEOUT_MS,
     });
-    const title = browser.$('.hv-room-pane-title');
-    await title.waitForExist({ timeout: SIGN_IN_TIMEOUT_MS });
-    assert.equal(await title.getText(), 'Orchard');
+    await browser.waitUntil(async () => (await text('.hv-room-pane-title')) === 'Orchard', { timeout: SIGN_IN_TIMEOUT_MS });
     assert.equal(await browser.getTitle(), 'Halvorsine | Orchard');
-    assert.equal(await row.getAttribute('aria-selected'), 'true');
+    assert.equal(await browser.$(row).getAttribute('aria-selected'), 'true');
     await saveScreenshot(browser, 'e2e-shell-room-list.png');
   });
 });

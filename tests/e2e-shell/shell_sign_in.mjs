@@ -17,7 +17,7 @@ export async function saveScreenshot(browser, name) {
 }
 
 /** Fills the welcome screen's sign-in form for the test homeserver and sends it; waits for the
- * signed-in frame of the user with the loading view gone, and answers the user-id element. */
+ * signed-in frame with the loading view gone. */
 export async function signInThroughWelcome(browser, user) {
   await browser.$('.hv-server-picker button.hv-select').click();
   const options = await browser.$$('[role="option"]');
@@ -45,5 +45,4 @@ export async function signInThroughWelcome(browser, user) {
     throw new Error(`${error.message}; the window showed: ${shown}`);
   }
   await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SIGN_IN_TIMEOUT_MS });
-  return home;
 }

@@ -3,7 +3,10 @@ import { act, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import { ClientProvider } from '../app/client_context';
-import { signedInClient } from '../room_list/test_harness';
+import { renderWithClient, signedInClient } from '../room_list/test_harness';
+import { room } from '../room_list/test_rooms';
+import { rawRoomsAtom } from '../state/rooms';
+import { useMembers, useRoomSettings } from './core_queries';
 import { useAllSpaces } from './all_spaces';
 import { maySendMessage, maySendState, userLevel } from './permissions';
 import { descendantsOf, parentsOf } from './space_graph';
@@ -35,6 +38,43 @@ describe('the shared all-spaces subscription', () => {
     unmount();
     await act(async () => {});
     expect(t.core.cancelled).toContain(listener);
+  });
+});
+
+describe('cached reads', () => {
+  function Settings() {
+    const settings = useRoomSettings('!r');
+    return <p>{settings.data ? `${settings.data.name} ${settings.isPlaceholderData ? 'local' : 'server'}` : 'none'}</p>;
+  }
+
+  it('show the local room settings, marked, until the server answers', async () => {
+    let answer: (value: unknown) => void = () => {};
+    await renderWithClient(<Settings />, {
+      overrides: {
+        'HalvorClient.localRoomSettings': () => ({ name: 'Kept' }),
+        'HalvorClient.roomSettings': () => new Promise((resolve) => (answer = resolve)),
+      },
+    });
+    expect(await screen.findByText('Kept local')).toBeTruthy();
+    await act(async () => answer({ name: 'Fresh' }));
+    expect(await screen.findByText('Fresh server')).toBeTruthy();
+  });
+
+  function Members() {
+    return <p>{`members ${useMembers('!r').data?.length ?? 0}`}</p>;
+  }
+
+  it('read the members again when the room list says the count changed', async () => {
+    let count = 1;
+    const app = await renderWithClient(<Members />, {
+      rooms: [room('!r', { memberCount: 1 })],
+      overrides: { 'HalvorClient.members': () => Array.from({ length: count }, (_, i) => ({ userId: `@u${i}:hs` })) },
+    });
+    expect(await screen.findByText('members 1')).toBeTruthy();
+    count = 2;
+    act(() => app.store.set(rawRoomsAtom, [room('!r', { memberCount: 2 })]));
+    expect(await screen.findByText('members 2')).toBeTruthy();
+    expect(app.core.callsTo('HalvorClient.members')).toHaveLength(2);
   });
 });
 

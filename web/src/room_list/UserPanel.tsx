@@ -9,6 +9,7 @@ import { queryKeys } from '../hooks/query_keys';
 import { useOptionalClient, useOwnUserId } from '../hooks/use_client';
 import { useContextMenu } from '../kit/ContextMenu';
 import type { AnchorRect, MenuItem } from '../kit/menu_items';
+import { IconCheck } from '../kit/icons';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { localpart } from '../state/room_records';
 import { UserPanelView, type PresenceChoice } from './UserPanelView';
@@ -62,7 +63,12 @@ export function UserPanel() {
       );
     }
     const choice = (value: PresenceChoice, label: string): MenuItem => ({
-      label,
+      label: (
+        <span className="hv-menu-choice">
+          {label}
+          {presence === value && <IconCheck size={14} aria-label="✓" />}
+        </span>
+      ),
       icon: (
         <span
           className={value === 'auto' ? 'hv-presence-swatch hv-presence-swatch-hollow' : 'hv-presence-swatch'}
@@ -74,10 +80,10 @@ export function UserPanel() {
       onClick: () => setPresence(value),
     });
     items.push(
-      choice('auto', `${t('presence.auto')}${presence === 'auto' ? ' ✓' : ''}`),
-      choice('online', `${t('presence.online')}${presence === 'online' ? ' ✓' : ''}`),
-      choice('unavailable', `${t('presence.away')}${presence === 'unavailable' ? ' ✓' : ''}`),
-      choice('offline', `${t('presence.offline')}${presence === 'offline' ? ' ✓' : ''}`),
+      choice('auto', t('presence.auto')),
+      choice('online', t('presence.online')),
+      choice('unavailable', t('presence.away')),
+      choice('offline', t('presence.offline')),
       { divider: true },
       // The custom status dialog is not part of the page yet.
       { label: t('presence.setStatus'), disabled: true },
