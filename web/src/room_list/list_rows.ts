@@ -206,7 +206,8 @@ function scopeRows(
   for (const room of rest) {
     const tag = sectionOf(inputs.tagNames.get(room.id), sectionTags);
     if (tag === undefined) plain.push(room);
-    else bySection.set(tag, [...(bySection.get(tag) ?? []), room]);
+    else if (bySection.has(tag)) bySection.get(tag)!.push(room);
+    else bySection.set(tag, [room]);
   }
 
   if (favourites.length > 0) {
