@@ -229,5 +229,19 @@ describe('room list journey on the dev host', { timeout: 600_000 }, () => {
       await pageA.keyboard.press('Escape');
     }
     await pageA.evaluate(() => localStorage.setItem('hv_language', 'en'));
+
+    // A narrow window shows the list with a tab bar, and an open room in place of the list.
+    await pageA.setViewportSize({ width: 420, height: 820 });
+    await pageA.goto(new URL('/', devhost.url).href);
+    await pageA.locator('.hv-tab-bar').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await row(pageA, 'Boiler').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    assert.equal(await pageA.locator('.hv-user-panel').count(), 0);
+    await screenshot(pageA, 'home-narrow-en');
+    await row(pageA, 'Garden').click();
+    await pageA.locator('.hv-room-pane-title', { hasText: 'Garden' }).waitFor();
+    assert.equal(await pageA.locator('.hv-room-list').isVisible(), false);
+    await pageA.getByRole('button', { name: 'Home' }).click();
+    await row(pageA, 'Garden').waitFor();
+    await pageA.setViewportSize({ width: 1280, height: 820 });
   });
 });

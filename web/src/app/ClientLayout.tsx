@@ -1,9 +1,10 @@
 import { useAtom, useAtomValue } from 'jotai';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Navigate, Route, Routes, useParams } from 'react-router';
+import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
 
 import { useAccounts } from '../accounts';
+import { platformOf } from '../desktop/platform';
 import { TitleBar } from '../desktop/TitleBar';
 import { ConfirmDialog, PromptDialog, ToastStack } from '../feedback';
 import { ContextMenuHost } from '../kit/ContextMenu';
@@ -15,6 +16,7 @@ import { CallBar } from '../room_list/CallBar';
 import { Inbox, useInboxDot } from '../room_list/Inbox';
 import { inboxOpenAtom } from '../room_list/inbox_entries';
 import { layoutAtom } from '../room_list/navigation';
+import { MobileTabBar } from '../room_list/MobileTabBar';
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
@@ -29,8 +31,12 @@ import { Home } from './Home';
 import { RoomPane } from './RoomPane';
 import { useAppShortcuts } from './use_app_shortcuts';
 import { useRouteLayout } from './use_route_layout';
+import { useNarrowWindow } from './use_narrow_window';
 import { useSyncState } from './use_sync_state';
 import { useWindowTitle } from './window_title';
+
+/** The global search's shortcut as the keyboard of this platform names it. */
+const SEARCH_KEYS = platformOf(navigator.userAgent) === 'darwin' ? '⌘ K' : 'Ctrl K';
 
 /** A room view per room id: a new instance whenever the id changes. */
 function RoomRoute() {
@@ -77,6 +83,11 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   const [, setInboxOpen] = useAtom(inboxOpenAtom);
   const [searchOpen, setSearchOpen] = useState(false);
   const [inboxAnchor, setInboxAnchor] = useState<HTMLElement | null>(null);
+  const narrow = useNarrowWindow();
+  const layout = useAtomValue(layoutAtom);
+  // A narrow window shows either the list or what is open, never both.
+  const { pathname } = useLocation();
+  const showingMain = layout.currentRoomId !== null || pathname.startsWith('/space/');
   useRouteLayout();
   useWindowTitle(useOpenName());
   const shortcuts = useMemo(
@@ -91,13 +102,19 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
 
   return (
     <MediaSourceContext.Provider value={media}>
-      <div className="hv-client-layout">
+      <div
+        className={classNames(
+          'hv-client-layout',
+          narrow && 'hv-client-layout-narrow',
+          narrow && (showingMain ? 'hv-narrow-main' : 'hv-narrow-list'),
+        )}
+      >
         <TitleBar
           center={
             <button type="button" className="hv-search-anchor" onClick={() => setSearchOpen(true)}>
               <IconSearch size={14} aria-hidden="true" />
               <span>{t('layout.search')}</span>
-              <kbd className="hv-search-anchor-keys">Ctrl K</kbd>
+              <kbd className="hv-search-anchor-keys">{SEARCH_KEYS}</kbd>
             </button>
           }
           end={<InboxButton onAnchor={setInboxAnchor} />}
@@ -109,12 +126,12 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         )}
         <div className="hv-client-body">
           <aside className="hv-nav-column" aria-label={t('layout.navigation')}>
-            <SpaceRail />
+            {!narrow && <SpaceRail />}
             <div className="hv-nav-panel">
               <RoomListPanel />
               <div className="hv-nav-dock">
                 <CallBar />
-                <UserPanel />
+                {!narrow && <UserPanel />}
               </div>
             </div>
           </aside>
@@ -128,6 +145,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
             </Routes>
           </main>
         </div>
+        {narrow && <MobileTabBar />}
         <Inbox anchor={inboxAnchor} />
         <GlobalSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
         <AccountSwitchGuard client={client} />
