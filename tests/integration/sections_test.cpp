@@ -125,9 +125,16 @@ TEST_F(Sections, AreCreatedFilledRenamedOrderedAndDeletedWithTheStreamFollowing)
   EXPECT_EQ(malformed.value.value("code", ""), "invalidId") << malformed.value;
 }
 
-TEST_F(Sections, AnAccountWithoutSettingsStartsWithNoSections) {
+TEST_F(Sections, AnAccountWithoutSettingsStartsWithNoSectionsAndFollowsTheOtherClient) {
   ASSERT_TRUE(client_call("watchRoomSections", args(8)).ok);
   wait_for_last(8, json::array());
+
+  // The other client writes a section of its own, with an order that lacks it.
+  const std::string id = std::string(sections::kCustomSectionPrefix) + "other";
+  as(a_.access_token, "PUT", settings_path(),
+     {{"RoomList.OrderedCustomSections", {"chats"}},
+      {"RoomList.CustomSectionData", {{id, {{"tag", id}, {"name", "Other"}}}}}});
+  wait_for_last(8, json::array({section(id, "Other", "home-space", true)}));
 }
 
 TEST_F(Sections, RoomAccountDataIsWrittenReadBackAndWatchedOverAllRooms) {
