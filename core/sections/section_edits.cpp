@@ -159,6 +159,9 @@ awaitable<CoreResult> delete_room_section(std::shared_ptr<sdk::client::Client> c
 
 awaitable<CoreResult> set_room_section(std::shared_ptr<sdk::client::Client> client,
                                        std::string room_id, std::optional<std::string> tag) {
+  // The server would keep an empty name as a tag of its own, and the room's section would go.
+  if (tag && tag->empty())
+    co_return unexpected(rpc::CoreError::sdk("a room tag can't be empty"));
   auto room = client::find_room(*client, room_id);
   if (!room)
     co_return unexpected(std::move(room.error()));

@@ -39,7 +39,8 @@ boost::asio::awaitable<rooms::CoreResult> delete_room_section(
 
 // Puts the room into the section of `tag` (a custom section, favourites or low priority), or
 // takes it out of all of them with none. The new tag goes on before the old ones come off, so
-// a failure never leaves the room in no section it was meant to keep.
+// a failure never leaves the room in no section it was meant to keep. An empty tag is refused
+// before anything is sent.
 boost::asio::awaitable<rooms::CoreResult> set_room_section(
     std::shared_ptr<sdk::client::Client> client, std::string room_id,
     std::optional<std::string> tag);

@@ -107,6 +107,12 @@ TEST_F(Sections, AreCreatedFilledRenamedOrderedAndDeletedWithTheStreamFollowing)
   wait_for_tags(room, {work_id, "u.keep"});
   expect_null(client_call("setRoomSection", args(room, space_id)));
   wait_for_tags(room, {space_id, "u.keep"});
+  // An empty tag is refused before anything is sent: the room stays where it was.
+  expect_error(client_call("setRoomSection", args(room, "")), "sdk", "a room tag can't be empty");
+  const auto server_tags =
+      as(a_.access_token, "GET",
+         build_path("/_matrix/client/v3/user", {a_.user_id, "rooms", room, "tags"}));
+  EXPECT_EQ(server_tags.at("tags"), json({{space_id, json::object()}, {"u.keep", json::object()}}));
 
   // Deleting the section drops it from the list and its tag from the room.
   expect_null(client_call("deleteRoomSection", args(space_id)));
