@@ -14,8 +14,6 @@ using boost::asio::awaitable;
 using nlohmann::json;
 using rooms::CoreResult;
 
-constexpr std::size_t kMaxOrderLength = 50;
-
 // The server part of the signed-in user's id; empty without one.
 std::string own_server(const sdk::client::Client& client) {
   const auto own = client.user_id();
@@ -36,15 +34,6 @@ awaitable<CoreResult> send_state(const sdk::client::Client& client, const std::s
 }
 
 }  // namespace
-
-bool is_valid_child_order(std::string_view order) {
-  if (order.empty() || order.size() > kMaxOrderLength)
-    return false;
-  for (const char c : order)
-    if (c < 0x20 || c > 0x7E)
-      return false;
-  return true;
-}
 
 awaitable<CoreResult> add_to_space(std::shared_ptr<sdk::client::Client> client,
                                    std::string space_id, std::string room_id, bool suggested) {
@@ -76,9 +65,6 @@ awaitable<CoreResult> update_space_child(std::shared_ptr<sdk::client::Client> cl
                                          std::string space_id, std::string room_id,
                                          std::optional<bool> suggested,
                                          std::optional<std::string> order, bool clear_order) {
-  if (!clear_order && order && !is_valid_child_order(*order))
-    co_return unexpected(
-        rpc::CoreError::sdk("invalid order: it must be 1 to 50 characters from space to \"~\""));
   auto space = client::parse_room_id(space_id);
   if (!space)
     co_return unexpected(std::move(space.error()));

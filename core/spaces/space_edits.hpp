@@ -7,15 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/rooms/core_result.hpp"
 #include "sdk/client/client.hpp"
 
 namespace halvorsine::spaces {
-
-// Whether other clients honour an order text: 1 to 50 characters, each from space to "~".
-bool is_valid_child_order(std::string_view order);
 
 // Links the room as a child of the space (via the own server; `suggested` written only when
 // true), then names the space as the room's canonical parent. The child link stays when the
@@ -32,8 +28,8 @@ boost::asio::awaitable<rooms::CoreResult> remove_from_space(
 
 // Rewrites the child link as the server holds it now with `suggested` (when given) and the
 // order changed: removed with `clear_order`, else set when given. `invalidId` "not a child of
-// this space" when the space links no such child. An order text other clients would ignore is
-// refused before anything is sent.
+// this space" when the space links no such child. The order text is written as given: the
+// space's readers decide what to make of one outside the usual length and characters.
 boost::asio::awaitable<rooms::CoreResult> update_space_child(
     std::shared_ptr<sdk::client::Client> client, std::string space_id, std::string room_id,
     std::optional<bool> suggested, std::optional<std::string> order, bool clear_order);

@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/spaces/space_edits.hpp"
-
 namespace halvorsine::spaces {
 namespace {
 
@@ -104,22 +102,6 @@ TEST(SpaceGraph, ChildrenComeInOrderWithoutRemovedLinks) {
   EXPECT_EQ(link.order, "q");
   EXPECT_TRUE(link.suggested);
   EXPECT_EQ(link.timestamp, 12u);
-}
-
-TEST(ChildOrder, ValidForOtherClientsOnlyWithinLengthAndCharacterRange) {
-  struct Case {
-    std::string order;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"a", true},         {" ", true},
-      {"~", true},         {std::string(50, 'z'), true},
-      {"", false},         {std::string(51, 'z'), false},
-      {"a\tb", false},     {"\x7F", false},
-      {"\xC3\xA4", false},  // a non-ASCII letter
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(is_valid_child_order(c.order), c.valid) << json(c.order);
 }
 
 }  // namespace

@@ -216,11 +216,13 @@ TEST_F(Spaces, EditsWriteTheLinksAsAskedAndAreRefusedWithoutPower) {
   EXPECT_EQ(server_state(space, "m.space.child", room),
             json({{"via", {"elsewhere.example"}}, {"org.example.keep", 1}, {"suggested", true}}));
 
-  // An order other clients would ignore is refused; the link stays as it was.
-  const auto bad_order =
-      client_call("updateSpaceChild", args(space, room, nullptr, "bad\torder", false));
-  expect_error(bad_order, "sdk");
-  EXPECT_EQ(server_state(space, "m.space.child", room).value("suggested", false), true);
+  // The order text goes out as given, also one outside the usual length and characters.
+  const std::string odd_order = "odd\torder " + std::string(60, 'z');
+  expect_null(client_call("updateSpaceChild", args(space, room, nullptr, odd_order, false)));
+  EXPECT_EQ(server_state(space, "m.space.child", room), json({{"via", {"elsewhere.example"}},
+                                                              {"org.example.keep", 1},
+                                                              {"suggested", true},
+                                                              {"order", odd_order}}));
 
   expect_null(client_call("removeFromSpace", args(space, room)));
   EXPECT_EQ(server_state(space, "m.space.child", room), json::object());
