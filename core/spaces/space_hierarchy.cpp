@@ -153,6 +153,7 @@ boost::asio::awaitable<Expected<records::SpaceHierarchy, rpc::CoreError>> load_s
         co_return unexpected(rpc::core_error_from_http(page.error()));
       spaces_log().warn("space hierarchy truncated: {}", page.error().message());
       complete = false;
+      from.reset();
       break;
     }
     for (auto& entry : page->rooms)
@@ -161,7 +162,9 @@ boost::asio::awaitable<Expected<records::SpaceHierarchy, rpc::CoreError>> load_s
     if (!from)
       break;
   }
-  // Stopping at the cap is not a failure: `complete` turns false for a failed page only.
+  // Stopping at the cap with a page still on offer leaves rooms unread: the tree is not whole.
+  if (from)
+    complete = false;
 
   auto store = client->room_store();
   LocalRooms local;

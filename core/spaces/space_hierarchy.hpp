@@ -51,8 +51,8 @@ records::SpaceHierarchy hierarchy_records(const std::string& space_id,
                                           const LocalRooms& local, bool complete);
 
 // Walks the hierarchy of `space_id` page by page. A failure before any room arrived fails the
-// call; a later one ends the walk with what arrived and `complete` false. Reaching the request
-// cap while the server still offers a page ends the walk too, with `complete` still true.
+// call; a later one ends the walk with what arrived and `complete` false, and so does reaching
+// the request cap while the server still offers a page.
 boost::asio::awaitable<Expected<records::SpaceHierarchy, rpc::CoreError>> load_space_children(
     std::shared_ptr<sdk::client::Client> client, std::string space_id);
 

@@ -347,7 +347,7 @@ class HierarchyStandIn : public CoreFixture {
       [this](const StubRequest& request) { return respond(request); }};
 };
 
-TEST_F(HierarchyStandIn, AServerThatNeverEndsIsAskedFiftyTimesAndNoPageFailed) {
+TEST_F(HierarchyStandIn, AServerThatNeverEndsIsAskedFiftyTimesAndTheTreeIsNotWhole) {
   serve_pages([](const std::string& from) {
     const int page = from.empty() ? 0 : std::stoi(from);
     return answer(
@@ -357,8 +357,7 @@ TEST_F(HierarchyStandIn, AServerThatNeverEndsIsAskedFiftyTimesAndNoPageFailed) {
   const auto result = hierarchy();
   ASSERT_TRUE(result.ok) << result.value;
   EXPECT_EQ(hierarchy_requests(), 50);
-  // Only a failed page makes the tree incomplete; the cap does not.
-  EXPECT_TRUE(result.value.at("complete"));
+  EXPECT_FALSE(result.value.at("complete"));
   EXPECT_EQ(result.value.at("space").at("id"), "!space:x");
   EXPECT_EQ(result.value.at("children").size(), 49u);
 }
