@@ -15,8 +15,6 @@ import { matrixUser } from './matrix_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
 
 const LIVE_TIMEOUT_MS = 30_000;
-/** Set while the core does not stream room tags yet. */
-const ROOM_TAGS_MISSING = 'the core does not stream room tags yet';
 const POLL_MS = 100;
 
 /** Polls until `check` stops throwing; throws its last failure after the time-out. */
@@ -172,23 +170,17 @@ describe('room list journey on the dev host', { timeout: 600_000 }, () => {
 
   // The order after a reload comes from the rooms' tags, which the core streams from its room
   // account data.
-  test('the favourites and their dragged order survive a reload', { skip: ROOM_TAGS_MISSING }, async () => {
+  test('the favourites and their dragged order survive a reload', async () => {
     await pageA.reload();
     await waitForHome(pageA, a.userId);
     await until(async () => assert.deepEqual(await groupNames(pageA, 'fav'), ['Boiler', 'Cellar', 'Attic']));
   });
 
-  test('a custom section is created, filled, renamed and deleted', async (t) => {
+  test('a custom section is created, filled, renamed and deleted', async () => {
     await pageA.getByRole('button', { name: 'Room list options' }).click();
     await menuItem(pageA, 'New section').click();
     await answerPrompt(pageA, 'Projects');
     const header = pageA.locator('.hv-category-section');
-    const missing = pageA.locator('.hv-toast', { hasText: 'not implemented: HalvorClient.createRoomSection' });
-    await Promise.race([header.first().waitFor({ timeout: LIVE_TIMEOUT_MS }), missing.waitFor({ timeout: LIVE_TIMEOUT_MS })]);
-    if ((await missing.count()) > 0) {
-      t.skip('the core has no custom sections yet');
-      return;
-    }
     await until(async () => assert.equal(await header.textContent(), 'Projects'));
 
     await roomMenu(pageA, 'Garden');
