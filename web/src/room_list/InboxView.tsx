@@ -100,7 +100,7 @@ export function InboxView({ model }: { model: InboxModel }) {
               const name = roomName(entry.room);
               return (
                 <article key={`${entry.room.id}|${entry.mention.eventId}`} className="hv-inbox-entry" data-room-id={entry.room.id}>
-                  <button type="button" className="hv-inbox-entry-open" onClick={() => model.openMention(entry)}>
+                  <button type="button" className="hv-plain-button hv-inbox-entry-open" onClick={() => model.openMention(entry)}>
                     <Avatar name={name} mxcUrl={entry.room.avatarUrl} size="sm" />
                     <span className="hv-inbox-entry-text">
                       <span className="hv-inbox-entry-name">{name}</span>

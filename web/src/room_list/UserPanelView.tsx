@@ -50,7 +50,7 @@ export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelMode
     <section className="hv-user-panel" onContextMenu={onContextMenu}>
       <button
         type="button"
-        className="hv-user-panel-identity"
+        className="hv-plain-button hv-user-panel-identity"
         onClick={(event) => model.onPresenceMenu(anchorOf(event.currentTarget))}
       >
         <span className="hv-user-panel-avatar">
