@@ -12,6 +12,7 @@ type Listener = () => void;
 /** One shared live value: started with its first user, stopped with its last. */
 export class SharedLive<T> {
   private value: T;
+  private received = false;
   private users = 0;
   private stopper: (() => void) | null = null;
   private readonly listeners = new Set<Listener>();
@@ -31,6 +32,7 @@ export class SharedLive<T> {
       this.stopper = this.start((next) => {
         if (this.users === 0) return;
         this.value = next(this.value);
+        this.received = true;
         for (const each of this.listeners) each();
       });
     }
@@ -46,6 +48,12 @@ export class SharedLive<T> {
     this.stopper = null;
     this.users = 0;
     this.value = this.initial;
+    this.received = false;
+  }
+
+  /** Whether the first value has come since the start. */
+  get loaded(): boolean {
+    return this.received;
   }
 
   get active(): boolean {
