@@ -174,6 +174,7 @@ export const de: TextTable = {
       unsetSuggested: 'Nicht mehr empfehlen',
     },
     // Spaces, links and search
+    navigation: 'Spaces und Unterhaltungen',
     home: 'Start',
     title: 'Räume',
     open: 'Öffnen',

@@ -173,6 +173,7 @@ export const en = {
       unsetSuggested: 'Unset Suggested',
     },
     // Spaces, links and search
+    navigation: 'Spaces and conversations',
     home: 'Home',
     title: 'Rooms',
     open: 'Open',

@@ -9,6 +9,7 @@ import { indexGraph } from '../spaces/space_tree';
 import { useAllSpaces, useSpaceGraph } from '../state/spaces';
 import { GlobalSearchView } from './GlobalSearchView';
 import { roomSearchFieldAtom, roomSearchProviderAtom } from './room_search_state';
+import { RoomSwitcher } from './RoomSwitcher';
 import type { SearchRow } from './search_sections';
 import { switchTargets } from './switch_targets';
 
@@ -26,7 +27,7 @@ function searchAnchor(): { left: number; bottom: number; width: number } | null 
 }
 
 /** The global search (Ctrl+K) over the signed-in client's rooms, spaces and the open room's
- * messages. */
+ * messages; the room picker, which shares its targets, is mounted with it. */
 export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose(): void }) {
   const client = useClient();
   const navigate = useNavigate();
@@ -88,7 +89,8 @@ export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose()
   );
 
   return (
-    <GlobalSearchView
+    <>
+      <GlobalSearchView
       open={open}
       targets={targets}
       spaceNameOf={spaceNameOf}
@@ -97,6 +99,8 @@ export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose()
       anchor={anchor}
       onRun={onRun}
       onClose={onClose}
-    />
+      />
+      <RoomSwitcher />
+    </>
   );
 }

@@ -25,8 +25,8 @@ export function useRoomList(client: HalvorClient): RoomSummary[] {
   return useMemo(() => list.filter((room) => !room.isKnocked), [list]);
 }
 
-/** The room list by room id. */
+/** The room list by room id, knocked rooms included (they show as requested). */
 export function useRoomsById(client: HalvorClient): Map<string, RoomSummary> {
-  const list = useRoomList(client);
+  const list = useShared(roomListOf(client));
   return useMemo(() => new Map(list.map((room) => [room.id, room])), [list]);
 }

@@ -64,7 +64,7 @@ export function orderedChildren(spaceId: string, graph: GraphIndex, hierarchy?: 
 /** A room that shows in a space's tree: joined, and not an invite, a direct chat, a space or a
  * replaced room. */
 export function isTreeRoom(room: RoomSummary | undefined): room is RoomSummary {
-  return !!room && !room.isInvite && !room.isTombstoned && !room.isDirect && !room.isSpace;
+  return !!room && !room.isInvite && !room.isKnocked && !room.isTombstoned && !room.isDirect && !room.isSpace;
 }
 
 export interface SpaceTreeNode {
