@@ -5,8 +5,7 @@ import { useNavigate } from 'react-router';
 import { PENDING_LINK_KEY } from '../app/pending_link';
 import { errorText, useConfirm, useToast } from '../feedback';
 import type { HalvorClient } from '../rpc';
-import { roomListOf, useRoomList } from '../spaces/room_list_source';
-import { useAllSpaces } from '../state/spaces';
+import { useAllSpaces, useLiveRooms, useRoomsLoaded } from '../spaces/live_state';
 import { openLink, type LinkContext } from './open_link';
 import { parseMatrixUri, parsePermalinkFragment, parsePermalinkUrl, type PermalinkTarget } from './permalink';
 
@@ -59,9 +58,9 @@ export function LinkHandler({ client }: { client: HalvorClient }) {
   const navigate = useNavigate();
   const confirm = useConfirm();
   const toast = useToast();
-  const rooms = useRoomList(client);
-  const spaces = useAllSpaces(client);
-  const roomsLoaded = roomListOf(client).loaded;
+  const rooms = useLiveRooms();
+  const spaces = useAllSpaces();
+  const roomsLoaded = useRoomsLoaded();
 
   const latest = useRef({ rooms, spaces });
   latest.current = { rooms, spaces };

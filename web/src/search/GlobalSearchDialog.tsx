@@ -2,11 +2,9 @@ import { useAtomValue, useSetAtom } from 'jotai';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 
-import { useClient } from '../app/client_context';
 import { roomPath } from '../links/room_path';
-import { useRoomList } from '../spaces/room_list_source';
 import { indexGraph } from '../spaces/space_tree';
-import { useAllSpaces, useSpaceGraph } from '../state/spaces';
+import { useAllSpaces, useLiveRooms, useSpaceGraph } from '../spaces/live_state';
 import { GlobalSearchView } from './GlobalSearchView';
 import { roomSearchFieldAtom, roomSearchProviderAtom } from './room_search_state';
 import { RoomSwitcher } from './RoomSwitcher';
@@ -29,11 +27,10 @@ function searchAnchor(): { left: number; bottom: number; width: number } | null 
 /** The global search (Ctrl+K) over the signed-in client's rooms, spaces and the open room's
  * messages; the room picker, which shares its targets, is mounted with it. */
 export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose(): void }) {
-  const client = useClient();
   const navigate = useNavigate();
-  const rooms = useRoomList(client);
-  const spaces = useAllSpaces(client);
-  const { graph } = useSpaceGraph(client);
+  const rooms = useLiveRooms();
+  const spaces = useAllSpaces();
+  const graph = useSpaceGraph();
   const provider = useAtomValue(roomSearchProviderAtom);
   const setSearchField = useSetAtom(roomSearchFieldAtom);
   const [anchor, setAnchor] = useState<ReturnType<typeof searchAnchor>>(null);

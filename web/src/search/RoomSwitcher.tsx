@@ -5,10 +5,9 @@ import { useTranslation } from 'react-i18next';
 import { useClient } from '../app/client_context';
 import { errorText, useToast } from '../feedback';
 import type { HalvorClient } from '../rpc';
-import { useRoomList } from '../spaces/room_list_source';
 import { maySendState, SPACE_CHILD_EVENT, type PowerSettings } from '../spaces/space_permissions';
 import { ancestorsOf, indexGraph, type GraphIndex } from '../spaces/space_tree';
-import { useAllSpaces, useSpaceGraph } from '../state/spaces';
+import { useAllSpaces, useLiveRooms, useSpaceGraph } from '../spaces/live_state';
 import { RoomSwitcherView } from './RoomSwitcherView';
 import { switchTargets, type SwitchTarget } from './switch_targets';
 
@@ -53,9 +52,9 @@ export function RoomSwitcher() {
   const toast = useToast();
   const [request, setRequest] = useAtom(roomPickerAtom);
   const [busyId, setBusyId] = useState<string | null>(null);
-  const rooms = useRoomList(client);
-  const spaces = useAllSpaces(client);
-  const { graph } = useSpaceGraph(client);
+  const rooms = useLiveRooms();
+  const spaces = useAllSpaces();
+  const graph = useSpaceGraph();
   const graphIndex = useMemo(() => indexGraph(graph), [graph]);
   const targets = useMemo(() => switchTargets(rooms, spaces), [rooms, spaces]);
   const candidates = useMemo(

@@ -12,10 +12,9 @@ import { roomPath } from '../links/room_path';
 import { OPEN_EXPLORE_EVENT } from '../search/GlobalSearchDialog';
 import { unreadCountOf } from '../search/switch_targets';
 import { useAccountValue } from '../settings/local_value';
-import { useAllSpaces, useSpaceGraph, useTopLevelSpaces } from '../state/spaces';
 import { HierarchyPrefetcher } from './hierarchy_cache';
 import { directDot, homeDot, railSpaces, roomsInSpaces, spaceDot, stepView } from './rail_items';
-import { useRoomsById } from './room_list_source';
+import { useAllSpaces, useRoomsById, useSpaceGraph, useTopLevelSpaces } from './live_state';
 import { descendantsOf, indexGraph } from './space_tree';
 import { SpaceRailView } from './SpaceRailView';
 
@@ -45,10 +44,10 @@ export function SpaceRail() {
   const toast = useToast();
   const confirm = useConfirm();
   const queries = useQueryClient();
-  const rooms = useRoomsById(client);
-  const topLevel = useTopLevelSpaces(client);
-  const allSpaces = useAllSpaces(client);
-  const { graph } = useSpaceGraph(client);
+  const rooms = useRoomsById();
+  const topLevel = useTopLevelSpaces();
+  const allSpaces = useAllSpaces();
+  const graph = useSpaceGraph();
   const graphIndex = useMemo(() => indexGraph(graph), [graph]);
   const [pinned, setPinned] = useAccountValue<string[]>(PINNED_SUBSPACES_KEY, [], userId);
   const pinnedList = Array.isArray(pinned) ? pinned : [];
