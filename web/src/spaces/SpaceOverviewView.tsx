@@ -75,9 +75,7 @@ export function SpaceOverviewView(model: SpaceOverviewModel) {
         <div className="hv-space-header-text">
           <h1 className="hv-space-title">{header?.name ?? model.spaceId}</h1>
           {header && header.memberCount > 0 && (
-            <div className="hv-space-members">
-              {header.memberCount} {t('common.members').toLowerCase()}
-            </div>
+            <div className="hv-space-members">{t('room.settings.membersCount', { count: header.memberCount })}</div>
           )}
           {header?.topic && <p className="hv-space-topic">{header.topic}</p>}
         </div>
