@@ -2,25 +2,11 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import type { RoomSummary } from '../spaces/records';
+import { testRoom } from '../spaces/test_fixtures';
 import { openLink, type LinkContext } from './open_link';
 import { parsePermalinkUrl, type PermalinkTarget } from './permalink';
 
-function room(id: string, extra: Partial<RoomSummary> = {}): RoomSummary {
-  return {
-    id,
-    name: id,
-    avatarUrl: null,
-    isDirect: false,
-    isInvite: false,
-    isSpace: false,
-    isVoice: false,
-    isTombstoned: false,
-    unreadNotifications: 0,
-    unreadMentions: 0,
-    markedUnread: false,
-    ...extra,
-  };
-}
+const room = (id: string, extra: Partial<RoomSummary> = {}) => testRoom(id, { name: id, ...extra });
 
 function context(answers: Partial<LinkContext> = {}, consent = true) {
   const asked: unknown[] = [];

@@ -1,6 +1,6 @@
 import './finder.css';
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 
@@ -10,8 +10,9 @@ import { clockTime } from '../kit/format';
 import { IconCompass, IconHome, IconMessageCircle, IconSearch, IconSettings } from '../kit/icons';
 import type { RoomSearchProvider } from './room_search_state';
 import { rowsOf, searchSections, type PlaceId, type SearchRow } from './search_sections';
-import { messageSnippet, moveHighlight, parseQuery, type SwitchTarget } from './switch_targets';
+import { messageSnippet, parseQuery, type SwitchTarget } from './switch_targets';
 import { FinderFooter, Marked, TargetIcon, UnreadBadge } from './TargetParts';
+import { useFinderList } from './use_finder_list';
 
 export interface GlobalSearchModel {
   open: boolean;
@@ -48,9 +49,6 @@ export function GlobalSearchView({ open, ...rest }: GlobalSearchModel) {
 function OpenSearch({ targets, spaceNameOf, provider, openRoomName, anchor, onRun, onClose }: Omit<GlobalSearchModel, 'open'>) {
   const { t } = useTranslation();
   const [query, setQuery] = useState('');
-  const [highlight, setHighlight] = useState(0);
-  const input = useRef<HTMLInputElement>(null);
-  const list = useRef<HTMLDivElement>(null);
 
   const placeLabels = useMemo(
     () => ({
@@ -64,31 +62,12 @@ function OpenSearch({ targets, spaceNameOf, provider, openRoomName, anchor, onRu
   const sections = useMemo(() => searchSections(query, targets, placeLabels, provider), [query, targets, placeLabels, provider]);
   const rows = useMemo(() => rowsOf(sections), [sections]);
   const marked = parseQuery(query).text;
-  const current = Math.min(highlight, Math.max(0, rows.length - 1));
-
-  useEffect(() => input.current?.focus(), []);
-  useLayoutEffect(() => {
-    list.current?.querySelector('[data-highlighted="true"]')?.scrollIntoView?.({ block: 'nearest' });
-  }, [current, rows]);
+  const { current, setHighlight, input, list, onKeyDown } = useFinderList(rows.length, rows);
 
   const run = (row: SearchRow | undefined) => {
     if (!row) return;
     onClose();
     onRun(row, query);
-  };
-
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-      event.preventDefault();
-      setHighlight(moveHighlight(current, event.key === 'ArrowDown' ? 1 : -1, rows.length));
-    } else if (event.key === 'Enter') {
-      event.preventDefault();
-      run(rows[current]);
-    } else if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      onClose();
-    }
   };
 
   const width = anchor ? Math.min(SEARCH_MAX_WIDTH, window.innerWidth - 32) : undefined;
@@ -109,7 +88,7 @@ function OpenSearch({ targets, spaceNameOf, provider, openRoomName, anchor, onRu
         role="dialog"
         aria-modal="true"
         aria-label={t('roomSwitcher.title')}
-        onKeyDown={onKeyDown}
+        onKeyDown={(event) => onKeyDown(event, (index) => run(rows[index]), onClose)}
       >
         <div className="hv-finder-field">
           <IconSearch size={18} aria-hidden="true" />

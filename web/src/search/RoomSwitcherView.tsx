@@ -1,14 +1,15 @@
 import './finder.css';
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { classNames } from '../kit/class_names';
 import { Dialog } from '../kit/Dialog';
 import { IconSearch } from '../kit/icons';
 import { Spinner } from '../kit/Spinner';
-import { byActivity, byName, moveHighlight, parseQuery, type SwitchTarget } from './switch_targets';
+import { byActivity, byName, parseQuery, type SwitchTarget } from './switch_targets';
 import { FinderFooter, Marked, TargetIcon, UnreadBadge } from './TargetParts';
+import { useFinderList } from './use_finder_list';
 
 export interface RoomSwitcherModel {
   open: boolean;
@@ -62,33 +63,16 @@ function PickerBody({
 }: RoomSwitcherModel) {
   const { t } = useTranslation();
   const [query, setQuery] = useState('');
-  const [highlight, setHighlight] = useState(0);
-  const input = useRef<HTMLInputElement>(null);
-  const list = useRef<HTMLDivElement>(null);
   const matches = useMemo(() => pickerMatches(candidates, query, order), [candidates, query, order]);
-  const current = Math.min(highlight, Math.max(0, matches.length - 1));
+  const { current, setHighlight, input, list, onKeyDown } = useFinderList(matches.length, matches);
   const marked = parseQuery(query).text;
-
-  useEffect(() => input.current?.focus(), []);
-  useLayoutEffect(() => {
-    list.current?.querySelector('[data-highlighted="true"]')?.scrollIntoView?.({ block: 'nearest' });
-  }, [current, matches]);
 
   const choose = (target: SwitchTarget | undefined) => {
     if (target && busyId === null) onChoose(target);
   };
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
-      event.preventDefault();
-      setHighlight(moveHighlight(current, event.key === 'ArrowDown' ? 1 : -1, matches.length));
-    } else if (event.key === 'Enter') {
-      event.preventDefault();
-      choose(matches[current]);
-    }
-  };
 
   return (
-    <div className="hv-room-picker-body" onKeyDown={onKeyDown}>
+    <div className="hv-room-picker-body" onKeyDown={(event) => onKeyDown(event, (index) => choose(matches[index]))}>
       {subtitle && <div className="hv-room-picker-subtitle">{subtitle}</div>}
       <div className="hv-finder-field">
         <IconSearch size={18} aria-hidden="true" />

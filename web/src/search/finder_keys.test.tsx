@@ -5,19 +5,10 @@ import { describe, expect, it, vi } from 'vitest';
 import '../i18n/i18n';
 import { GlobalSearchView } from './GlobalSearchView';
 import { RoomSwitcherView } from './RoomSwitcherView';
+import { testTarget } from '../spaces/test_fixtures';
 import type { SwitchTarget } from './switch_targets';
 
-const target = (name: string, extra: Partial<SwitchTarget> = {}): SwitchTarget => ({
-  roomId: `!${name}:s`,
-  name,
-  kind: 'room',
-  isVoice: false,
-  avatarMxc: null,
-  unread: 0,
-  highlight: false,
-  lastActiveTs: 0,
-  ...extra,
-});
+const target = (name: string, extra: Partial<SwitchTarget> = {}) => testTarget(`!${name}:s`, 'room', { name, ...extra });
 
 const highlighted = () => screen.getAllByRole('option').find((option) => option.getAttribute('aria-selected') === 'true')?.textContent;
 

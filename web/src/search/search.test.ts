@@ -1,28 +1,12 @@
 import { describe, expect, it } from 'vitest';
 
-import type { RoomSummary, SpaceSummary } from '../spaces/records';
+import type { SpaceSummary } from '../spaces/records';
 import { indexGraph } from '../spaces/space_tree';
+import { testRoom as room, testTarget } from '../spaces/test_fixtures';
 import { pickerCandidates } from './RoomSwitcher';
 import { pickerMatches } from './RoomSwitcherView';
 import { rowsOf, searchSections, type SearchRow } from './search_sections';
-import { markQuery, messageSnippet, moveHighlight, switchTargets, type SwitchTarget } from './switch_targets';
-
-function room(id: string, extra: Partial<RoomSummary> = {}): RoomSummary {
-  return {
-    id,
-    name: id.slice(1, id.indexOf(':')),
-    avatarUrl: null,
-    isDirect: false,
-    isInvite: false,
-    isSpace: false,
-    isVoice: false,
-    isTombstoned: false,
-    unreadNotifications: 0,
-    unreadMentions: 0,
-    markedUnread: false,
-    ...extra,
-  };
-}
+import { markQuery, messageSnippet, moveHighlight, switchTargets } from './switch_targets';
 
 const LABELS = { home: 'Home', dms: 'Direct Messages', explore: 'Explore', settings: 'User Settings' };
 const names = (rows: SearchRow[]) => rows.map((row) => (row.type === 'target' ? row.target.name : row.type === 'place' ? row.place : row.type));
@@ -132,17 +116,7 @@ describe('marking and snippets', () => {
 });
 
 describe('the room picker candidates', () => {
-  const t = (roomId: string, kind: SwitchTarget['kind'], extra: Partial<SwitchTarget> = {}): SwitchTarget => ({
-    roomId,
-    name: roomId,
-    kind,
-    isVoice: false,
-    avatarMxc: null,
-    unread: 0,
-    highlight: false,
-    lastActiveTs: 0,
-    ...extra,
-  });
+  const t = testTarget;
   const targets = [
     t('!room:s', 'room'),
     t('!voice:s', 'room', { isVoice: true }),

@@ -2,31 +2,15 @@ import { describe, expect, it } from 'vitest';
 
 import { hierarchyMapOf, type HierarchyMap } from './hierarchy_cache';
 import { overviewSections } from './overview_sections';
-import type { RoomSummary, SpaceChild, SpaceLink } from './records';
+import type { RoomSummary, SpaceChild } from './records';
 import { indexGraph } from './space_tree';
+import { testChild, testLink as link, testRoom } from './test_fixtures';
 
-const link = (roomId: string, extra: Partial<SpaceLink> = {}): SpaceLink => ({ roomId, suggested: false, timestamp: 0, via: ['s.org'], ...extra });
 
-function room(id: string, extra: Partial<RoomSummary> = {}): RoomSummary {
-  return {
-    id,
-    name: `joined ${id}`,
-    avatarUrl: null,
-    isDirect: false,
-    isInvite: false,
-    isSpace: false,
-    isVoice: false,
-    isTombstoned: false,
-    unreadNotifications: 0,
-    unreadMentions: 0,
-    markedUnread: false,
-    ...extra,
-  };
-}
+const room = (id: string, extra: Partial<RoomSummary> = {}) => testRoom(id, { name: `joined ${id}`, ...extra });
 
-function child(id: string, extra: Partial<SpaceChild> = {}): SpaceChild {
-  return { id, name: `listed ${id}`, memberCount: 4, isSpace: false, joined: false, via: ['s.org'], suggested: false, ...extra };
-}
+const child = (id: string, extra: Partial<SpaceChild> = {}) =>
+  testChild(id, { name: `listed ${id}`, memberCount: 4, ...extra });
 
 describe('the overview sections', () => {
   const graph = indexGraph([

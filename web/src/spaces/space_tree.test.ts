@@ -1,35 +1,12 @@
 import { describe, expect, it } from 'vitest';
 
 import { hierarchyMapOf, type HierarchyMap } from './hierarchy_cache';
-import type { RoomSummary, SpaceChild, SpaceLink, SpaceNode } from './records';
+import type { SpaceNode } from './records';
 import { ancestorsOf, buildSpaceTree, indexGraph, orderedChildren, type SpaceTreeNode } from './space_tree';
-
-function link(roomId: string, extra: Partial<SpaceLink> = {}): SpaceLink {
-  return { roomId, suggested: false, timestamp: 0, via: ['s.org'], ...extra };
-}
-
-function room(id: string, extra: Partial<RoomSummary> = {}): RoomSummary {
-  return {
-    id,
-    name: id.slice(1, id.indexOf(':')),
-    avatarUrl: null,
-    isDirect: false,
-    isInvite: false,
-    isSpace: false,
-    isVoice: false,
-    isTombstoned: false,
-    unreadNotifications: 0,
-    unreadMentions: 0,
-    markedUnread: false,
-    ...extra,
-  };
-}
+import { testChild as child, testLink as link, testRoom as room } from './test_fixtures';
 
 const space = (id: string) => room(id, { isSpace: true });
 
-function child(id: string, extra: Partial<SpaceChild> = {}): SpaceChild {
-  return { id, name: id, memberCount: 1, isSpace: false, joined: false, via: ['s.org'], suggested: false, ...extra };
-}
 
 /** The tree as "space: rooms [sub-trees]" text, to compare at a glance. */
 function shape(node: SpaceTreeNode): string {
