@@ -174,6 +174,13 @@ export const de: TextTable = {
       unsetSuggested: 'Nicht mehr empfehlen',
     },
     // Spaces, links and search
+    header: {
+      searchMessages: 'Nachrichten durchsuchen...',
+      noResults: 'Keine Treffer',
+      searchResultCount: '{{active}} / {{total}}',
+      prevMatch: 'Vorheriger Treffer',
+      nextMatch: 'Nächster Treffer',
+    },
     navigation: 'Spaces und Unterhaltungen',
     home: 'Start',
     title: 'Räume',

@@ -173,6 +173,13 @@ export const en = {
       unsetSuggested: 'Unset Suggested',
     },
     // Spaces, links and search
+    header: {
+      searchMessages: 'Search messages...',
+      noResults: 'No results',
+      searchResultCount: '{{active}} / {{total}}',
+      prevMatch: 'Previous match',
+      nextMatch: 'Next match',
+    },
     navigation: 'Spaces and conversations',
     home: 'Home',
     title: 'Rooms',

@@ -1,5 +1,7 @@
 /** The icons of the interface: the Tabler set (MIT), one import place so the set can change. */
 export {
+  IconArrowDown,
+  IconArrowUp,
   IconAlertCircle,
   IconAlertTriangle,
   IconArrowBackUp,

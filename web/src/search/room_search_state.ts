@@ -29,3 +29,15 @@ export interface RoomSearchFieldState {
 }
 
 export const roomSearchFieldAtom = atom<RoomSearchFieldState | null>(null);
+
+/** What the open timeline reports back about the field's query. */
+export interface RoomSearchResults {
+  roomId: string;
+  matchCount: number;
+  /** The active match, counted from 0. */
+  activeMatch: number;
+  next(): void;
+  prev(): void;
+}
+
+export const roomSearchResultsAtom = atom<RoomSearchResults | null>(null);
