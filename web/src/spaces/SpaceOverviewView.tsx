@@ -115,7 +115,14 @@ export function SpaceOverviewView(model: SpaceOverviewModel) {
         </div>
       )}
 
-      {!joined && !header && <p className="hv-space-empty">{t('room.space.noPreview')}</p>}
+      {!joined && !header && (
+        <div className="hv-space-empty">
+          <p>{t('room.space.noPreview')}</p>
+          <Button loading={model.busy.has(model.spaceId)} onClick={() => actions.join(model.spaceId, [])}>
+            {t('explore.join')}
+          </Button>
+        </div>
+      )}
       {(joined || header) && (
         <div className="hv-space-sections">
           {sections.map((section) => (
