@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate } from 'react-router';
 
 import { useClient } from '../app/client_context';
+import { platformOf } from '../desktop/platform';
 import { errorText, useConfirm, useToast } from '../feedback';
 import { useContextMenu } from '../kit/ContextMenu';
 import { anchorOf, type MenuItem } from '../kit/menu_items';
@@ -73,7 +74,7 @@ export function SpaceRail() {
   // Ctrl+Alt+Up and Down (Cmd on Apple platforms) step through Home, Direct Messages and the
   // spaces, wrapping around.
   useEffect(() => {
-    const apple = /Mac|iPhone|iPad/.test(navigator.platform);
+    const apple = platformOf(navigator.userAgent) === 'darwin';
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== 'ArrowUp' && event.key !== 'ArrowDown') return;
       if (!event.altKey || event.shiftKey || !(apple ? event.metaKey : event.ctrlKey)) return;
