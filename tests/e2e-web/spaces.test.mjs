@@ -95,6 +95,16 @@ function layoutHandlesLinks() {
   return fs.existsSync(layout) && fs.readFileSync(layout, 'utf8').includes('LinkHandler');
 }
 
+/** Why the space tree cannot show yet: the core methods it reads that the core's method list
+ * still marks as not built; false when all are there. */
+function treeMissing() {
+  const list = fs.readFileSync(path.resolve(here, '../../core/rpc/method_list.inc'), 'utf8');
+  const missing = ['spaceGraph', 'spaceHierarchy'].filter((method) =>
+    list.split('\n').some((line) => line.includes(`, ${method},`) && line.trimEnd().endsWith('not_built)')),
+  );
+  return missing.length > 0 ? `the core does not answer ${missing.join(' and ')} yet` : false;
+}
+
 describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, () => {
   let devhost;
   let browser;
@@ -131,11 +141,14 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await devhost?.stop();
   });
 
-  test('shows the space as a tree with the shared room once', async () => {
+  test('signs in and lists the space in the bar', async () => {
     await enterDevHost(page, devhost);
     await page.waitForURL((url) => url.pathname === '/welcome');
     await signIn(page, me);
+    await page.locator(`.hv-rail-avatar[data-space-id="${ids.space}"]`).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+  });
 
+  test('shows the space as a tree with the shared room once', { skip: treeMissing() }, async () => {
     const spaceButton = page.locator(`.hv-rail-avatar[data-space-id="${ids.space}"]`);
     await spaceButton.waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
     await spaceButton.click();
@@ -170,7 +183,7 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/r/${ids.general}`, { timeout: 30_000 });
   });
 
-  test('reads in German', async () => {
+  test('shows the space in German', { skip: treeMissing() }, async () => {
     await page.evaluate(() => localStorage.setItem('hv_language', 'de'));
     await page.goto(new URL(`/space/${encode(ids.space)}`, devhost.url).href);
     await page.locator('.hv-space-title', { hasText: 'Orchard Collective' }).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
@@ -178,7 +191,13 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await page.locator(`[data-section$="::${ids.sub}"] [data-room-id="${ids.press}"]`).waitFor({ timeout: 30_000 });
     await page.locator('.hv-space-section-title', { hasText: 'Räume' }).waitFor();
     await screenshot(page, 'space-de');
+  });
 
+  test('searches in German', async () => {
+    await page.evaluate(() => localStorage.setItem('hv_language', 'de'));
+    await page.goto(new URL('/', devhost.url).href);
+    await page.locator('.hv-space-rail').waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+    await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
     await page.keyboard.press('Control+k');
     await page.locator('.hv-finder-section-title', { hasText: 'Orte' }).waitFor();
     await page.locator('.hv-global-search input').fill('*');
