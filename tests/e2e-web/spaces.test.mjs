@@ -151,6 +151,10 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
   test('shows the space as a tree with the shared room once', { skip: treeMissing() }, async () => {
     const spaceButton = page.locator(`.hv-rail-avatar[data-space-id="${ids.space}"]`);
     await spaceButton.waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+    // The first click chooses the space's view (its best room, or its overview); a click on the
+    // current space opens its overview.
+    await spaceButton.click();
+    await page.locator(`.hv-rail-button-active .hv-rail-avatar[data-space-id="${ids.space}"]`).waitFor();
     await spaceButton.click();
     await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/space/${ids.space}`);
     await page.locator('.hv-space-title', { hasText: 'Orchard Collective' }).waitFor();
