@@ -8,37 +8,12 @@
 #include "core/rooms/room_details_stream.hpp"
 #include "core/rooms/room_members.hpp"
 #include "core/rooms/room_tags.hpp"
+#include "core/rpc/client_of.hpp"
 
 namespace halvorsine::rpc {
 namespace {
 
 using boost::asio::awaitable;
-using SdkClient = std::shared_ptr<sdk::client::Client>;
-
-// The account's Matrix client; `sdk` for an object without an account.
-Expected<SdkClient, CoreError> sdk_client_of(const HalvorClient& client) {
-  auto state = client.state();
-  if (!state)
-    return unexpected(std::move(state.error()));
-  return (*state)->client;
-}
-
-Expected<NullResult, CoreError> null_or_error(rooms::CoreResult outcome) {
-  if (!outcome)
-    return unexpected(std::move(outcome.error()));
-  return NullResult{};
-}
-
-// Runs a room action that answers nothing with the account's Matrix client: null, or the
-// first error. `action` takes the client and answers the action's awaitable; it is called once.
-template <class Action>
-NullOutcome null_after(std::shared_ptr<HalvorClient> client, Action action) {
-  auto sdk = sdk_client_of(*client);
-  if (!sdk)
-    co_return unexpected(std::move(sdk.error()));
-  auto done = co_await action(std::move(*sdk));
-  co_return null_or_error(std::move(done));
-}
 
 NullOutcome remove_member(std::shared_ptr<HalvorClient> client, sdk::room_actions::Removal removal,
                           std::string room_id, std::string user_id,

@@ -16,6 +16,7 @@
 #include "core/records/room_details.hpp"
 #include "core/records/room_tag.hpp"
 #include "core/records/user_result.hpp"
+#include "core/rpc/client_of.hpp"
 #include "core/rpc/core_error.hpp"
 #include "core/rpc/listener.hpp"
 #include "core/rpc/live_classes.hpp"
@@ -23,8 +24,6 @@
 #include "sdk/expected.hpp"
 
 namespace halvorsine::rpc {
-
-using NullOutcome = boost::asio::awaitable<Expected<NullResult, CoreError>>;
 
 boost::asio::awaitable<Expected<std::string, CoreError>> rpc_client_join(
     std::shared_ptr<HalvorClient> client, std::string room_id_or_alias,

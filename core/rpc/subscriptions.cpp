@@ -5,6 +5,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/client/sync_streams.hpp"
+#include "core/room_admin/room_account_data_stream.hpp"
+#include "core/room_admin/state_changes_stream.hpp"
+#include "core/sections/room_sections_stream.hpp"
 
 namespace halvorsine::rpc {
 namespace {
@@ -46,16 +49,17 @@ void rpc_client_watch_session(std::shared_ptr<HalvorClient> client, Listener lis
 }
 
 void rpc_client_watch_room_sections(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(listener, sections::room_sections_stream(client->weak_state(), listener));
 }
 
 void rpc_client_watch_room_account_data(std::shared_ptr<HalvorClient> client,
-                                        std::string /*event_type*/, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+                                        std::string event_type, Listener listener) {
+  spawn_listener_task(listener, room_admin::room_account_data_stream(
+                                    client->weak_state(), std::move(event_type), listener));
 }
 
 void rpc_client_watch_state_changes(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(listener, room_admin::state_changes_stream(client->weak_state(), listener));
 }
 
 void rpc_client_watch_account_data(std::shared_ptr<HalvorClient> client, std::string /*event_type*/,

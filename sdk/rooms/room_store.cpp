@@ -1,5 +1,7 @@
 #include "sdk/rooms/room_store.hpp"
 
+#include <limits>
+
 #include "sdk/rooms/account_data_table.hpp"
 #include "sdk/rooms/direct_targets.hpp"
 #include "sdk/rooms/event_cache_table.hpp"
@@ -222,7 +224,32 @@ void RoomStore::publish(std::vector<RoomInfoUpdate> updates, StoreChanges& chang
     });
   }
   changes.sequence = ++sequence_;
-  changes_.set(std::make_shared<const StoreChanges>(std::move(changes)));
+  auto published = std::make_shared<const StoreChanges>(std::move(changes));
+  std::lock_guard lock(followers_mutex_);
+  changes_.set(published);
+  std::erase_if(followers_, [](const auto& weak) { return weak.expired(); });
+  const auto same = [&published] { return published; };
+  for (const auto& weak : followers_) {
+    if (auto queue = weak.lock())
+      queue->push(published, std::numeric_limits<std::size_t>::max(), same);
+  }
+}
+
+RoomStore::~RoomStore() {
+  std::lock_guard lock(followers_mutex_);
+  for (const auto& weak : followers_) {
+    if (auto queue = weak.lock())
+      queue->close();
+  }
+}
+
+ValueSubscriber<std::shared_ptr<const StoreChanges>> RoomStore::follow_every_change() {
+  std::lock_guard lock(followers_mutex_);
+  auto queue =
+      std::make_shared<observable_detail::SubscriberQueue<std::shared_ptr<const StoreChanges>>>(
+          changes_.get());
+  followers_.push_back(queue);
+  return ValueSubscriber<std::shared_ptr<const StoreChanges>>(std::move(queue));
 }
 
 }  // namespace halvorsine::sdk::rooms

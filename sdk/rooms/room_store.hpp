@@ -39,6 +39,8 @@ namespace halvorsine::sdk::rooms {
 // - `changes()`: one `StoreChanges` per write, telling which rooms, state, account data,
 //   receipts and timelines changed and who is typing. A timeline reads its new items with
 //   `latest_events` (or from `TimelineAppend::first_position` on) when its room is listed.
+// - `follow_every_change()`: the same values, but a follower that falls behind is never
+//   skipped ahead: for streams that report every stored event rather than read anew.
 //
 // Thread-safe. Writes are serialised and published in commit order.
 class RoomStore {
@@ -50,11 +52,15 @@ class RoomStore {
 
   RoomStore(const RoomStore&) = delete;
   RoomStore& operator=(const RoomStore&) = delete;
+  ~RoomStore();
 
   store::AccountStore& account_store() const { return *store_; }
 
   ObservableVector<RoomInfo>& room_infos() { return infos_; }
   ObservableValue<std::shared_ptr<const StoreChanges>>& changes() { return changes_; }
+  // First the current value, then every later write's changes in commit order; the queue grows
+  // without bound rather than skip one. Ends after the store is gone.
+  ValueSubscriber<std::shared_ptr<const StoreChanges>> follow_every_change();
 
   // From memory: as of the last published write.
   std::vector<RoomInfo> rooms() const { return infos_.get(); }
@@ -104,6 +110,12 @@ class RoomStore {
   std::vector<RoomInfo> current_;                          // what `infos_` holds, for lookups
   ObservableVector<RoomInfo> infos_;
   ObservableValue<std::shared_ptr<const StoreChanges>> changes_;
+  // Held while `changes_` is set and its lossless followers fed, so that a new follower gets
+  // each write exactly once.
+  std::mutex followers_mutex_;
+  std::vector<
+      std::weak_ptr<observable_detail::SubscriberQueue<std::shared_ptr<const StoreChanges>>>>
+      followers_;
 };
 
 }  // namespace halvorsine::sdk::rooms

@@ -276,6 +276,30 @@ TEST_F(RoomStoreTest, PublishesEachCommittedWriteOnceAndNothingOfAFailedOne) {
   EXPECT_EQ((*change)->typing.at("!a:x"), std::vector<std::string>{"@t:x"});
 }
 
+// A follower of every change that reads nothing for longer than the ordinary subscribers may
+// fall behind still gets each write, with each stored state event in write order.
+TEST_F(RoomStoreTest, AFollowerOfEveryChangeMissesNoWriteHoweverFarBehind) {
+  auto every = rooms->follow_every_change();
+  auto ordinary = rooms->changes().subscribe();
+  ASSERT_EQ((*next_item(every))->sequence, 0u);
+  constexpr std::uint64_t kWrites = 300;
+  for (std::uint64_t i = 1; i <= kWrites; ++i)
+    join("!a:x", json::array({state("m.room.name", "", {{"name", std::to_string(i)}}),
+                              state("m.room.member", "@m" + std::to_string(i) + ":x",
+                                    {{"membership", "join"}})}));
+  // The ordinary subscriber skipped ahead.
+  EXPECT_GT((*next_item(ordinary))->sequence, 1u);
+  for (std::uint64_t i = 1; i <= kWrites; ++i) {
+    const auto change = next_item(every);
+    ASSERT_TRUE(change) << i;
+    ASSERT_EQ((*change)->sequence, i);
+    EXPECT_EQ(
+        (*change)->state_events,
+        (std::vector<StateEventKey>{{"!a:x", "m.room.name", ""},
+                                    {"!a:x", "m.room.member", "@m" + std::to_string(i) + ":x"}}));
+  }
+}
+
 TEST_F(RoomStoreTest, SealsEventContentOnDisk) {
   append("!s:x", json::array({message("$1", 1)}));
   write([](RoomStoreWriter& w) {

@@ -127,6 +127,7 @@ Expected<Unit, Error> RoomStoreWriter::put_state_event(std::string_view room_id,
     return written;
   }
   changes_.state.insert(std::string(room_id));
+  changes_.state_events.push_back({std::string(room_id), *type, *state_key});
   recompute_.insert(std::string(room_id));
   return Unit{};
 }

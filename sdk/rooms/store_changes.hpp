@@ -16,6 +16,14 @@ struct TimelineAppend {
   friend bool operator==(const TimelineAppend&, const TimelineAppend&) = default;
 };
 
+// One full-state event a write stored: the room, the event's type and state key.
+struct StateEventKey {
+  std::string room_id;
+  std::string type;
+  std::string state_key;
+  friend bool operator==(const StateEventKey&, const StateEventKey&) = default;
+};
+
 // What one committed write (one sync response) changed, published after the commit.
 //
 // `sequence` counts the writes, 1 for the first one of this `RoomStore`. A subscriber may fall
@@ -31,6 +39,9 @@ struct StoreChanges {
   std::set<std::string> rooms;
   // Rooms whose state events (members included) or stripped state changed.
   std::set<std::string> state;
+  // Every full-state event stored, in the order the write took them (the same event twice
+  // when a response carries it twice). Stripped state is not listed.
+  std::vector<StateEventKey> state_events;
   // Global account-data event types written.
   std::set<std::string> account_data;
   // Room account-data event types written, by room.
