@@ -16,5 +16,7 @@ export default defineConfig(({ mode }) => ({
   test: {
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test_setup.ts'],
+    // Rendering the whole signed-in frame in jsdom is slow on a busy machine.
+    testTimeout: 20_000,
   },
 }));

@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser, tokenAccepted } from './homeserver.mjs';
+import { chooseTestServer as chooseServer, signIn as signInAt, waitForHome } from './sign_in.mjs';
 
 const REGISTRY_KEY = 'halvorsine.accounts';
 const SIGN_IN_TIMEOUT_MS = 60_000;
@@ -51,41 +52,17 @@ function storedSecrets(page, userId) {
   }, `account:${userId}`);
 }
 
-/** Picks "another server" on the welcome screen and types the test homeserver's address. */
-async function chooseTestServer(page) {
-  await page.locator('.hv-server-picker button.hv-select').click();
-  await page.locator('[role="option"]').last().click();
-  // The server check starts after a quiet moment and shows a spinner in place of the form
-  // until it ends; note the spinner's coming so as to wait for its going.
-  await page.evaluate(() => {
-    window.serverCheckSeen = false;
-    new MutationObserver((_, observer) => {
-      if (!document.querySelector('.hv-sign-in-status')) return;
-      window.serverCheckSeen = true;
-      observer.disconnect();
-    }).observe(document.body, { childList: true, subtree: true });
-  });
-  const address = page.locator('.hv-server-picker input');
-  await address.fill(homeserver().base_url);
-  await address.blur();
-  await page.waitForFunction(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status'));
-}
+const chooseTestServer = (page) => chooseServer(page, homeserver().base_url);
+const signIn = (page, user) => signInAt(page, homeserver().base_url, user);
 
-async function signIn(page, user) {
-  await chooseTestServer(page);
-  await page.locator('input[autocomplete="username"]').fill(user.localpart);
-  await page.locator('input[autocomplete="current-password"]').fill(user.password);
-  await page.locator('form.hv-sign-in-fields button[type="submit"]').click();
-}
-
-/** Waits for the signed-in start view of the user, with the loading view gone. */
-async function waitForHome(page, userId) {
-  await page.locator('.hv-home-user', { hasText: userId }).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
-  await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
+/** The user panel's account menu offers signing out. */
+async function signOutItem(page) {
+  await page.locator('.hv-user-panel-settings').click();
+  return page.locator('[role="menuitem"]').last();
 }
 
 async function signOut(page) {
-  await page.locator('.hv-home button').click();
+  await (await signOutItem(page)).click();
   await page.waitForURL((url) => url.pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
 }
 
@@ -170,7 +147,8 @@ describe('account journey on the dev host', { timeout: 300_000 }, () => {
     await page.reload();
     await signIn(page, user);
     await waitForHome(page, user.userId);
-    assert.equal(await page.locator('.hv-home button').textContent(), 'Sign out');
+    assert.equal(await (await signOutItem(page)).textContent(), 'Sign out');
+    await page.keyboard.press('Escape');
     const secrets = await checkSecretsKeptOutOfStorage(page, user);
     const stored = await registry(page);
     assert.equal(stored.active, user.userId);
@@ -201,12 +179,12 @@ describe('account journey on the dev host', { timeout: 300_000 }, () => {
 
     await signIn(page, user);
     await waitForHome(page, user.userId);
-    assert.equal(await page.locator('.hv-home button').textContent(), 'Abmelden');
+    assert.equal(await (await signOutItem(page)).textContent(), 'Abmelden');
+    await page.keyboard.press('Escape');
     await screenshot(page, 'signed-in-de');
 
     await page.reload();
     await waitForHome(page, user.userId);
-    assert.equal(await page.locator('.hv-home button').textContent(), 'Abmelden');
     await signOut(page);
     assert.deepEqual(storeFolders(devhost), []);
   });

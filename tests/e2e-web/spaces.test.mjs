@@ -11,6 +11,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
+import { matrixUser } from './matrix_user.mjs';
+import { signIn, waitForHome } from './sign_in.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -51,32 +53,6 @@ async function addChild(token, spaceId, childId) {
   await request(token, 'PUT', `/rooms/${encode(spaceId)}/state/m.space.child/${encode(childId)}`, {
     via: [homeserver().server_name],
   });
-}
-
-/** Picks "another server" on the welcome screen, enters the test homeserver and signs in. */
-async function signIn(page, user) {
-  await page.locator('.hv-server-picker button.hv-select').click();
-  await page.locator('[role="option"]').last().click();
-  // The server check shows a spinner in place of the form until it ends: wait for it to come
-  // and go before filling the form.
-  await page.evaluate(() => {
-    window.serverCheckSeen = false;
-    new MutationObserver((_, observer) => {
-      if (!document.querySelector('.hv-sign-in-status')) return;
-      window.serverCheckSeen = true;
-      observer.disconnect();
-    }).observe(document.body, { childList: true, subtree: true });
-  });
-  const address = page.locator('.hv-server-picker input');
-  await address.fill(homeserver().base_url);
-  await address.blur();
-  await page.waitForFunction(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status'));
-  await page.locator('input[autocomplete="username"]').fill(user.localpart);
-  await page.locator('input[autocomplete="current-password"]').fill(user.password);
-  const submit = page.locator('form.hv-sign-in-fields button[type="submit"]:not([disabled])');
-  await submit.click();
-  await page.locator('.hv-space-rail').waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
-  await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
 }
 
 /** Opens every closed section of the space overview, waiting for each to show its rooms. */
@@ -126,10 +102,8 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     for (const child of [ids.general, ids.sub, ids.shared]) await addChild(theirs, ids.space, child);
     for (const child of [ids.press, ids.shared]) await addChild(theirs, ids.sub, child);
 
-    const mine = await accessToken(me);
-    for (const id of [ids.space, ids.sub, ids.general, ids.press, ids.shared]) {
-      await request(mine, 'POST', `/join/${encode(id)}`, {});
-    }
+    const mine = await matrixUser(me);
+    for (const id of [ids.space, ids.sub, ids.general, ids.press, ids.shared]) await mine.join(id);
 
     devhost = await startDevHost({ testClass: false });
     browser = await openBrowser();
@@ -144,7 +118,8 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
   test('signs in and lists the space in the bar', async () => {
     await enterDevHost(page, devhost);
     await page.waitForURL((url) => url.pathname === '/welcome');
-    await signIn(page, me);
+    await signIn(page, homeserver().base_url, me);
+    await waitForHome(page, me.userId);
     await page.locator(`.hv-rail-avatar[data-space-id="${ids.space}"]`).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
   });
 

@@ -1,57 +1,159 @@
-import { useEffect } from 'react';
+import { useAtom, useAtomValue } from 'jotai';
+import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Navigate, Route, Routes, useParams } from 'react-router';
+import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
 
 import { useAccounts } from '../accounts';
+import { platformOf } from '../desktop/platform';
 import { TitleBar } from '../desktop/TitleBar';
 import { ConfirmDialog, PromptDialog, ToastStack } from '../feedback';
-import type { HalvorClient } from '../rpc';
+import { ContextMenuHost } from '../kit/ContextMenu';
+import { classNames } from '../kit/class_names';
+import { IconInbox, IconSearch } from '../kit/icons';
+import { IconButton } from '../kit/IconButton';
+import { MediaSourceContext } from '../media/use_mxc_image';
+import { CallBar } from '../room_list/CallBar';
+import { Inbox, useInboxDot } from '../room_list/Inbox';
+import { inboxOpenAtom } from '../room_list/inbox_entries';
+import { layoutAtom } from '../room_list/navigation';
+import { MobileTabBar } from '../room_list/MobileTabBar';
+import { RoomListPanel } from '../room_list/RoomListPanel';
+import { UserPanel } from '../room_list/UserPanel';
+import { HalvorClient } from '../rpc';
+import { GlobalSearchDialog } from '../search/GlobalSearchDialog';
 import { useOfflineFlag } from '../settings/offline_flag';
 import { AccountSwitchGuard } from '../signin/AccountSwitchGuard';
+import { SpaceView } from '../spaces/SpaceView';
+import { SpaceRail } from '../spaces/SpaceRail';
+import { roomsByIdAtom, spacesAtom } from '../state/rooms';
+import { roomName } from '../state/room_records';
 import { Home } from './Home';
-import { PlaceholderRoute } from './PlaceholderRoute';
+import { RoomPane } from './RoomPane';
+import { useAppShortcuts } from './use_app_shortcuts';
+import { useRouteLayout } from './use_route_layout';
+import { useNarrowWindow } from './use_narrow_window';
 import { useSyncState } from './use_sync_state';
 import { useWindowTitle } from './window_title';
+
+/** The global search's shortcut as the keyboard of this platform names it. */
+const SEARCH_KEYS = platformOf(navigator.userAgent) === 'darwin' ? '⌘ K' : 'Ctrl K';
 
 /** A room view per room id: a new instance whenever the id changes. */
 function RoomRoute() {
   const { roomId } = useParams();
-  return <PlaceholderRoute key={roomId} param="roomId" />;
+  return <RoomPane key={roomId} />;
 }
 
-/** The signed-in frame: title bar, offline notice, the signed-in routes, and the page-wide
- * guards and dialogs. */
+/** The name of the open room or space, for the window title. */
+function useOpenName(): string | null {
+  const layout = useAtomValue(layoutAtom);
+  const rooms = useAtomValue(roomsByIdAtom);
+  const spaces = useAtomValue(spacesAtom);
+  if (layout.currentRoomId) {
+    const room = rooms.get(layout.currentRoomId);
+    return room ? roomName(room) : layout.currentRoomId;
+  }
+  if (layout.sidebarView === 'space' && layout.currentSpaceId) {
+    return spaces.find((space) => space.id === layout.currentSpaceId)?.name || layout.currentSpaceId;
+  }
+  return null;
+}
+
+function InboxButton({ onAnchor }: { onAnchor(element: HTMLElement | null): void }) {
+  const { t } = useTranslation();
+  const [open, setOpen] = useAtom(inboxOpenAtom);
+  const dot = useInboxDot();
+  return (
+    <span className="hv-inbox-button" ref={onAnchor}>
+      <IconButton label={t('inbox.open')} size="sm" active={open} aria-expanded={open} onClick={() => setOpen(!open)}>
+        <IconInbox size={18} aria-hidden="true" />
+      </IconButton>
+      {dot !== 'none' && <span className={classNames('hv-inbox-dot', dot === 'mention' && 'hv-inbox-dot-mention')} />}
+    </span>
+  );
+}
+
+/** The signed-in frame: title bar, offline notice, the navigation column with the room list,
+ * the signed-in routes, and the page-wide guards and dialogs. */
 export function ClientLayout({ client }: { client: HalvorClient }) {
   const { t } = useTranslation();
   const { sessionStore } = useAccounts();
   const userId = client.userId<string>();
   const offline = useOfflineFlag(useSyncState(client));
-  useWindowTitle();
+  const [, setInboxOpen] = useAtom(inboxOpenAtom);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [inboxAnchor, setInboxAnchor] = useState<HTMLElement | null>(null);
+  const narrow = useNarrowWindow();
+  const layout = useAtomValue(layoutAtom);
+  // A narrow window shows either the list or what is open, never both.
+  const { pathname } = useLocation();
+  const showingMain = layout.currentRoomId !== null || pathname.startsWith('/space/');
+  useRouteLayout();
+  useWindowTitle(useOpenName());
+  const shortcuts = useMemo(
+    () => ({ openSearch: () => setSearchOpen(true), toggleInbox: () => setInboxOpen((open) => !open) }),
+    [setInboxOpen],
+  );
+  useAppShortcuts(shortcuts);
+  const media = useMemo(() => ({ client, sniff: (head: Uint8Array) => HalvorClient.sniffMimeType(head) }), [client]);
 
   // A session the server ended, soft logout included, ends in a full sign-out.
   useEffect(() => sessionStore.onSessionInvalid(() => void sessionStore.signOut(userId)), [sessionStore, userId]);
 
   return (
-    <div className="hv-client-layout">
-      <TitleBar />
-      {offline && (
-        <div className="hv-offline-banner" role="status">
-          {t('common.offlineReconnecting')}
+    <MediaSourceContext.Provider value={media}>
+      <div
+        className={classNames(
+          'hv-client-layout',
+          narrow && 'hv-client-layout-narrow',
+          narrow && (showingMain ? 'hv-narrow-main' : 'hv-narrow-list'),
+        )}
+      >
+        <TitleBar
+          center={
+            <button type="button" className="hv-search-anchor" onClick={() => setSearchOpen(true)}>
+              <IconSearch size={14} aria-hidden="true" />
+              <span>{t('layout.search')}</span>
+              <kbd className="hv-search-anchor-keys">{SEARCH_KEYS}</kbd>
+            </button>
+          }
+          end={<InboxButton onAnchor={setInboxAnchor} />}
+        />
+        {offline && (
+          <div className="hv-offline-banner" role="status">
+            {t('common.offlineReconnecting')}
+          </div>
+        )}
+        <div className="hv-client-body">
+          <aside className="hv-nav-column" aria-label={t('layout.navigation')}>
+            {!narrow && <SpaceRail />}
+            <div className="hv-nav-panel">
+              <RoomListPanel />
+              <div className="hv-nav-dock">
+                <CallBar />
+                {!narrow && <UserPanel />}
+              </div>
+            </div>
+          </aside>
+          <main className="hv-client-main">
+            <Routes>
+              <Route path="/" element={<Home />} />
+              <Route path="/space/:spaceId" element={<SpaceView />} />
+              <Route path="/r/:roomId" element={<RoomRoute />} />
+              <Route path="/dm/:roomId" element={<RoomRoute />} />
+              <Route path="*" element={<Navigate to="/" replace />} />
+            </Routes>
+          </main>
         </div>
-      )}
-      <main className="hv-client-main">
-        <Routes>
-          <Route path="/" element={<Home />} />
-          <Route path="/space/:spaceId" element={<PlaceholderRoute param="spaceId" />} />
-          <Route path="/r/:roomId" element={<RoomRoute />} />
-          <Route path="/dm/:roomId" element={<RoomRoute />} />
-          <Route path="*" element={<Navigate to="/" replace />} />
-        </Routes>
-      </main>
-      <AccountSwitchGuard client={client} />
-      <ToastStack />
-      <ConfirmDialog />
-      <PromptDialog />
-    </div>
+        {narrow && <MobileTabBar />}
+        <Inbox anchor={inboxAnchor} />
+        <GlobalSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
+        <AccountSwitchGuard client={client} />
+        <ContextMenuHost />
+        <ToastStack />
+        <ConfirmDialog />
+        <PromptDialog />
+      </div>
+    </MediaSourceContext.Provider>
   );
 }

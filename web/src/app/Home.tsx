@@ -1,26 +1,7 @@
-import { useAtomValue } from 'jotai';
-import { useState } from 'react';
-
-import { useAccounts } from '../accounts';
-import { useClient } from './client_context';
 import { HomeView } from './HomeView';
 
+/** The home route. The new-conversation and space dialogs are not part of the page yet, so
+ * their buttons stay disabled. */
 export function Home() {
-  const client = useClient();
-  const { sessionStore, atoms } = useAccounts();
-  const userId = useAtomValue(atoms.signedInUserId) ?? client.userId<string>();
-  const [signingOut, setSigningOut] = useState(false);
-  return (
-    <HomeView
-      model={{
-        userId,
-        signingOut,
-        onSignOut: () => {
-          if (signingOut) return;
-          setSigningOut(true);
-          void sessionStore.signOut();
-        },
-      }}
-    />
-  );
+  return <HomeView model={{}} />;
 }

@@ -30,7 +30,7 @@ async function renderSignedIn(path: string, overrides: Parameters<typeof renderA
 }
 
 async function reachReady(app: TestAccounts) {
-  await screen.findByText('Signed in as @alice:hs.test');
+  await screen.findByText('@alice:hs.test');
   await act(async () => app.emit('HalvorClient.watchLoadState', 'synced'));
   await waitFor(() => expect(document.querySelector('.hv-loading-view')).toBeNull());
 }
@@ -51,7 +51,7 @@ describe('top-level routes', () => {
 
   it('sends a signed-in page from the welcome screen home, unless an account is being added', async () => {
     const app = await renderSignedIn('/welcome');
-    await screen.findByText('Signed in as @alice:hs.test');
+    await screen.findByText('@alice:hs.test');
     expect(app.location()).toBe('/');
     app.view.unmount();
 
@@ -87,7 +87,7 @@ describe('the session gate', () => {
     await screen.findByText("Couldn't load your session");
     expect(screen.getByText('the store is locked')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
-    await screen.findByText('Signed in as @alice:hs.test');
+    await screen.findByText('@alice:hs.test');
     expect(app.core.callsTo('HalvorClient.restore')).toHaveLength(2);
   });
 
@@ -118,17 +118,18 @@ describe('the session gate', () => {
     await renderSignedIn('/', {
       'HalvorClient.cachedAccountData': () => ({ theme: 'Parrot', chatFontSize: 49, markdown: false }),
     });
-    await screen.findByText('Signed in as @alice:hs.test');
+    await screen.findByText('@alice:hs.test');
     await waitFor(() => expect(document.documentElement.classList.contains('theme-parrot')).toBe(true));
     expect(JSON.parse(localStorage.getItem('hv_preferences')!)).toMatchObject({ markdown: false, chatFontSize: 15 });
   });
 });
 
-describe('the home view', () => {
+describe('the user panel', () => {
   it('signs the account out', async () => {
     const app = await renderSignedIn('/');
     await reachReady(app);
-    fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
+    fireEvent.click(screen.getByRole('button', { name: 'User settings' }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Sign out' }));
     await waitFor(() => expect(app.page.navigate).toHaveBeenCalledWith('/'));
     expect(app.core.callsTo('HalvorClient.logout')).toHaveLength(1);
     expect(app.deleteStore).toHaveBeenCalledWith('halvorsine-alice');

@@ -1,4 +1,5 @@
 /** Renders the page's routes over test account modules and a stand-in core, for tests. */
+import { QueryClientProvider } from '@tanstack/react-query';
 import { render } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 
@@ -8,6 +9,7 @@ import { TestShell } from '../desktop/test_shell';
 import { makeSignInServices, SignInServicesProvider, type SignInServices } from '../signin/sign_in_services';
 import { AppRoot } from './AppRoot';
 import { PageStoreProvider } from './PageStoreProvider';
+import { makeQueryClient } from './query_client';
 
 function LocationProbe() {
   const location = useLocation();
@@ -23,6 +25,7 @@ export function renderApp(
   const shell = new TestShell();
   const services = { ...makeSignInServices(t.accounts, t.proxies.HalvorClient, shell), ...serviceOverrides };
   const view = render(
+    <QueryClientProvider client={makeQueryClient()}>
     <AccountsProvider value={t.accounts}>
       <SignInServicesProvider value={services}>
         <MemoryRouter initialEntries={[path]}>
@@ -32,7 +35,8 @@ export function renderApp(
           </PageStoreProvider>
         </MemoryRouter>
       </SignInServicesProvider>
-    </AccountsProvider>,
+    </AccountsProvider>
+    </QueryClientProvider>,
   );
   const location = () => view.getByTestId('location').textContent;
   return { ...t, view, location, shell };

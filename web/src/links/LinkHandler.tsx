@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
@@ -60,7 +60,7 @@ export function LinkHandler({ client }: { client: HalvorClient }) {
   const toast = useToast();
   const rooms = useLiveRooms();
   const spaces = useAllSpaces();
-  const roomsLoaded = useRoomsLoaded();
+  const loaded = useRoomsLoaded();
 
   const latest = useRef({ rooms, spaces });
   latest.current = { rooms, spaces };
@@ -121,29 +121,12 @@ export function LinkHandler({ client }: { client: HalvorClient }) {
   }, [context]);
 
   // The link that waited for sign-in, once the client and its room list have loaded.
-  const loaded = useClientLoaded(client);
   useEffect(() => {
-    if (!loaded || !roomsLoaded) return;
+    if (!loaded) return;
     const fragment = takePendingLink();
     const target = fragment === null ? null : parsePermalinkFragment(fragment);
     if (target) void openLink(target, context);
-  }, [loaded, roomsLoaded, context]);
+  }, [loaded, context]);
 
   return null;
-}
-
-/** Whether the client's load state has left "loading". */
-function useClientLoaded(client: HalvorClient): boolean {
-  const [loaded, setLoaded] = useState(false);
-  useEffect(() => {
-    let done = false;
-    const subscription = client.watchLoadState((state: string) => {
-      if (done || state === 'loading') return;
-      done = true;
-      setLoaded(true);
-      queueMicrotask(() => subscription.cancel());
-    });
-    return () => subscription.cancel();
-  }, [client]);
-  return loaded;
 }

@@ -18,7 +18,7 @@ function context(answers: Partial<LinkContext> = {}, consent = true) {
       room('!invdm:s.org', { isDirect: true, isInvite: true, dmUserId: '@stranger:s.org' }),
       room('!invited:s.org', { isInvite: true, name: 'Secret club' }),
     ],
-    spaces: [{ id: '!space:s.org', name: 'Space' }],
+    spaces: [{ id: '!space:s.org', name: 'Space', memberCount: 1 }],
     resolveAlias: vi.fn(async () => {
       throw new Error('not found');
     }),

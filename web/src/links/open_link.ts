@@ -3,7 +3,7 @@
  * anywhere but to the page's own room and space addresses. */
 import type { RoomSummary, SpaceSummary } from '../spaces/records';
 import type { PermalinkTarget } from './permalink';
-import { roomPath } from './room_path';
+import { roomPath } from '../app/room_paths';
 
 export interface LinkContext {
   ownUserId: string;
@@ -34,7 +34,7 @@ async function openUser(userId: string, context: LinkContext, clicked: Element |
     if (!(await context.confirm({ kind: 'startDm', user: userId }))) return;
     roomId = await context.startDm(userId);
   }
-  context.navigate(roomPath(roomId, 'dm'));
+  context.navigate(roomPath({ id: roomId, isSpace: false, isDirect: true }));
 }
 
 async function openRoom(
@@ -64,7 +64,8 @@ async function openRoom(
     const details = await context.roomDetails(joinedId).catch(() => null);
     found = { id: joinedId, kind: details?.isSpace ? 'space' : details?.isDirect ? 'dm' : 'room' };
   }
-  context.navigate(roomPath(found.id, found.kind), target.eventId ? { eventId: target.eventId } : undefined);
+  const path = roomPath({ id: found.id, isSpace: found.kind === 'space', isDirect: found.kind === 'dm' });
+  context.navigate(path, target.eventId ? { eventId: target.eventId } : undefined);
 }
 
 /** Opens the target; any failure is handed to `failed` and the user stays where they were. */

@@ -2,7 +2,8 @@ import { useAtomValue, useSetAtom } from 'jotai';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 
-import { roomPath } from '../links/room_path';
+import { roomPath } from '../app/room_paths';
+import { useSwitchSidebarView } from '../room_list/navigation';
 import { indexGraph } from '../spaces/space_tree';
 import { useAllSpaces, useLiveRooms, useSpaceGraph } from '../spaces/live_state';
 import { GlobalSearchView } from './GlobalSearchView';
@@ -28,6 +29,7 @@ function searchAnchor(): { left: number; bottom: number; width: number } | null 
  * messages; the room picker, which shares its targets, is mounted with it. */
 export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose(): void }) {
   const navigate = useNavigate();
+  const switchView = useSwitchSidebarView();
   const rooms = useLiveRooms();
   const spaces = useAllSpaces();
   const graph = useSpaceGraph();
@@ -67,13 +69,13 @@ export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose()
       switch (row.type) {
         case 'place':
           if (row.place === 'home' || row.place === 'dms') {
-            navigate('/', { state: { sidebarView: row.place } });
+            switchView(row.place);
           } else {
             window.dispatchEvent(new CustomEvent(row.place === 'explore' ? OPEN_EXPLORE_EVENT : OPEN_SETTINGS_EVENT));
           }
           return;
         case 'target':
-          navigate(roomPath(row.target.roomId, row.target.kind));
+          navigate(roomPath({ id: row.target.roomId, isSpace: row.target.kind === 'space', isDirect: row.target.kind === 'dm' }));
           return;
         case 'message':
           provider?.jumpTo(row.match.eventId);
@@ -82,7 +84,7 @@ export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose()
           if (provider) setSearchField({ roomId: provider.roomId, query: query.trim(), openedAt: Date.now() });
       }
     },
-    [navigate, provider, setSearchField],
+    [navigate, provider, setSearchField, switchView],
   );
 
   return (

@@ -5,7 +5,9 @@ import { useTranslation } from 'react-i18next';
 import { useClient } from '../app/client_context';
 import { errorText, useToast } from '../feedback';
 import type { HalvorClient } from '../rpc';
-import { maySendState, SPACE_CHILD_EVENT, type PowerSettings } from '../spaces/space_permissions';
+import type { RoomSettings } from '../hooks/core_queries';
+import { maySendState } from '../hooks/permissions';
+import { SPACE_CHILD_EVENT } from '../spaces/space_tree';
 import { ancestorsOf, indexGraph, type GraphIndex } from '../spaces/space_tree';
 import { useAllSpaces, useLiveRooms, useSpaceGraph } from '../spaces/live_state';
 import { RoomSwitcherView } from './RoomSwitcherView';
@@ -40,7 +42,7 @@ export async function carryOut(client: HalvorClient, userId: string, request: Pi
     await client.sendEvent(target.roomId, request.eventType, request.content);
     return;
   }
-  const settings = await client.roomSettings<PowerSettings>(request.spaceId);
+  const settings = await client.roomSettings<RoomSettings>(request.spaceId);
   if (!maySendState(settings, userId, SPACE_CHILD_EVENT)) throw new Error('insufficient permissions');
   await client.addToSpace(request.spaceId, target.roomId, false);
 }

@@ -23,7 +23,7 @@ describe('the targets', () => {
         room('!sp:s', { isSpace: true }),
         room('!old:s', { isTombstoned: true }),
       ],
-      [{ id: '!sp:s', name: 'Space' }, { id: '!x:s', name: '' }],
+      [{ id: '!sp:s', name: 'Space', memberCount: 1 }, { id: '!x:s', name: '', memberCount: 0 }],
     );
     expect(targets.map((t) => [t.name, t.kind, t.unread])).toEqual([
       ['Alice', 'dm', 0],
@@ -47,7 +47,7 @@ describe('the global search sections', () => {
     room('!hot:s', { name: 'hot', unreadNotifications: 3 }),
     room('!ping:s', { name: 'ping', unreadMentions: 1 }),
   ];
-  const spaces: SpaceSummary[] = [{ id: '!dsp:s', name: 'Dev space' }];
+  const spaces: SpaceSummary[] = [{ id: '!dsp:s', name: 'Dev space', memberCount: 3 }];
   const targets = switchTargets(rooms, spaces);
 
   it('show places and the six most active targets for an empty query', () => {

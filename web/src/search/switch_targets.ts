@@ -1,6 +1,7 @@
 /** The places the finders (global search, room picker) can go to: every joined room, direct
  * chat and space, with their order of activity, the prefix filter and the name matching. */
 import type { RoomSummary, SpaceSummary } from '../spaces/records';
+import { localpart, unreadCount } from '../state/room_records';
 
 export type TargetKind = 'dm' | 'room' | 'space';
 
@@ -17,22 +18,10 @@ export interface SwitchTarget {
 
 export const UNKNOWN_NAME = '(unknown)';
 
-/** A room's unread count: its notifications, or 1 when it is only marked unread. */
-export function unreadCountOf(room: Pick<RoomSummary, 'unreadNotifications' | 'markedUnread'>): number {
-  const count = room.unreadNotifications > 0 ? room.unreadNotifications : 0;
-  return count === 0 && room.markedUnread ? 1 : count;
-}
-
-function localPart(userId: string | null | undefined): string {
-  if (!userId) return '';
-  const colon = userId.indexOf(':');
-  return (userId.startsWith('@') ? userId.slice(1, colon < 0 ? undefined : colon) : userId).trim();
-}
-
 function roomTarget(room: RoomSummary): SwitchTarget {
   const dm = room.isDirect;
   const name = dm
-    ? room.dmUserName || localPart(room.dmUserId) || room.name || UNKNOWN_NAME
+    ? room.dmUserName || (room.dmUserId ? localpart(room.dmUserId) : '') || room.name || UNKNOWN_NAME
     : room.name || UNKNOWN_NAME;
   return {
     roomId: room.id,
@@ -40,7 +29,7 @@ function roomTarget(room: RoomSummary): SwitchTarget {
     kind: dm ? 'dm' : 'room',
     isVoice: room.isVoice,
     avatarMxc: (dm ? room.dmUserAvatar : room.avatarUrl) ?? null,
-    unread: unreadCountOf(room),
+    unread: unreadCount(room),
     highlight: room.unreadMentions > 0,
     lastActiveTs: typeof room.lastActivity === 'number' ? room.lastActivity : 0,
   };

@@ -48,7 +48,7 @@ describe('password sign-in', () => {
     type('Password', 'correct horse');
     fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
 
-    await screen.findByText('Signed in as @alice:hs.test');
+    await screen.findByText('@alice:hs.test');
     expect(app.location()).toBe('/');
     const [login] = app.core.callsTo('HalvorClient.loginPassword');
     expect(login.args.slice(0, 4)).toEqual(['https://hs.test', 'alice', 'correct horse', 'Halvorsine Desktop']);
@@ -174,7 +174,7 @@ describe('registration', () => {
     type('Username', 'bob');
     type('Password', 'Abcdefgh12');
     fireEvent.click(screen.getByRole('button', { name: 'Create account' }));
-    expect(await screen.findByText('Signed in as @bob:hs.test')).toBeTruthy();
+    expect(await screen.findByText('@bob:hs.test')).toBeTruthy();
   });
 });
 

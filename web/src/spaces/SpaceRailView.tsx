@@ -1,5 +1,8 @@
 import './spaces.css';
 
+import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from '@dnd-kit/core';
+import { arrayMove, SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { CSS } from '@dnd-kit/utilities';
 import type { MouseEvent, ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
@@ -23,6 +26,8 @@ export interface SpaceRailModel {
     menu(spaceId: string, event: MouseEvent<HTMLElement>): void;
     /** The pointer or the focus came to a space: its tree may be fetched ahead. */
     warm(spaceId: string): void;
+    /** A space was dropped elsewhere in the bar: the ids in their new order. */
+    reorder(ids: string[], moved: string): void;
     addSpace(): void;
     explore(): void;
   };
@@ -63,10 +68,59 @@ function RailButton({
   );
 }
 
+/** A space of the bar that can be dragged (after the pointer moved 5 pixels) to a new place. */
+function SortableSpace({ space, model }: { space: RailSpace; model: SpaceRailModel }) {
+  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: space.id });
+  const { actions } = model;
+  return (
+    <div
+      ref={setNodeRef}
+      className={classNames('hv-rail-sortable', isDragging && 'hv-rail-dragging')}
+      style={{ transform: CSS.Translate.toString(transform), transition }}
+      {...attributes}
+      {...listeners}
+      tabIndex={-1}
+      role="presentation"
+    >
+      <RailButton
+        label={space.name}
+        active={model.current === space.id}
+        dot={model.dotOf(space.id)}
+        onClick={() => actions.space(space.id)}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          actions.menu(space.id, event);
+        }}
+        onMouseEnter={() => actions.warm(space.id)}
+        onFocus={() => actions.warm(space.id)}
+      >
+        <span className="hv-rail-avatar" data-space-id={space.id}>
+          <Avatar name={space.name} mxcUrl={space.avatarUrl} size="fill" />
+        </span>
+        {space.pinned && (
+          <span className="hv-rail-pin" aria-hidden="true">
+            <IconPin size={10} />
+          </span>
+        )}
+      </RailButton>
+    </div>
+  );
+}
+
 /** The column of sidebar views: Home, Direct Messages, the spaces, and the buttons to add a
  * space and to explore. */
-export function SpaceRailView({ current, spaces, homeDot, directDot, dotOf, actions }: SpaceRailModel) {
+export function SpaceRailView(model: SpaceRailModel) {
+  const { current, spaces, homeDot, directDot, actions } = model;
   const { t } = useTranslation();
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
+  const onDragEnd = ({ active, over }: DragEndEvent) => {
+    if (!over || active.id === over.id) return;
+    const ids = spaces.map((space) => space.id);
+    const from = ids.indexOf(String(active.id));
+    const to = ids.indexOf(String(over.id));
+    if (from < 0 || to < 0) return;
+    actions.reorder(arrayMove(ids, from, to), String(active.id));
+  };
   return (
     <nav className="hv-space-rail" aria-label={t('room.navigation')}>
       <div className="hv-rail-scroll">
@@ -83,30 +137,13 @@ export function SpaceRailView({ current, spaces, homeDot, directDot, dotOf, acti
           <IconMessageCircle size={22} aria-hidden="true" />
         </RailButton>
         {spaces.length > 0 && <hr className="hv-rail-separator" />}
-        {spaces.map((space) => (
-          <RailButton
-            key={space.id}
-            label={space.name}
-            active={current === space.id}
-            dot={dotOf(space.id)}
-            onClick={() => actions.space(space.id)}
-            onContextMenu={(event) => {
-              event.preventDefault();
-              actions.menu(space.id, event);
-            }}
-            onMouseEnter={() => actions.warm(space.id)}
-            onFocus={() => actions.warm(space.id)}
-          >
-            <span className="hv-rail-avatar" data-space-id={space.id}>
-              <Avatar name={space.name} mxcUrl={space.avatarUrl} size="fill" />
-            </span>
-            {space.pinned && (
-              <span className="hv-rail-pin" aria-hidden="true">
-                <IconPin size={10} />
-              </span>
-            )}
-          </RailButton>
-        ))}
+        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+          <SortableContext items={spaces.map((space) => space.id)} strategy={verticalListSortingStrategy}>
+            {spaces.map((space) => (
+              <SortableSpace key={space.id} space={space} model={model} />
+            ))}
+          </SortableContext>
+        </DndContext>
       </div>
       <div className="hv-rail-footer">
         <RailButton label={t('room.space.chooseCreateJoin')} className="hv-rail-action" onClick={actions.addSpace}>

@@ -5,19 +5,20 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate, useParams } from 'react-router';
 
 import { useClient } from '../app/client_context';
-import { errorText, useConfirm, useToast } from '../feedback';
+import { roomPath, spacePath } from '../app/room_paths';
+import { errorText, useToast } from '../feedback';
+import { useRoomSettings } from '../hooks/core_queries';
+import { maySendState } from '../hooks/permissions';
 import { useContextMenu } from '../kit/ContextMenu';
 import { anchorOf, type MenuItem } from '../kit/menu_items';
-import { roomLink } from '../links/permalink';
-import { roomPath } from '../links/room_path';
 import type { HalvorClient } from '../rpc';
+import { useRoomActions } from '../room_list/room_actions';
 import { roomPickerAtom } from '../search/RoomSwitcher';
 import { useAccountValue } from '../settings/local_value';
 import { hierarchyKey, hierarchyQuery, HierarchyPrefetcher, subspacesOf, type HierarchyMap } from './hierarchy_cache';
 import { isJoinedRoom, overviewSections, type OverviewRoom } from './overview_sections';
 import { useAllSpaces, useRoomsById, useSpaceGraph } from './live_state';
-import { maySendState, SPACE_CHILD_EVENT, type PowerSettings } from './space_permissions';
-import { indexGraph } from './space_tree';
+import { indexGraph, SPACE_CHILD_EVENT } from './space_tree';
 import { SpaceOverviewView } from './SpaceOverviewView';
 import { PINNED_SUBSPACES_KEY } from './SpaceRail';
 
@@ -59,7 +60,7 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
   const userId = client.userId<string>();
   const navigate = useNavigate();
   const toast = useToast();
-  const confirm = useConfirm();
+  const roomActions = useRoomActions();
   const menu = useContextMenu();
   const queries = useQueryClient();
   const openPicker = useSetAtom(roomPickerAtom);
@@ -72,11 +73,7 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
 
   const root = useQuery(hierarchyQuery(client, userId, spaceId));
-  const settings = useQuery({
-    queryKey: ['roomSettings', spaceId],
-    queryFn: () => client.roomSettings<PowerSettings>(spaceId),
-    enabled: isJoinedRoom(rooms.get(spaceId)),
-  });
+  const settings = useRoomSettings(isJoinedRoom(rooms.get(spaceId)) ? spaceId : null);
   const canEdit = maySendState(settings.data, userId, SPACE_CHILD_EVENT);
 
   // Sub-spaces appear as their parents' hierarchies arrive; each gets its own cached query,
@@ -152,20 +149,7 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
 
   const copyLink = (id: string) => {
     const alias = rooms.get(id)?.canonicalAlias ?? hierarchies.get(spaceId)?.rooms[id]?.canonical_alias ?? null;
-    navigator.clipboard?.writeText(roomLink({ id, canonicalAlias: alias })).then(
-      () => toast.success(t('common.copied')),
-      () => toast.error(t('common.copyFailed')),
-    );
-  };
-  const leaveSpace = async (id: string, name: string) => {
-    const ok = await confirm({ title: t('room.space.leave'), message: t('room.space.leaveConfirm', { name }), danger: true, confirmLabel: t('room.space.leave') });
-    if (!ok) return;
-    try {
-      await client.leave(id);
-      if (id === spaceId) navigate('/');
-    } catch (error) {
-      toast.error(t('room.leaveFailed', { error: errorText(error) }));
-    }
+    void roomActions.copyLink({ id, canonicalAlias: alias });
   };
   const toggleSuggested = (parent: string, child: string, suggested: boolean) => {
     client.updateSpaceChild(parent, child, !suggested, null, false).catch((error) =>
@@ -201,18 +185,18 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
       actions={{
         toggleSection: (key) => setOpenList(openKeys.has(key) ? [...openKeys].filter((k) => k !== key) : [...openKeys, key]),
         openRoom: (room: OverviewRoom) =>
-          navigate(roomPath(room.roomId, rooms.get(room.roomId)?.isDirect ? 'dm' : 'room'), {
+          navigate(roomPath({ id: room.roomId, isSpace: false, isDirect: rooms.get(room.roomId)?.isDirect ?? false }), {
             state: { sidebarView: 'space', currentSpaceId: spaceId },
           }),
         join: (id, via) => void withBusy(id, () => client.join(id, via.length > 0 ? via : null), 'explore.joinFailed'),
         knock: (id, via) => void withBusy(id, () => client.knock(id, null, via), 'explore.knockFailed'),
-        openSpace: (id) => navigate(roomPath(id, 'space')),
+        openSpace: (id) => navigate(spacePath(id)),
         spaceMenu: (id, event) => {
           const target = id ?? spaceId;
           const section = sections.find((s) => s.spaceId === id);
           const items: MenuItem[] = [];
           if (id !== null) {
-            items.push({ label: t('room.space.overview'), onClick: () => navigate(roomPath(id, 'space')) });
+            items.push({ label: t('room.space.overview'), onClick: () => navigate(spacePath(id)) });
             const isPinned = pinned.includes(id);
             items.push({
               label: t(isPinned ? 'room.space.unpinFromSidebar' : 'room.space.pinToSidebar'),
@@ -229,7 +213,7 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
             items.push(...addItems(spaceId), { divider: true });
           }
           items.push({ label: t('common.copyLink'), onClick: () => copyLink(target) });
-          items.push({ divider: true }, { label: t('room.space.leave'), danger: true, onClick: () => void leaveSpace(target, spaceName(target)) });
+          items.push({ divider: true }, { label: t('room.leaveSpace'), danger: true, onClick: () => void roomActions.leaveSpace(target, spaceName(target)) });
           menu.open(items, at(event));
         },
         roomMenu: (room, parent, event) => {

@@ -1,54 +1,36 @@
 /** The live room and space state the spaces, link and search views read, in one place: the
- * room list, the joined spaces and the space graph of the signed-in client. */
+ * room list, the joined spaces and the space graph of the signed-in client, from the page's
+ * client state bridge. */
+import { useAtomValue } from 'jotai';
 import { useMemo } from 'react';
 
-import { useClient } from '../app/client_context';
-import { applyListDiff, type ListDiff } from '../rpc';
-import { allSpacesOf, perClient, SharedLive, spaceGraphOf, topLevelSpacesOf, useShared } from '../state/spaces';
+import { rawRoomsAtom, roomsAtom, roomsLoadedAtom, spaceGraphAtom, spacesAtom } from '../state/rooms';
 import type { RoomSummary, SpaceNode, SpaceSummary } from './records';
 
-export const ROOM_LIST_PAGE_SIZE = 5000;
+export { useAllSpaces } from '../hooks/all_spaces';
 
-const roomListOf = perClient(
-  (client) =>
-    new SharedLive<RoomSummary[]>([], (update) => {
-      const subscription = client.watchRooms<ListDiff<RoomSummary>[]>(ROOM_LIST_PAGE_SIZE, (diffs) =>
-        update((list) => applyListDiff(list, Array.isArray(diffs) ? diffs : [])),
-      );
-      return () => subscription.cancel();
-    }),
-);
-
-/** Every room of the list, knocked rooms left out. */
+/** Every room of the list, knocked rooms and rooms left since the page loaded left out. */
 export function useLiveRooms(): RoomSummary[] {
-  const list = useShared(roomListOf(useClient()));
-  return useMemo(() => list.filter((room) => !room.isKnocked), [list]);
+  return useAtomValue(roomsAtom);
 }
 
 /** The room list by room id, knocked rooms included (they show as requested). */
 export function useRoomsById(): Map<string, RoomSummary> {
-  const list = useShared(roomListOf(useClient()));
-  return useMemo(() => new Map(list.map((room) => [room.id, room])), [list]);
+  const raw = useAtomValue(rawRoomsAtom);
+  return useMemo(() => new Map(raw.map((room) => [room.id, room])), [raw]);
 }
 
-/** Whether the room list has arrived. */
+/** Whether the client has loaded (its load state left "loading"). */
 export function useRoomsLoaded(): boolean {
-  const live = roomListOf(useClient());
-  useShared(live);
-  return live.loaded;
+  return useAtomValue(roomsLoadedAtom);
 }
 
 /** The joined top-level spaces, in the core's order. */
 export function useTopLevelSpaces(): SpaceSummary[] {
-  return useShared(topLevelSpacesOf(useClient()));
-}
-
-/** Every joined space, sub-spaces included. */
-export function useAllSpaces(): SpaceSummary[] {
-  return useShared(allSpacesOf(useClient()));
+  return useAtomValue(spacesAtom);
 }
 
 /** The space graph: per joined room its child links and canonical parent. */
 export function useSpaceGraph(): SpaceNode[] {
-  return useShared(spaceGraphOf(useClient())).graph;
+  return useAtomValue(spaceGraphAtom);
 }

@@ -1,8 +1,9 @@
 /** The spaces bar's entries: the joined top-level spaces and the pinned sub-spaces in the user's
  * order, and the unread and mention dots of Home, Direct Messages and each space's tree. */
-import { unreadCountOf } from '../search/switch_targets';
-import type { RoomSummary, SpaceSummary } from './records';
-import { descendantsOf, isValidOrder, type GraphIndex } from './space_tree';
+import { descendantsOf } from '../hooks/space_graph';
+import { isValidOrder } from '../room_list/order_strings';
+import { unreadCount } from '../state/room_records';
+import type { RoomSummary, SpaceNode, SpaceSummary } from './records';
 
 export interface RailSpace {
   id: string;
@@ -23,7 +24,7 @@ export function railSpaces(
   topLevel: readonly SpaceSummary[],
   pinned: readonly string[],
   allSpaces: readonly SpaceSummary[],
-  graph: GraphIndex,
+  graph: { has(spaceId: string): boolean },
   orderOf: (spaceId: string) => unknown,
 ): RailSpace[] {
   const top = new Set(topLevel.map((space) => space.id));
@@ -50,7 +51,7 @@ function dotOf(rooms: Iterable<RoomSummary>): Dot {
   let mention = false;
   for (const room of rooms) {
     if (room.unreadMentions > 0) mention = true;
-    if (unreadCountOf(room) > 0 || room.unreadMentions > 0) unread = true;
+    if (unreadCount(room) > 0 || room.unreadMentions > 0) unread = true;
   }
   return { unread, mention };
 }
@@ -60,8 +61,8 @@ function countsForSpaces(room: RoomSummary | undefined): room is RoomSummary {
   return !!room && !room.isInvite && !room.isDirect && !room.isTombstoned && !room.isSpace;
 }
 
-export function spaceDot(spaceId: string, graph: GraphIndex, rooms: ReadonlyMap<string, RoomSummary>): Dot {
-  return dotOf([...descendantsOf(spaceId, graph)].map((id) => rooms.get(id)).filter(countsForSpaces));
+export function spaceDot(spaceId: string, graph: readonly SpaceNode[], rooms: ReadonlyMap<string, RoomSummary>): Dot {
+  return dotOf([...descendantsOf(graph, spaceId)].map((id) => rooms.get(id)).filter(countsForSpaces));
 }
 
 export function homeDot(rooms: ReadonlyMap<string, RoomSummary>, inSomeSpace: ReadonlySet<string>): Dot {
@@ -70,13 +71,6 @@ export function homeDot(rooms: ReadonlyMap<string, RoomSummary>, inSomeSpace: Re
 
 export function directDot(rooms: ReadonlyMap<string, RoomSummary>): Dot {
   return dotOf([...rooms.values()].filter((room) => room.isDirect && !room.isInvite && !room.isTombstoned));
-}
-
-/** The room ids any space of the graph lists. */
-export function roomsInSpaces(graph: GraphIndex): Set<string> {
-  const found = new Set<string>();
-  for (const node of graph.values()) for (const link of node.children) found.add(link.roomId);
-  return found;
 }
 
 /** The next entry of the bar when stepping up or down, wrapping around. */

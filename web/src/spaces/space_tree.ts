@@ -1,13 +1,9 @@
 /** The tree of a space: its children in order, and the joined rooms under the space and its
  * sub-spaces, each room in one place only. Pure functions over the space graph, the cached
  * hierarchies and the room list. */
+import { isValidOrder } from '../room_list/order_strings';
 import type { HierarchyMap } from './hierarchy_cache';
 import type { RoomSummary, SpaceLink, SpaceNode } from './records';
-
-/** A child link's order text counts only when it is 1 to 50 printable ASCII characters. */
-export function isValidOrder(order: unknown): order is string {
-  return typeof order === 'string' && order.length >= 1 && order.length <= 50 && /^[\x20-\x7e]+$/.test(order);
-}
 
 function compareText(a: string, b: string): number {
   return a < b ? -1 : a > b ? 1 : 0;
@@ -23,6 +19,9 @@ export function compareLinks(a: SpaceLink, b: SpaceLink): number {
   if (a.timestamp !== b.timestamp) return a.timestamp - b.timestamp;
   return compareText(a.roomId, b.roomId);
 }
+
+/** The state event that links a child into a space. */
+export const SPACE_CHILD_EVENT = 'm.space.child';
 
 export interface ChildRef {
   roomId: string;
@@ -117,29 +116,6 @@ export function buildSpaceTree(spaceId: string, inputs: TreeInputs): SpaceTreeNo
     return { spaceId: id, rooms, subspaces };
   };
   return walk(spaceId);
-}
-
-/** Every room id reachable from a space through the graph, each once (cycles end). */
-export function descendantsOf(spaceId: string, graph: GraphIndex): Set<string> {
-  const found = new Set<string>();
-  const stack = [spaceId];
-  const seen = new Set<string>();
-  while (stack.length > 0) {
-    const id = stack.pop() as string;
-    if (seen.has(id)) continue;
-    seen.add(id);
-    for (const link of graph.get(id)?.children ?? []) {
-      found.add(link.roomId);
-      stack.push(link.roomId);
-    }
-  }
-  found.delete(spaceId);
-  return found;
-}
-
-/** The spaces whose children include the room. */
-export function parentsOf(roomId: string, graph: readonly SpaceNode[]): string[] {
-  return graph.filter((node) => node.children.some((link) => link.roomId === roomId)).map((node) => node.spaceId);
 }
 
 /** A space's ancestors through each space's canonical parent, at most 20 steps. */

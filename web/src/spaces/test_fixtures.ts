@@ -1,24 +1,9 @@
 /** Small records for the tests of the spaces, links and search views. */
 import type { SwitchTarget } from '../search/switch_targets';
-import type { RoomSummary, SpaceChild, SpaceLink } from './records';
+import type { SpaceChild, SpaceLink } from './records';
 
 /** A joined ordinary room named after its id's local part. */
-export function testRoom(id: string, extra: Partial<RoomSummary> = {}): RoomSummary {
-  return {
-    id,
-    name: id.slice(1, id.indexOf(':')),
-    avatarUrl: null,
-    isDirect: false,
-    isInvite: false,
-    isSpace: false,
-    isVoice: false,
-    isTombstoned: false,
-    unreadNotifications: 0,
-    unreadMentions: 0,
-    markedUnread: false,
-    ...extra,
-  };
-}
+export { room as testRoom } from '../room_list/test_rooms';
 
 export function testLink(roomId: string, extra: Partial<SpaceLink> = {}): SpaceLink {
   return { roomId, suggested: false, timestamp: 0, via: ['s.org'], ...extra };

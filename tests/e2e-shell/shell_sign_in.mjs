@@ -1,0 +1,48 @@
+// Signing in through the welcome screen of the real shell, shared by its journeys.
+import fs from 'node:fs';
+import path from 'node:path';
+
+import { homeserver } from '../e2e-web/homeserver.mjs';
+import { noteServerCheck } from '../e2e-web/sign_in.mjs';
+import { artifacts } from './shell_session.mjs';
+
+export const SIGN_IN_TIMEOUT_MS = 60_000;
+
+/** Saves what the window shows into the test artifacts, once the last change has been painted
+ * (the web view's snapshot is its last painted frame). */
+export async function saveScreenshot(browser, name) {
+  await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  fs.mkdirSync(artifacts, { recursive: true });
+  await browser.saveScreenshot(path.join(artifacts, name));
+}
+
+/** Fills the welcome screen's sign-in form for the test homeserver and sends it; waits for the
+ * signed-in frame with the loading view gone. */
+export async function signInThroughWelcome(browser, user) {
+  await browser.$('.hv-server-picker button.hv-select').click();
+  const options = await browser.$$('[role="option"]');
+  await options[options.length - 1].click();
+  // Typing into the form before the server check ends would type into nothing.
+  await browser.execute(noteServerCheck);
+  const address = browser.$('.hv-server-picker input');
+  await address.setValue(homeserver().base_url);
+  await browser.keys('Tab');
+  await browser.waitUntil(
+    () => browser.execute(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status')),
+    { timeout: SIGN_IN_TIMEOUT_MS },
+  );
+  await browser.$('input[autocomplete="username"]').setValue(user.localpart);
+  await browser.$('input[autocomplete="current-password"]').setValue(user.password);
+  await browser.$('form.hv-sign-in-fields button[type="submit"]').click();
+
+  const home = browser.$('.hv-user-panel-id');
+  try {
+    await home.waitForExist({ timeout: SIGN_IN_TIMEOUT_MS });
+  } catch (error) {
+    // What the window showed instead tells more than the time-out.
+    await saveScreenshot(browser, 'e2e-shell-sign-in-failed.png');
+    const shown = await browser.execute(() => document.body.innerText);
+    throw new Error(`${error.message}; the window showed: ${shown}`);
+  }
+  await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SIGN_IN_TIMEOUT_MS });
+}

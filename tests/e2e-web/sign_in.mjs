@@ -1,0 +1,39 @@
+// Signing in through the welcome screen, shared by the journeys.
+
+const SIGN_IN_TIMEOUT_MS = 60_000;
+
+/** Runs in the page: the server check starts after a quiet moment and shows a spinner in place
+ * of the form until it ends; this notes the spinner's coming, so that a test can wait for its
+ * going (`window.serverCheckSeen` and no `.hv-sign-in-status`). */
+export function noteServerCheck() {
+  window.serverCheckSeen = false;
+  new MutationObserver((_, observer) => {
+    if (!document.querySelector('.hv-sign-in-status')) return;
+    window.serverCheckSeen = true;
+    observer.disconnect();
+  }).observe(document.body, { childList: true, subtree: true });
+}
+
+/** Picks "another server" on the welcome screen and types the test homeserver's address. */
+export async function chooseTestServer(page, baseUrl) {
+  await page.locator('.hv-server-picker button.hv-select').click();
+  await page.locator('[role="option"]').last().click();
+  await page.evaluate(noteServerCheck);
+  const address = page.locator('.hv-server-picker input');
+  await address.fill(baseUrl);
+  await address.blur();
+  await page.waitForFunction(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status'));
+}
+
+export async function signIn(page, baseUrl, user) {
+  await chooseTestServer(page, baseUrl);
+  await page.locator('input[autocomplete="username"]').fill(user.localpart);
+  await page.locator('input[autocomplete="current-password"]').fill(user.password);
+  await page.locator('form.hv-sign-in-fields button[type="submit"]').click();
+}
+
+/** Waits for the signed-in frame of the user, with the loading view gone. */
+export async function waitForHome(page, userId) {
+  await page.locator('.hv-user-panel-id', { hasText: userId }).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+  await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
+}

@@ -1,0 +1,88 @@
+import type { MouseEvent } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { AvatarView, Avatar } from '../kit/Avatar';
+import {
+  IconHeadphones,
+  IconHeadphonesOff,
+  IconMicrophone,
+  IconMicrophoneOff,
+  IconSettings,
+  type Icon,
+} from '../kit/icons';
+import { IconButton } from '../kit/IconButton';
+import { anchorAt, anchorOf, type AnchorRect } from '../kit/menu_items';
+
+export type PresenceChoice = 'auto' | 'online' | 'unavailable' | 'offline';
+
+export interface UserPanelModel {
+  userId: string;
+  displayName: string;
+  avatarUrl: string | null;
+  /** The dot to show; null when the server shares no presence. */
+  presence: Exclude<PresenceChoice, 'auto'> | null;
+  muted: boolean;
+  deafened: boolean;
+  onPresenceMenu(anchor: AnchorRect): void;
+  onToggleMute(): void;
+  onToggleDeafen(): void;
+  onAccountMenu(anchor: AnchorRect): void;
+}
+
+/** A button that turns something off and on again, drawn in the warning style while off. */
+function Toggle({ on, labels, icons, onClick }: { on: boolean; labels: [string, string]; icons: [Icon, Icon]; onClick(): void }) {
+  const Shown = icons[on ? 1 : 0];
+  return (
+    <IconButton label={labels[on ? 1 : 0]} size="sm" active={on} danger={on} onClick={onClick}>
+      <Shown size={18} aria-hidden="true" />
+    </IconButton>
+  );
+}
+
+export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelModel; avatar?: 'live' | 'still' }) {
+  const { t } = useTranslation();
+  const onContextMenu = (event: MouseEvent) => {
+    event.preventDefault();
+    model.onPresenceMenu(anchorAt(event.clientX, event.clientY));
+  };
+  const AvatarKind = avatar === 'live' ? Avatar : AvatarView;
+  return (
+    <section className="hv-user-panel" onContextMenu={onContextMenu}>
+      <button
+        type="button"
+        className="hv-user-panel-identity"
+        onClick={(event) => model.onPresenceMenu(anchorOf(event.currentTarget))}
+      >
+        <span className="hv-user-panel-avatar">
+          <AvatarKind name={model.displayName} mxcUrl={model.avatarUrl} size="sm" presence={model.presence ?? undefined} />
+        </span>
+        <span className="hv-user-panel-text">
+          <span className="hv-user-panel-name">{model.displayName}</span>
+          <span className="hv-user-panel-id">{model.userId}</span>
+        </span>
+      </button>
+      <span className="hv-user-panel-buttons">
+        <Toggle
+          on={model.muted}
+          labels={[t('userPanel.mute'), t('userPanel.unmute')]}
+          icons={[IconMicrophone, IconMicrophoneOff]}
+          onClick={model.onToggleMute}
+        />
+        <Toggle
+          on={model.deafened}
+          labels={[t('userPanel.deafen'), t('userPanel.undeafen')]}
+          icons={[IconHeadphones, IconHeadphonesOff]}
+          onClick={model.onToggleDeafen}
+        />
+        <IconButton
+          label={t('userPanel.settings')}
+          size="sm"
+          className="hv-user-panel-settings"
+          onClick={(event) => model.onAccountMenu(anchorOf(event.currentTarget))}
+        >
+          <IconSettings size={18} aria-hidden="true" />
+        </IconButton>
+      </span>
+    </section>
+  );
+}
