@@ -141,7 +141,8 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await sub.locator(`[data-room-id="${ids.press}"]`).waitFor({ timeout: 30_000 });
     await sub.locator(`[data-room-id="${ids.shared}"]`).waitFor();
     await page.locator(`[data-section$="::root"] [data-room-id="${ids.general}"]`).waitFor();
-    assert.equal(await page.locator(`[data-room-id="${ids.shared}"]`).count(), 1, 'the shared room shows once');
+    assert.equal(await page.locator(`.hv-space-overview [data-room-id="${ids.shared}"]`).count(), 1, 'the shared room shows once');
+    assert.equal(await page.locator(`.hv-nav-panel [data-room-id="${ids.shared}"]`).count(), 1, 'the room list shows it once too');
     await screenshot(page, 'space-en');
   });
 
@@ -179,9 +180,12 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
     await page.keyboard.press('Control+k');
     await page.locator('.hv-finder-section-title', { hasText: 'Orte' }).waitFor();
+    await page.locator('.hv-finder-section-title', { hasText: 'Zuletzt' }).waitFor();
+    await page.locator('.hv-finder-row', { hasText: 'pressing-schedule' }).waitFor();
+    await screenshot(page, 'search-de');
     await page.locator('.hv-global-search input').fill('*');
     await page.locator('.hv-finder-row', { hasText: 'Cider Works' }).waitFor();
-    await screenshot(page, 'search-de');
+    assert.equal(await page.locator('.hv-finder-row', { hasText: 'pressing-schedule' }).count(), 0, 'the prefix keeps only spaces');
     await page.keyboard.press('Escape');
     await page.locator('.hv-global-search').waitFor({ state: 'detached' });
   });

@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
 import { classNames } from '../kit/class_names';
-import { IconAlertTriangle, IconChevronDown, IconChevronRight, IconDots, IconHash, IconPlus, IconStarFilled } from '../kit/icons';
+import { IconAlertTriangle, IconChevronDown, IconChevronRight, IconDots, IconPlus, IconStarFilled } from '../kit/icons';
 import { IconButton } from '../kit/IconButton';
 import type { OverviewRoom, OverviewSection } from './overview_sections';
 
@@ -228,13 +228,7 @@ function RoomRow({ room, parentId, model }: { room: OverviewRoom; parentId: stri
       }
       tabIndex={room.isJoined ? 0 : undefined}
     >
-      {room.avatarMxc ? (
-        <Avatar name={room.name} mxcUrl={room.avatarMxc} size="sm" />
-      ) : (
-        <span className="hv-space-room-icon" aria-hidden="true">
-          <IconHash size={18} />
-        </span>
-      )}
+      <Avatar name={room.name} mxcUrl={room.avatarMxc} size="sm" />
       <div className="hv-space-room-text">
         <div className="hv-space-room-name">
           <span className="hv-space-room-title">{room.name}</span>

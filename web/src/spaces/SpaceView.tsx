@@ -96,9 +96,10 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
     return byId;
   }, [root.data, spaceId, known, subQueries]);
 
+  const joinedSpaces = useMemo(() => new Set(spaces.map((space) => space.id)), [spaces]);
   const sections = useMemo(
-    () => overviewSections(spaceId, { graph: graphIndex, rooms, hierarchies: (id) => hierarchies.get(id) }),
-    [spaceId, graphIndex, rooms, hierarchies],
+    () => overviewSections(spaceId, { graph: graphIndex, rooms, hierarchies: (id) => hierarchies.get(id), joinedSpaces }),
+    [spaceId, graphIndex, rooms, hierarchies, joinedSpaces],
   );
   const subspaceIds = useMemo(() => sections.flatMap((s) => (s.spaceId ? [s.spaceId] : [])), [sections]);
   useEffect(() => {

@@ -44,7 +44,7 @@ describe('the overview sections', () => {
       complete: true,
     }),
   };
-  const sections = overviewSections('!top:s', { graph, rooms, hierarchies: (id) => hierarchies[id] });
+  const sections = overviewSections('!top:s', { graph, rooms, hierarchies: (id) => hierarchies[id], joinedSpaces: new Set<string>() });
 
   it('lists the root rooms no sub-space lists, then the sub-spaces level by level', () => {
     expect(sections.map((s) => [s.key, s.depth, s.rooms.map((r) => r.roomId)])).toEqual([
@@ -61,5 +61,12 @@ describe('the overview sections', () => {
     expect(sub.rooms[1]).toMatchObject({ name: 'listed !public:s', topic: 'open to all', isJoined: false, joinRule: 'public', memberCount: 4 });
     expect(sub.rooms[0]).toMatchObject({ isJoined: false, isKnocking: true });
     expect(deep.rooms[0]).toMatchObject({ name: 'joined !shared:s', isJoined: true });
+  });
+
+  it('counts a sub-space as joined when only the list of joined spaces holds it', () => {
+    const withoutSub = new Map([...rooms].filter(([id]) => id !== '!sub:s'));
+    const list = overviewSections('!top:s', { graph, rooms: withoutSub, hierarchies: (id) => hierarchies[id], joinedSpaces: new Set(['!sub:s']) });
+    expect(list.find((section) => section.spaceId === '!sub:s')?.isJoined).toBe(true);
+    expect(list.find((section) => section.spaceId === '!deep:s')?.isJoined).toBe(false);
   });
 });

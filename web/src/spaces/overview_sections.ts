@@ -40,6 +40,8 @@ export interface OverviewInputs {
   graph: GraphIndex;
   rooms: ReadonlyMap<string, RoomSummary>;
   hierarchies(spaceId: string): HierarchyMap | undefined;
+  /** The joined spaces (the room list need not hold them). */
+  joinedSpaces: ReadonlySet<string>;
 }
 
 /** Join rules under which a room the user is not in is offered. */
@@ -139,7 +141,7 @@ export function overviewSections(spaceId: string, inputs: OverviewInputs): Overv
       seen.add(id);
       const summary = inputs.rooms.get(id);
       const entry = entryFor(id, parent, inputs);
-      const joined = isJoinedRoom(summary);
+      const joined = isJoinedRoom(summary) || inputs.joinedSpaces.has(id);
       sections.push({
         key: `${spaceId}::${id}`,
         spaceId: id,
