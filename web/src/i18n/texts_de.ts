@@ -205,6 +205,43 @@ export const de: TextTable = {
     },
     space: {
       chooseCreateJoin: 'Space erstellen oder beitreten',
+      // Spaces, links and search
+      removeRoom: 'Aus dem Space entfernen',
+      removeFailed: 'Entfernen fehlgeschlagen: {{error}}',
+      addExistingRoom: 'Vorhandenen Raum hinzufügen',
+      addExistingRoomSearchPlaceholder: 'Räume suchen...',
+      addExistingRoomFailed: 'Der Raum konnte nicht hinzugefügt werden: {{error}}',
+      addExistingRoomNoResults: 'Keine Räume passen zur Suche',
+      addExistingRoomEmpty: 'Es gibt keine weiteren Räume zum Hinzufügen',
+      loadFailed: 'Dieser Space konnte nicht geladen werden: {{error}}',
+      noPreview: 'Keine Vorschau verfügbar. Tritt dem Space bei, um seine Räume zu sehen.',
+      incomplete: 'Nicht alle Räume dieses Space konnten geladen werden.',
+      addExistingSubSpace: 'Vorhandenen Space hinzufügen',
+      addExistingSubSpaceSearchPlaceholder: 'Spaces suchen...',
+      addExistingSubSpaceFailed: 'Der Space konnte nicht hinzugefügt werden: {{error}}',
+      addExistingSubSpaceNoResults: 'Keine Spaces passen zur Suche',
+      addExistingSubSpaceEmpty: 'Es gibt keine weiteren Spaces zum Hinzufügen',
+      add: 'Zum Space hinzufügen',
+      pinToSidebar: 'An Seitenleiste anheften',
+      unpinFromSidebar: 'Von Seitenleiste lösen',
+      overview: 'Space-Übersicht',
+      setSuggested: 'Als empfohlen markieren',
+      unsetSuggested: 'Nicht mehr empfehlen',
+    },
+    // Spaces, links and search
+    header: {
+      searchMessages: 'Nachrichten durchsuchen...',
+      noResults: 'Keine Treffer',
+      searchResultCount: '{{active}} / {{total}}',
+      prevMatch: 'Vorheriger Treffer',
+      nextMatch: 'Nächster Treffer',
+    },
+    navigation: 'Spaces und Unterhaltungen',
+    open: 'Öffnen',
+    suggested: 'Empfohlen',
+    settings: {
+      membersCount_one: '{{count}} Mitglied',
+      membersCount_other: '{{count}} Mitglieder',
     },
   },
   composer: {
@@ -226,6 +263,11 @@ export const de: TextTable = {
       'Beim Melden wird die Ereignis-ID dieser Nachricht an die Administration deines Homeservers geschickt. Ist der Raum verschlüsselt, kann sie die Nachricht und ihre Dateien nicht lesen.',
     reportReasonPlaceholder: 'Warum meldest du diese Nachricht?',
     reportReasonLabel: 'Grund (optional)',
+    // Spaces, links and search
+    forwardFailed: 'Die Nachricht konnte nicht weitergeleitet werden: {{error}}',
+    forwardPickerTitle: 'Nachricht weiterleiten',
+    forwardSearchPlaceholder: 'Räume und Personen suchen...',
+    forwardHint: 'weiterleiten',
   },
   time: {
     justNow: 'gerade eben',
@@ -237,6 +279,8 @@ export const de: TextTable = {
     daysAgo_other: 'vor {{count}} Tg.',
   },
   settings: {
+    // Spaces, links and search
+    userSettings: 'Benutzereinstellungen',
     language: {
       title: 'Sprache',
       languageDisplay: 'Anzeigesprache',
@@ -348,5 +392,44 @@ export const de: TextTable = {
   layout: {
     search: 'Suchen',
     navigation: 'Räume und Spaces',
+  },
+  // Spaces, links and search
+  globalSearch: {
+    places: 'Orte',
+    recent: 'Zuletzt',
+    roomsAndDms: 'Räume & Direktnachrichten',
+    spaces: 'Spaces',
+    messagesIn: 'Nachrichten in #{{room}}',
+    showAll: 'Alle {{count}} Treffer in #{{room}} anzeigen',
+    noMessages: 'Keine passenden Nachrichten in diesem Raum',
+    noResults: 'Keine Ergebnisse',
+  },
+  roomSwitcher: {
+    title: 'Suche',
+    noResults: 'Keine Räume gefunden',
+    prefixRooms: 'Räume',
+    prefixDms: 'Personen',
+    prefixSpaces: 'Spaces',
+    hintNavigate: 'navigieren',
+    hintOpen: 'öffnen',
+    hintClose: 'schließen',
+  },
+  explore: {
+    title: 'Entdecken',
+    join: 'Beitreten',
+    joining: 'Trete bei...',
+    joinFailed: 'Beitreten fehlgeschlagen: {{error}}',
+    knock: 'Zugang anfragen',
+    knocking: 'Angefragt',
+    knockFailed: 'Anfrage fehlgeschlagen: {{error}}',
+  },
+  link: {
+    startDmTitle: 'Direktnachricht beginnen',
+    startDmMessage: 'Eine Direktnachricht mit {{user}} beginnen?',
+    startDm: 'Chat beginnen',
+    joinTitle: 'Raum beitreten',
+    joinMessage: 'Du bist noch nicht in {{room}}. Möchtest du beitreten?',
+    join: 'Beitreten',
+    failed: 'Der Link konnte nicht geöffnet werden: {{error}}',
   },
 };

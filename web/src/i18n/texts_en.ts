@@ -203,6 +203,43 @@ export const en = {
     },
     space: {
       chooseCreateJoin: 'Create or join a space',
+      // Spaces, links and search
+      removeRoom: 'Remove from space',
+      removeFailed: 'Failed to remove: {{error}}',
+      addExistingRoom: 'Add existing room',
+      addExistingRoomSearchPlaceholder: 'Search rooms...',
+      addExistingRoomFailed: "Couldn't add the room: {{error}}",
+      addExistingRoomNoResults: 'No rooms match your search',
+      addExistingRoomEmpty: 'There are no more rooms to add',
+      loadFailed: 'Could not load this space: {{error}}',
+      noPreview: "There's no preview. Join this space to see its rooms.",
+      incomplete: 'Not every room of this space could be loaded.',
+      addExistingSubSpace: 'Add Existing Space',
+      addExistingSubSpaceSearchPlaceholder: 'Search spaces...',
+      addExistingSubSpaceFailed: "Couldn't add the space: {{error}}",
+      addExistingSubSpaceNoResults: 'No spaces match your search',
+      addExistingSubSpaceEmpty: 'There are no more spaces to add',
+      add: 'Add to space',
+      pinToSidebar: 'Pin to sidebar',
+      unpinFromSidebar: 'Unpin from sidebar',
+      overview: 'Space Overview',
+      setSuggested: 'Set Suggested',
+      unsetSuggested: 'Unset Suggested',
+    },
+    // Spaces, links and search
+    header: {
+      searchMessages: 'Search messages...',
+      noResults: 'No results',
+      searchResultCount: '{{active}} / {{total}}',
+      prevMatch: 'Previous match',
+      nextMatch: 'Next match',
+    },
+    navigation: 'Spaces and conversations',
+    open: 'Open',
+    suggested: 'Suggested',
+    settings: {
+      membersCount_one: '{{count}} member',
+      membersCount_other: '{{count}} members',
     },
   },
   composer: {
@@ -224,6 +261,11 @@ export const en = {
       "Reporting this message sends its event ID to the administrator of your homeserver. If the room is encrypted, they can't read the message or see its files.",
     reportReasonPlaceholder: 'Why are you reporting this message?',
     reportReasonLabel: 'Reason (optional)',
+    // Spaces, links and search
+    forwardFailed: "Couldn't forward the message: {{error}}",
+    forwardPickerTitle: 'Forward message',
+    forwardSearchPlaceholder: 'Search rooms and people...',
+    forwardHint: 'to forward',
   },
   time: {
     justNow: 'just now',
@@ -235,6 +277,8 @@ export const en = {
     daysAgo_other: '{{count}}d ago',
   },
   settings: {
+    // Spaces, links and search
+    userSettings: 'User Settings',
     language: {
       title: 'Language',
       languageDisplay: 'Display language',
@@ -346,6 +390,45 @@ export const en = {
   layout: {
     search: 'Search',
     navigation: 'Rooms and spaces',
+  },
+  // Spaces, links and search
+  globalSearch: {
+    places: 'Places',
+    recent: 'Recent',
+    roomsAndDms: 'Rooms & Direct Messages',
+    spaces: 'Spaces',
+    messagesIn: 'Messages in #{{room}}',
+    showAll: 'Show all {{count}} matches in #{{room}}',
+    noMessages: 'No messages match in this room',
+    noResults: 'No results',
+  },
+  roomSwitcher: {
+    title: 'Search',
+    noResults: 'No rooms found',
+    prefixRooms: 'rooms',
+    prefixDms: 'people',
+    prefixSpaces: 'spaces',
+    hintNavigate: 'navigate',
+    hintOpen: 'open',
+    hintClose: 'close',
+  },
+  explore: {
+    title: 'Explore',
+    join: 'Join',
+    joining: 'Joining...',
+    joinFailed: 'Failed to join: {{error}}',
+    knock: 'Request Access',
+    knocking: 'Requested',
+    knockFailed: 'Knock failed: {{error}}',
+  },
+  link: {
+    startDmTitle: 'Start a direct message',
+    startDmMessage: 'Start a direct message with {{user}}?',
+    startDm: 'Start chat',
+    joinTitle: 'Join room',
+    joinMessage: "You're not in {{room}} yet. Do you want to join?",
+    join: 'Join',
+    failed: "Couldn't open the link: {{error}}",
   },
 };
 
