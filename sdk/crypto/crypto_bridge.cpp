@@ -124,6 +124,10 @@ Expected<std::string, Error> CryptoBridge::decrypt_room_event(std::string_view r
   });
 }
 
+Expected<std::string, Error> CryptoBridge::bootstrap_cross_signing() const {
+  return text_of([&] { return impl_->machine->bootstrap_cross_signing(); });
+}
+
 Expected<std::string, Error> CryptoBridge::own_devices() const {
   return text_of([&] { return impl_->machine->own_devices(); });
 }

@@ -51,6 +51,7 @@ class CryptoBridge {
   Expected<std::string, Error> decrypt_room_event(std::string_view room_id,
                                                   std::string_view event_json,
                                                   SenderTrust trust) const;
+  Expected<std::string, Error> bootstrap_cross_signing() const;
   Expected<std::string, Error> own_devices() const;
   Expected<std::string, Error> status() const;
 

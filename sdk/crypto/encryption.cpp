@@ -128,8 +128,14 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
       co_return unexpected(std::move(fed.error()));
     room_keys = std::move(*fed);
   }
-  if (auto sent = co_await send_outgoing_requests(); !sent)
+  // Cross-signing is set up only once the own keys query went through: before that, an
+  // identity on the server cannot be told from none.
+  if (auto sent = co_await send_outgoing_requests(); !sent) {
     crypto_log().warn("encryption requests failed: {}", sent.error().message());
+  } else if (parts_.settings.auto_enable_cross_signing && !cross_signing_checked_.exchange(true)) {
+    if (auto set_up = co_await set_up_cross_signing(); !set_up)
+      crypto_log().warn("cross-signing could not be set up: {}", set_up.error().message());
+  }
 
   // The rooms' new events, and the cached events whose key just arrived.
   std::map<std::string, std::set<std::string>> keys_by_room;
@@ -181,6 +187,21 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_outgoing_locked()
         co_return sent;
     }
   }
+  co_return Unit{};
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::set_up_cross_signing() {
+  auto guard = co_await requests_.acquire();
+  auto bootstrap = [this] { return parse(machine_->bootstrap_cross_signing()); };
+  auto requests = co_await client::run_blocking(bootstrap);
+  if (!requests)
+    co_return unexpected(std::move(requests.error()));
+  for (const auto& request : *requests) {
+    if (auto sent = co_await send_and_mark(request.dump()); !sent)
+      co_return sent;
+  }
+  if (!requests->empty())
+    crypto_log().info("cross-signing set up for the account");
   co_return Unit{};
 }
 

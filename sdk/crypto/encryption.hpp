@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
@@ -86,6 +87,9 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine);
 
   boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_locked();
+  // Once per opening, when the settings ask for it: publishes a new cross-signing identity if
+  // the account has none.
+  boost::asio::awaitable<Expected<Unit, Error>> set_up_cross_signing();
   boost::asio::awaitable<Expected<Unit, Error>> send_and_mark(const std::string& request_json);
   boost::asio::awaitable<Expected<Unit, Error>> share_room_key(const std::string& room_id,
                                                                const RoomKeyRecipients& recipients);
@@ -97,6 +101,7 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   RequestLock requests_;
   ObservableValue<std::uint64_t> own_device_changes_{0};
   ObservableValue<std::uint64_t> state_changes_{0};
+  std::atomic<bool> cross_signing_checked_{false};
   std::mutex devices_mutex_;
   std::string own_devices_;  // the last list read
 };

@@ -24,6 +24,8 @@ std::optional<CryptoRequestTarget> crypto_request_target(const json& request) {
     return Target{false, api::ApiPath("/_matrix/client/v3/keys/query")};
   if (kind == "keys_claim")
     return Target{false, api::ApiPath("/_matrix/client/v3/keys/claim")};
+  if (kind == "signing_keys_upload")
+    return Target{false, api::ApiPath("/_matrix/client/v3/keys/device_signing/upload")};
   if (kind == "signature_upload")
     return Target{false, api::ApiPath("/_matrix/client/v3/keys/signatures/upload")};
   if (kind == "to_device") {

@@ -251,12 +251,14 @@ TEST_F(Encryption, TwoSignInsOfOneAccountListRenameAndWatchTheirDevices) {
   EXPECT_EQ(listed.value[0].at("deviceId"), first_device);
   EXPECT_EQ(listed.value[0].at("isCurrent"), true);
   EXPECT_EQ(listed.value[0].at("displayName"), "Halvorsine a");
+  // The first sign-in set cross-signing up and signed itself; the others are not signed.
+  EXPECT_EQ(listed.value[0].at("isVerified"), true);
+  EXPECT_EQ(listed.value[0].at("crossSignedByOwner"), true);
   bool second_listed = false;
   for (std::size_t i = 1; i < listed.value.size(); ++i) {
     const auto& other = listed.value[i];
     second_listed = second_listed || other.at("deviceId") == second_device;
     EXPECT_EQ(other.at("isCurrent"), false) << other;
-    // Nobody has verified or signed the other devices.
     EXPECT_EQ(other.at("isVerified"), false) << other;
     EXPECT_EQ(other.at("crossSignedByOwner"), false) << other;
   }
@@ -277,11 +279,14 @@ TEST_F(Encryption, TwoSignInsOfOneAccountListRenameAndWatchTheirDevices) {
 
 TEST_F(Encryption, TheStatusIsReportedOnceAndNotAgainWhileNothingChanges) {
   const auto client = sign_in(a_, "a", 900);
+  // Signing in set cross-signing up, which verifies this device once the server has handed the
+  // device's new signature back; there is no secret storage and no key backup.
   const json expected = {{"recovery", "disabled"},
-                         {"deviceVerified", false},
+                         {"deviceVerified", true},
                          {"backupEnabled", false},
-                         {"crossSigningComplete", false}};
-  EXPECT_EQ(call("HalvorClient.encryptionStatus", args(), client).value, expected);
+                         {"crossSigningComplete", true}};
+  wait_until(
+      [&] { return call("HalvorClient.encryptionStatus", args(), client).value == expected; });
 
   ASSERT_TRUE(call("HalvorClient.watchEncryptionStatus", args(5), client).ok);
   ASSERT_TRUE(call("HalvorClient.watchEncryptionStatus", args(6), client).ok);

@@ -98,6 +98,12 @@ mod ffi {
             trust: u8,
         ) -> Result<String>;
 
+        /// When the account has no cross-signing identity on the server (after the own keys
+        /// are known), makes one and answers the requests that publish it, in order (JSON
+        /// array: a keys upload, "signing_keys_upload", "signature_upload"); an empty array
+        /// when the account has one already.
+        fn bootstrap_cross_signing(self: &Machine) -> Result<String>;
+
         /// The signed-in user's devices as the machine knows them: [{"device_id",
         /// "locally_trusted", "cross_signed_by_owner"}].
         fn own_devices(self: &Machine) -> Result<String>;

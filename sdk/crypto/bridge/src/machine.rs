@@ -293,6 +293,43 @@ impl Machine {
         })
     }
 
+    pub fn bootstrap_cross_signing(&self) -> Result<String> {
+        shielded(|| {
+            block_on(async {
+                // The caller has just sent the own user's key query: only the server's answer
+                // tells that the account has no identity yet. A short wait covers a query still
+                // under way; a long one would hold a thread of the caller's pool.
+                let published = self
+                    .inner
+                    .get_identity(
+                        self.inner.user_id(),
+                        Some(std::time::Duration::from_millis(500)),
+                    )
+                    .await
+                    .map_err(context("the own identity cannot be read"))?;
+                if published.is_some() {
+                    return Ok("[]".to_string());
+                }
+                let bootstrap = self
+                    .inner
+                    .bootstrap_cross_signing(false)
+                    .await
+                    .map_err(context("cross-signing cannot be set up"))?;
+                let mut items = Vec::new();
+                if let Some(upload) = &bootstrap.upload_keys_req {
+                    items.push(requests::outgoing(upload)?);
+                }
+                items.push(requests::signing_keys_upload(
+                    &bootstrap.upload_signing_keys_req,
+                )?);
+                items.push(requests::signature_upload_request(
+                    &bootstrap.upload_signatures_req,
+                )?);
+                Ok(Value::Array(items).to_string())
+            })
+        })
+    }
+
     pub fn own_devices(&self) -> Result<String> {
         shielded(|| {
             let devices = block_on(self.inner.get_user_devices(self.inner.user_id(), None))

@@ -3,7 +3,8 @@
 //! Each request is {"id", "kind", "body", ...} where `kind` names the endpoint and the other
 //! members are the values the C++ side puts into the path or the query through its own path
 //! builder (no path is made here):
-//! - "keys_upload", "keys_query", "keys_claim", "signature_upload": POST with `body`;
+//! - "keys_upload", "keys_query", "keys_claim", "signature_upload", "signing_keys_upload":
+//!   POST with `body`;
 //! - "to_device": PUT with "event_type" and "txn_id" in the path;
 //! - "room_message": PUT with "room_id", "event_type" and "txn_id" in the path.
 
@@ -12,7 +13,7 @@ use std::time::Duration;
 use crate::errors::{Result, context};
 use matrix_sdk_crypto::types::requests::{
     AnyIncomingResponse, AnyOutgoingRequest, KeysQueryRequest, OutgoingRequest, RoomMessageRequest,
-    ToDeviceRequest,
+    ToDeviceRequest, UploadSigningKeysRequest,
 };
 use ruma::api::IncomingResponse;
 use ruma::api::client::{
@@ -23,6 +24,7 @@ use ruma::api::client::{
         upload_signatures::v3::{
             Request as SignatureUploadRequest, Response as SignatureUploadResponse,
         },
+        upload_signing_keys::v3::Response as SigningKeysUploadResponse,
     },
     message::send_message_event::v3::Response as RoomMessageResponse,
     to_device::send_event_to_device::v3::Response as ToDeviceResponse,
@@ -99,6 +101,35 @@ fn room_message(id: &str, r: &RoomMessageRequest) -> Result<Value> {
     }))
 }
 
+/// The upload of a new cross-signing identity's public keys. It has no id of the machine's: any
+/// id marks it as sent.
+pub fn signing_keys_upload(r: &UploadSigningKeysRequest) -> Result<Value> {
+    let mut body = Map::new();
+    for (key, value) in [
+        ("master_key", &r.master_key),
+        ("self_signing_key", &r.self_signing_key),
+        ("user_signing_key", &r.user_signing_key),
+    ] {
+        if let Some(value) = value {
+            body.insert(key.into(), to_value("cross-signing key", value)?);
+        }
+    }
+    Ok(plain(
+        "cross-signing",
+        "signing_keys_upload",
+        Value::Object(body),
+    ))
+}
+
+/// The signatures of a new cross-signing identity over this device.
+pub fn signature_upload_request(r: &SignatureUploadRequest) -> Result<Value> {
+    Ok(plain(
+        "cross-signing-signatures",
+        "signature_upload",
+        signature_upload(r)?,
+    ))
+}
+
 fn plain(id: &str, kind: &str, body: Value) -> Value {
     json!({ "id": id, "kind": kind, "body": body })
 }
@@ -134,6 +165,7 @@ pub enum Incoming {
     KeysClaim(KeysClaimResponse),
     ToDevice(ToDeviceResponse),
     SignatureUpload(SignatureUploadResponse),
+    SigningKeysUpload(SigningKeysUploadResponse),
     RoomMessage(RoomMessageResponse),
 }
 
@@ -145,6 +177,7 @@ impl Incoming {
             "keys_claim" => Incoming::KeysClaim(parse(kind, body)?),
             "to_device" => Incoming::ToDevice(parse(kind, body)?),
             "signature_upload" => Incoming::SignatureUpload(parse(kind, body)?),
+            "signing_keys_upload" => Incoming::SigningKeysUpload(parse(kind, body)?),
             "room_message" => Incoming::RoomMessage(parse(kind, body)?),
             other => return Err(format!("unknown request kind {other:?}")),
         })
@@ -157,6 +190,7 @@ impl Incoming {
             Incoming::KeysClaim(r) => r.into(),
             Incoming::ToDevice(r) => r.into(),
             Incoming::SignatureUpload(r) => r.into(),
+            Incoming::SigningKeysUpload(r) => AnyIncomingResponse::SigningKeysUpload(r),
             Incoming::RoomMessage(r) => r.into(),
         }
     }
