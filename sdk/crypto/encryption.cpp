@@ -182,10 +182,8 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_outgoing_locked()
       co_return unexpected(std::move(outgoing.error()));
     if (outgoing->empty())
       co_return Unit{};
-    for (const auto& request : *outgoing) {
-      if (auto sent = co_await send_and_mark(request.dump()); !sent)
-        co_return sent;
-    }
+    if (auto sent = co_await send_each(outgoing->dump()); !sent)
+      co_return sent;
   }
   co_return Unit{};
 }
@@ -196,12 +194,19 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::set_up_cross_signing()
   auto requests = co_await client::run_blocking(bootstrap);
   if (!requests)
     co_return unexpected(std::move(requests.error()));
-  for (const auto& request : *requests) {
+  if (auto sent = co_await send_each(requests->dump()); !sent)
+    co_return sent;
+  if (!requests->empty())
+    crypto_log().info("cross-signing set up for the account");
+  co_return Unit{};
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_each(
+    const std::string& requests_json) {
+  for (const auto& request : json::parse(requests_json)) {
     if (auto sent = co_await send_and_mark(request.dump()); !sent)
       co_return sent;
   }
-  if (!requests->empty())
-    crypto_log().info("cross-signing set up for the account");
   co_return Unit{};
 }
 
@@ -256,11 +261,7 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::share_room_key(
   auto shares = co_await client::run_blocking(share);
   if (!shares)
     co_return unexpected(std::move(shares.error()));
-  for (const auto& request : *shares) {
-    if (auto sent = co_await send_and_mark(request.dump()); !sent)
-      co_return sent;
-  }
-  co_return Unit{};
+  co_return co_await send_each(shares->dump());
 }
 
 boost::asio::awaitable<Expected<std::string, Error>> Encryption::encrypt_room_event(

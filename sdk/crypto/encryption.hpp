@@ -90,6 +90,8 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   // Once per opening, when the settings ask for it: publishes a new cross-signing identity if
   // the account has none.
   boost::asio::awaitable<Expected<Unit, Error>> set_up_cross_signing();
+  // Sends the requests of a JSON array in order, each marked as sent; stops at a failure.
+  boost::asio::awaitable<Expected<Unit, Error>> send_each(const std::string& requests_json);
   boost::asio::awaitable<Expected<Unit, Error>> send_and_mark(const std::string& request_json);
   boost::asio::awaitable<Expected<Unit, Error>> share_room_key(const std::string& room_id,
                                                                const RoomKeyRecipients& recipients);
