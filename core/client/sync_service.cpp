@@ -2,6 +2,7 @@
 
 #include "core/rpc/error_conversion.hpp"
 #include "sdk/client/blocking_work.hpp"
+#include "sdk/crypto/client_encryption.hpp"
 #include "sdk/rooms/room_store.hpp"
 
 namespace halvorsine::client {
@@ -27,7 +28,7 @@ BuildOutcome build_once(const ClientState& state) {
   std::shared_ptr<const sdk::api::ApiClient> api(state.client, &state.client->api());
   auto service = sdk::sync::SyncService::create(
       {state.client->executor(), sdk::client::blocking_pool().get_executor(), std::move(api), rooms,
-       std::move(*user_id), sdk::sync::SyncSettings{}});
+       std::move(*user_id), sdk::sync::SyncSettings{}, sdk::crypto::after_sync_hook(state.client)});
   slot.set(service);
   return service;
 }

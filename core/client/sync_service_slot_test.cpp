@@ -23,6 +23,7 @@ std::shared_ptr<sdk::sync::SyncService> idle_service(boost::asio::io_context& io
                                          api,
                                          {},
                                          *sdk::ids::parse_user_id("@a:127.0.0.1"),
+                                         {},
                                          {}});
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/rpc/account_bodies.hpp"
 #include "core/rpc/client_bodies.hpp"
+#include "core/rpc/encryption_bodies.hpp"
 #include "core/rpc/getters.hpp"
 #include "core/rpc/login_bodies.hpp"
 #include "core/rpc/room_bodies.hpp"

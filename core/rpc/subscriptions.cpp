@@ -5,8 +5,11 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "core/client/sync_streams.hpp"
+#include "core/encryption/encryption_status.hpp"
+#include "core/encryption/own_devices.hpp"
 #include "core/room_admin/room_account_data_stream.hpp"
 #include "core/room_admin/state_changes_stream.hpp"
+#include "core/rpc/result_encoding.hpp"
 #include "core/sections/room_sections_stream.hpp"
 
 namespace halvorsine::rpc {
@@ -72,7 +75,10 @@ void rpc_client_watch_notifications(std::shared_ptr<HalvorClient> client, Listen
 }
 
 void rpc_client_watch_own_devices(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  // Each change is one null event: the page reads the list again.
+  auto changed = [listener] { emit_event(listener, NullResult{}); };
+  spawn_listener_task(listener,
+                      encryption::own_devices_stream(client->weak_state(), std::move(changed)));
 }
 
 void rpc_client_watch_widgets(std::shared_ptr<HalvorClient> client, std::string /*room_id*/,
@@ -81,7 +87,8 @@ void rpc_client_watch_widgets(std::shared_ptr<HalvorClient> client, std::string 
 }
 
 void rpc_client_watch_encryption_status(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_client_stream<records::EncryptionStatus>(*client, listener,
+                                                 encryption::encryption_status_stream);
 }
 
 void rpc_client_watch_identity_changes(std::shared_ptr<HalvorClient> client,

@@ -159,7 +159,9 @@ EntryContent entry_content_from_event(const sdk::timeline::EventContent& typed,
       return {EntryContent::Redacted{
           event ? json_string_at(*event, "/unsigned/redacted_because/sender") : std::nullopt}};
     case ContentKind::unable_to_decrypt:
-      // Nothing tells a more specific cause yet: the reason is "unknown" for every scheme.
+      // Only the group-session scheme has causes; every other scheme is "unknown".
+      if (typed.algorithm == "m.megolm.v1.aes-sha2" && typed.undecryptable_cause)
+        return {EntryContent::UnableToDecrypt{*typed.undecryptable_cause}};
       return {EntryContent::UnableToDecrypt{"unknown"}};
     case ContentKind::other_message_like:
       if (typed.event_type == "m.poll.start") {

@@ -5,6 +5,7 @@
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/client/client_log.hpp"
 #include "sdk/client/session_meta_store.hpp"
+#include "sdk/crypto/encryption.hpp"
 #include "sdk/rooms/room_store.hpp"
 
 namespace halvorsine::sdk::client {
@@ -36,6 +37,7 @@ Client::Client(Parts parts)
       authenticator_(std::make_shared<auth::SessionAuthenticator>(
           refresh_through(http_, homeserver_), parts.refresh_automatically)),
       api_(http_, homeserver_, authenticator_),
+      store_secret_(std::move(parts.store_secret)),
       store_(std::move(parts.store)),
       rooms_(std::move(parts.rooms)) {}
 
@@ -157,6 +159,7 @@ std::weak_ptr<store::AccountStore> Client::shut_down() {
     store_.reset();
     rooms = std::move(rooms_);
     rooms_.reset();
+    crypto_.reset();
   }
   // The room store holds the store too: both go before the caller waits for it to close.
   rooms.reset();
@@ -173,6 +176,45 @@ std::shared_ptr<store::AccountStore> Client::open_store() const {
 std::shared_ptr<rooms::RoomStore> Client::room_store() const {
   std::lock_guard lock(mutex_);
   return rooms_;
+}
+
+std::shared_ptr<crypto::Encryption> Client::opened_encryption() const {
+  std::lock_guard lock(mutex_);
+  return crypto_;
+}
+
+boost::asio::awaitable<Expected<std::shared_ptr<crypto::Encryption>, Error>> Client::encryption() {
+  if (auto opened = opened_encryption())
+    co_return opened;
+  auto open = [this]() -> Expected<std::shared_ptr<crypto::Encryption>, Error> {
+    std::lock_guard opening(crypto_open_mutex_);
+    std::optional<SessionMeta> meta;
+    std::shared_ptr<store::AccountStore> store;
+    std::shared_ptr<rooms::RoomStore> rooms;
+    {
+      std::lock_guard lock(mutex_);
+      if (crypto_)
+        return crypto_;
+      meta = meta_;
+      store = store_;
+      rooms = rooms_;
+    }
+    if (!meta)
+      return unexpected(Error::local("not signed in"));
+    if (!store || !rooms)
+      return unexpected(Error::local("the client has no open store"));
+    crypto::EncryptionParts parts{executor_, std::make_shared<const api::ApiClient>(api_), rooms,
+                                  encryption_};
+    auto opened =
+        crypto::Encryption::open(std::move(parts), store->directory() / "crypto",
+                                 meta->user_id.as_string(), meta->device_id, store_secret_);
+    if (!opened)
+      return opened;
+    std::lock_guard lock(mutex_);
+    crypto_ = *opened;
+    return crypto_;
+  };
+  co_return co_await run_blocking(open);
 }
 
 void Client::take_session(SessionMeta meta, auth::SessionTokens tokens,

@@ -28,6 +28,10 @@ namespace halvorsine::sdk::http {
 class HttpClient;
 }
 
+namespace halvorsine::sdk::crypto {
+class Encryption;
+}
+
 namespace halvorsine::sdk::client {
 
 struct PasswordLoginRequest {
@@ -54,6 +58,8 @@ class Client {
     bool refresh_automatically = false;
     EncryptionSettings encryption;
     std::shared_ptr<rooms::RoomStore> rooms;  // over `store`; none without it
+    // The store's secret, for the crypto store kept beside it (sealed the same way).
+    std::optional<store::StoreSecret> store_secret;
   };
 
   explicit Client(Parts parts);
@@ -103,6 +109,13 @@ class Client {
   boost::asio::awaitable<Expected<std::optional<std::string>, Error>> stored_account_data(
       std::string type);
 
+  // The device's end-to-end encryption, opened over the crypto store (in the account store's
+  // directory) on first use. Fails without a session or an open store, or when the crypto store
+  // cannot be opened with the store's secret.
+  boost::asio::awaitable<Expected<std::shared_ptr<crypto::Encryption>, Error>> encryption();
+  // The encryption when it was opened already; none otherwise.
+  std::shared_ptr<crypto::Encryption> opened_encryption() const;
+
   bool has_store() const;
   // Lets go of the store and the room store over it so that the store can be deleted (the work
   // still using them finishes first); the client stays usable for what needs no store. Answers
@@ -128,8 +141,12 @@ class Client {
   const std::shared_ptr<auth::SessionAuthenticator> authenticator_;
   const api::ApiClient api_;
 
+  const std::optional<store::StoreSecret> store_secret_;
+  std::mutex crypto_open_mutex_;  // held while the crypto store opens (blocking)
+
   mutable std::mutex mutex_;
   std::optional<SessionMeta> meta_;
+  std::shared_ptr<crypto::Encryption> crypto_;
   std::shared_ptr<store::AccountStore> store_;
   std::shared_ptr<rooms::RoomStore> rooms_;
 };

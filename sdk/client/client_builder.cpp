@@ -127,9 +127,10 @@ boost::asio::awaitable<Expected<std::shared_ptr<Client>, BuildError>> ClientBuil
   auto& homeserver = **resolved;
   client_log().info("client built for {}{}", homeserver.url.as_string(),
                     store ? " over the store " + store->location() : " without a store");
-  auto client = std::make_shared<Client>(Client::Parts{
-      executor_, std::move(http), std::move(homeserver.url), std::move(homeserver.server), store,
-      refresh_automatically_, encryption_, std::move(stores.rooms)});
+  auto client = std::make_shared<Client>(
+      Client::Parts{executor_, std::move(http), std::move(homeserver.url),
+                    std::move(homeserver.server), store, refresh_automatically_, encryption_,
+                    std::move(stores.rooms), store_ ? store_->secret : std::nullopt});
   if (store)
     note_store_holder(store->directory(), client);
   co_return client;

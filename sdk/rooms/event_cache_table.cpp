@@ -67,6 +67,21 @@ Expected<bool, Error> has_cached_event(store::StoreTransaction& tx, std::string_
   return found;
 }
 
+Expected<bool, Error> replace_cached_event(store::StoreTransaction& tx, std::string_view room_id,
+                                           std::string_view event_id, std::string_view payload) {
+  auto cached = has_cached_event(tx, room_id, event_id);
+  if (!cached || !*cached)
+    return cached;
+  const auto sealed = tx.cipher().seal({"room_timeline", room_id, event_id}, payload);
+  auto written = sql::execute(tx.connection(),
+                              "UPDATE room_timeline SET payload = ?3 "
+                              "WHERE room_id = ?1 AND event_id = ?2",
+                              room_id, event_id, sql::Blob{sealed});
+  if (!written)
+    return unexpected(std::move(written.error()));
+  return true;
+}
+
 Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransaction& tx,
                                                              std::string_view room_id) {
   std::optional<std::int64_t> newest;

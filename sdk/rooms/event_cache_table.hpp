@@ -17,6 +17,11 @@ namespace halvorsine::sdk::rooms {
 Expected<bool, Error> has_cached_event(store::StoreTransaction& tx, std::string_view room_id,
                                        std::string_view event_id);
 
+// Replaces the JSON of a cached event (the encryption layer puts the decrypted event in place of
+// the encrypted one). Answers whether the room caches that event.
+Expected<bool, Error> replace_cached_event(store::StoreTransaction& tx, std::string_view room_id,
+                                           std::string_view event_id, std::string_view payload);
+
 // The position of the room's newest item; none for a room without cached items.
 Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransaction& tx,
                                                              std::string_view room_id);

@@ -224,6 +224,17 @@ Expected<Unit, Error> RoomStoreWriter::append_timeline(
   return Unit{};
 }
 
+Expected<Unit, Error> RoomStoreWriter::rewrite_cached_event(std::string_view room_id,
+                                                            std::string_view event_id,
+                                                            std::string_view payload) {
+  auto replaced = replace_cached_event(tx_, room_id, event_id, payload);
+  if (!replaced)
+    return unexpected(std::move(replaced.error()));
+  if (*replaced)
+    changes_.rewritten_timelines.emplace(room_id);
+  return Unit{};
+}
+
 Expected<Unit, Error> RoomStoreWriter::put_account_data(const json& event) {
   const auto* type = string_member(event, "type");
   if (!type)

@@ -63,6 +63,10 @@ class RoomStoreWriter {
   Expected<Unit, Error> append_timeline(std::string_view room_id, const nlohmann::json& events,
                                         bool limited, const std::optional<std::string>& prev_batch);
 
+  // Puts `payload` in place of a cached event's JSON; nothing when the room does not cache it.
+  Expected<Unit, Error> rewrite_cached_event(std::string_view room_id, std::string_view event_id,
+                                             std::string_view payload);
+
   Expected<Unit, Error> put_account_data(const nlohmann::json& event);
   Expected<Unit, Error> put_room_account_data(std::string_view room_id,
                                               const nlohmann::json& event);

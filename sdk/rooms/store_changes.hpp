@@ -48,6 +48,9 @@ struct StoreChanges {
   std::map<std::string, std::set<std::string>> room_account_data;
   // Rooms whose cached timeline grew.
   std::map<std::string, TimelineAppend> timelines;
+  // Rooms some of whose cached events were rewritten in place (decrypted): their timelines
+  // read what they show anew.
+  std::set<std::string> rewritten_timelines;
   // Rooms whose receipts changed.
   std::set<std::string> receipts;
   // Who is typing now, for each room the response told about. Not stored: only published.
@@ -58,7 +61,8 @@ struct StoreChanges {
 
   bool empty() const {
     return rooms.empty() && state.empty() && account_data.empty() && room_account_data.empty() &&
-           timelines.empty() && receipts.empty() && typing.empty() && !encryption;
+           timelines.empty() && rewritten_timelines.empty() && receipts.empty() && typing.empty() &&
+           !encryption;
   }
 };
 

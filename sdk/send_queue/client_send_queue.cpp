@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/client/client.hpp"
+#include "sdk/crypto/client_encryption.hpp"
 #include "sdk/send_queue/room_send_request.hpp"
 
 namespace halvorsine::sdk::send_queue {
@@ -26,7 +27,11 @@ std::shared_ptr<SendQueue> start_client_send_queue(const std::shared_ptr<client:
     auto client = weak.lock();
     if (!client)
       co_return unexpected(Error::local("the client is gone"));
-    co_return co_await send_room_event(client->api(), event);
+    // Encrypted rooms get the event encrypted, under the same transaction id.
+    auto prepared = co_await crypto::prepare_outgoing_event(*client, event);
+    if (!prepared)
+      co_return unexpected(std::move(prepared.error()));
+    co_return co_await send_room_event(client->api(), *prepared);
   };
   return SendQueue::start(std::move(parts));
 }

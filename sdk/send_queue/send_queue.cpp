@@ -50,15 +50,6 @@ Error closed_store() {
   return Error::local("the account store is closed");
 }
 
-// Nothing is ever sent in the clear into an encrypted room, and this client cannot encrypt.
-Error encrypted_room() {
-  return Error::local("the room is encrypted, and sending encrypted messages is not supported yet");
-}
-
-bool is_encrypted(const rooms::RoomInfo& info) {
-  return info.encryption == rooms::EncryptionState::encrypted;
-}
-
 }  // namespace
 
 struct SendQueue::Entry {
@@ -228,8 +219,6 @@ asio::awaitable<Expected<LocalEcho, Error>> SendQueue::enqueue(std::string room_
       co_return unexpected(Error::local("the room is now missing from the client"));
     if (info->membership != rooms::Membership::join)
       co_return unexpected(Error::local("the room isn't in the joined state"));
-    if (is_encrypted(*info))
-      co_return unexpected(encrypted_room());
   }
   auto store = parts_.store();
   if (!store)
@@ -300,13 +289,6 @@ asio::awaitable<void> SendQueue::run_room(std::string room_id) {
                            waiting->echo.content};
     }
 
-    // The room may have turned encrypted since the entry was queued (or before a restart that
-    // reloaded it): such an entry fails as a new one would be refused, and is kept.
-    if (room_now_encrypted(room_id)) {
-      co_await fail_entry(room_id, next.transaction_id, encrypted_room());
-      co_return;
-    }
-
     auto sent = co_await parts_.sender(next);
     if (sent) {
       delay = parts_.delays.first;
@@ -344,14 +326,6 @@ asio::awaitable<void> SendQueue::run_room(std::string room_id) {
     co_await fail_entry(room_id, next.transaction_id, sent.error());
     co_return;
   }
-}
-
-bool SendQueue::room_now_encrypted(std::string_view room_id) {
-  auto rooms = parts_.room_store ? parts_.room_store() : nullptr;
-  if (!rooms)
-    return false;
-  const auto info = rooms->room(room_id);
-  return info && is_encrypted(*info);
 }
 
 asio::awaitable<void> SendQueue::fail_entry(std::string room_id, std::string transaction_id,

@@ -44,8 +44,8 @@ struct RetryDelays {
 // - When no answer comes, the queue waits and tries again by itself (see `RetryDelays`).
 // - When the server refuses an event, the entry turns `failed` with the server's error and the
 //   room's queue stops there until the entry is retried or dropped.
-// - The room's encryption is looked at again right before each send: an entry of a room that
-//   turned encrypted is not sent but turns `failed` with the same text `enqueue` refuses with.
+// - The sender decides, right before each send, how the event travels: encrypted for a room
+//   that is (or turned) encrypted.
 // - A sent entry stays in `echoes` as `sent` with its event id until the room store holds the
 //   server's copy of the event; then it is forgotten.
 //
@@ -117,7 +117,6 @@ class SendQueue : public std::enable_shared_from_this<SendQueue> {
       std::weak_ptr<SendQueue> weak,
       ValueSubscriber<std::shared_ptr<const rooms::StoreChanges>> changes);
   boost::asio::awaitable<void> run_room(std::string room_id);
-  bool room_now_encrypted(std::string_view room_id);
   // Marks the entry failed with `error`, stops the room's queue at it and keeps the failure.
   boost::asio::awaitable<void> fail_entry(std::string room_id, std::string transaction_id,
                                           Error error);

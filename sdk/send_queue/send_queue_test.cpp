@@ -284,22 +284,6 @@ TEST_F(SendQueueTest, RoomsNotJoinedAreRefusedAndStoredEventsForgotten) {
 
   ASSERT_TRUE(rooms->write(
       [](rooms::RoomStoreWriter& w) { return w.set_membership(kRoom, rooms::Membership::join); }));
-  // An encrypted room gets nothing in the clear.
-  const auto encryption = nlohmann::json{
-      {"type", "m.room.encryption"}, {"state_key", ""},
-      {"event_id", "$encryption"},   {"sender", "@me:example.org"},
-      {"origin_server_ts", 1},       {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
-  ASSERT_TRUE(rooms->write(
-      [&](rooms::RoomStoreWriter& w) { return w.put_state_event(kRoom, encryption); }));
-  auto encrypted = run(queue_->enqueue(kRoom, "m.room.message", "{}"));
-  ASSERT_FALSE(encrypted);
-  EXPECT_EQ(encrypted.error().message(),
-            "the room is encrypted, and sending encrypted messages is not supported yet");
-  EXPECT_TRUE(echoes().empty());
-  auto cleared = encryption;
-  cleared["content"] = nlohmann::json::object();
-  ASSERT_TRUE(
-      rooms->write([&](rooms::RoomStoreWriter& w) { return w.put_state_event(kRoom, cleared); }));
   const auto echo = enqueue("hello");
   auto sent = wait_for([](const auto& e) { return all_sent(e, 1); });
   ASSERT_TRUE(all_sent(sent, 1));
@@ -314,54 +298,6 @@ TEST_F(SendQueueTest, RoomsNotJoinedAreRefusedAndStoredEventsForgotten) {
     return w.append_timeline(kRoom, nlohmann::json::array({event}), false, std::nullopt);
   }));
   EXPECT_TRUE(wait_for([](const auto& e) { return e.empty(); }).empty());
-}
-
-TEST_F(SendQueueTest, EntriesOfARoomThatTurnedEncryptedFailAndAreKept) {
-  ASSERT_TRUE(rooms->write(
-      [](rooms::RoomStoreWriter& w) { return w.set_membership(kRoom, rooms::Membership::join); }));
-  server_.unreachable();
-  start_queue(true);
-  const auto first = enqueue("one");
-  enqueue("two");
-  std::this_thread::sleep_for(20ms);
-  queue_.reset();
-  std::this_thread::sleep_for(30ms);  // the stopped room task ends
-  reopen();
-
-  // The room turns encrypted while the queue is down; both entries are reloaded afterwards.
-  const auto encryption = nlohmann::json{
-      {"type", "m.room.encryption"}, {"state_key", ""},
-      {"event_id", "$encryption"},   {"sender", "@other:example.org"},
-      {"origin_server_ts", 1},       {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
-  ASSERT_TRUE(rooms->write(
-      [&](rooms::RoomStoreWriter& w) { return w.put_state_event(kRoom, encryption); }));
-  server_.reachable();
-  start_queue(true);
-  const auto refusal = "the room is encrypted, and sending encrypted messages is not supported yet";
-  auto current =
-      wait_for([](const auto& e) { return !e.empty() && e[0].state == SendState::failed; });
-  ASSERT_EQ(current.size(), 2u);
-  EXPECT_EQ(current[0].state, SendState::failed);
-  EXPECT_EQ(current[0].error, refusal);
-  EXPECT_EQ(current[1].state, SendState::sending);
-
-  // A retry meets the same check; nothing ever reaches the server, and the failure is kept.
-  ASSERT_TRUE(run(queue_->retry(kRoom, first.transaction_id)));
-  current = wait_for([](const auto& e) { return !e.empty() && e[0].state == SendState::failed; });
-  EXPECT_EQ(current[0].error, refusal);
-  std::this_thread::sleep_for(30ms);
-  EXPECT_TRUE(server_.sent().empty());
-
-  queue_.reset();
-  std::this_thread::sleep_for(30ms);
-  reopen();
-  start_queue(true);
-  current =
-      wait_for([](const auto& e) { return e.size() == 2 && e[0].state == SendState::failed; });
-  ASSERT_EQ(current.size(), 2u);
-  EXPECT_EQ(current[0].state, SendState::failed);
-  EXPECT_EQ(current[0].error, refusal);
-  EXPECT_TRUE(server_.sent().empty());
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ struct SyncService::Loop : std::enable_shared_from_this<Loop> {
         rooms(parts.rooms),
         user_id(parts.own_user_id.as_string()),
         settings(parts.settings),
+        after_store(parts.after_store),
         backoff(settings.initial_backoff, settings.max_backoff),
         offline_backoff(settings.initial_backoff, settings.max_offline_backoff) {}
 
@@ -117,6 +118,8 @@ struct SyncService::Loop : std::enable_shared_from_this<Loop> {
   const std::weak_ptr<rooms::RoomStore> rooms;
   const std::string user_id;
   const SyncSettings settings;
+  const std::function<asio::awaitable<void>(std::shared_ptr<const rooms::StoreChanges>)>
+      after_store;
   SyncBackoff backoff;
   SyncBackoff offline_backoff;
 };
@@ -272,6 +275,8 @@ asio::awaitable<Expected<Unit, Error>> SyncService::Loop::sync_once() {
   }
   since = std::move((*stored)->next_batch);
   quick_next = false;
+  if (after_store)
+    co_await after_store((*stored)->changes);
   co_return Unit{};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +45,11 @@ struct SyncServiceParts {
   std::weak_ptr<rooms::RoomStore> rooms;
   ids::UserId own_user_id;
   SyncSettings settings;
+  // Runs after each stored response, before the next request, with what the response changed
+  // (the encryption layer's turn: it takes the to-device events and decrypts new events). Its
+  // failures are its own to report; none: nothing runs.
+  std::function<boost::asio::awaitable<void>(std::shared_ptr<const rooms::StoreChanges>)>
+      after_store;
 };
 
 // The sync loop of one client: classic `/sync` long-polls with an uploaded filter, each

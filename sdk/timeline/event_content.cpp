@@ -85,7 +85,13 @@ EventContent content_of_event(const json& event, const json* latest_edit,
         replacement && replacement->is_object())
       return message_like(type, *replacement, poll);
   }
-  return message_like(type, *content, poll);
+  auto out = message_like(type, *content, poll);
+  if (out.kind == ContentKind::unable_to_decrypt) {
+    if (const auto* cause = value_at(event, kUndecryptableCausePointer);
+        cause && cause->is_string())
+      out.undecryptable_cause = cause->get<std::string>();
+  }
+  return out;
 }
 
 EventContent content_of_outgoing(std::string_view event_type, const json& content) {

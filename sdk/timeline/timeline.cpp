@@ -529,6 +529,8 @@ awaitable<void> Timeline::take_store_change(const rooms::StoreChanges& change, b
   const std::string& room_id = setup_.room_id;
   const auto appended = change.timelines.find(room_id);
   const bool grew = appended != change.timelines.end();
+  // Events already shown were rewritten (decrypted): the run is read afresh.
+  missed = missed || change.rewritten_timelines.contains(room_id);
   bool changed = false;
   if (std::holds_alternative<focus::Live>(setup_.focus) && (grew || missed)) {
     std::optional<std::int64_t> newest;

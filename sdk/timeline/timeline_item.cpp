@@ -11,7 +11,7 @@ bool operator==(const EventContent& a, const EventContent& b) {
   return same_json && a.kind == b.kind && a.event_type == b.event_type && a.msgtype == b.msgtype &&
          a.body == b.body && a.html == b.html && a.state_key == b.state_key &&
          a.membership_change == b.membership_change && a.poll == b.poll &&
-         a.algorithm == b.algorithm;
+         a.algorithm == b.algorithm && a.undecryptable_cause == b.undecryptable_cause;
 }
 
 const std::string& TimelineItem::id() const {

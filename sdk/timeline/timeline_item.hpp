@@ -5,6 +5,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -66,9 +67,18 @@ struct EventContent {
   std::optional<std::string> membership_change;
   std::optional<PollResults> poll;
   std::string algorithm;  // undecryptable events: the encryption algorithm
+  // Undecryptable events: why the encryption layer could not decrypt it (see
+  // `kUndecryptableCausePointer`); none before it tried.
+  std::optional<std::string> undecryptable_cause;
 
   friend bool operator==(const EventContent& a, const EventContent& b);
 };
+
+// Where the encryption layer notes, in a cached event it could not decrypt, why not: a member of
+// the event's `unsigned` object, written over whatever the server may have put there.
+inline constexpr std::string_view kUndecryptableCauseKey = "org.halvorsine.undecryptable_cause";
+inline constexpr const char* kUndecryptableCausePointer =
+    "/unsigned/org.halvorsine.undecryptable_cause";
 
 struct Reaction {
   std::string key;

@@ -128,8 +128,13 @@ class SyncAgainstSynapse : public ::testing::Test {
     auto api = std::make_shared<api::ApiClient>(http, *api::parse_homeserver_url(base_url),
                                                 [token] { return std::optional(token); });
     api_ = api;
-    service_ = SyncService::create({io_.get_executor(), blocking_.get_executor(), api, rooms_,
-                                    *ids::parse_user_id(me.id()), settings_});
+    service_ = SyncService::create({io_.get_executor(),
+                                    blocking_.get_executor(),
+                                    api,
+                                    rooms_,
+                                    *ids::parse_user_id(me.id()),
+                                    settings_,
+                                    {}});
   }
 
   void start() {
@@ -476,8 +481,13 @@ TEST(SyncAgainstAStoppedSynapse, ReportsOfflineAndKeepsTrying) {
     settings.initial_backoff = 100ms;
     settings.max_offline_backoff = 300ms;
     std::shared_ptr<rooms::RoomStore> room_store = std::move(*rooms);
-    auto service = SyncService::create({io.get_executor(), blocking.get_executor(), api, room_store,
-                                        *ids::parse_user_id(me.user_id), settings});
+    auto service = SyncService::create({io.get_executor(),
+                                        blocking.get_executor(),
+                                        api,
+                                        room_store,
+                                        *ids::parse_user_id(me.user_id),
+                                        settings,
+                                        {}});
     service->start();
     ASSERT_TRUE(eventually(
         [&] { return service->room_list_load_state().get().phase == RoomListLoadPhase::running; }));

@@ -1,0 +1,121 @@
+//! The encryption state machine of the Matrix layer, reached from C++.
+//!
+//! The surface is narrow on purpose: text (JSON) in and out, one machine per signed-in device,
+//! and no network I/O. The C++ side feeds what sync received, sends the requests the machine
+//! asks for and hands their responses back. Every call blocks until the machine has answered,
+//! so it is made from the caller's blocking pool; the machine's own asynchronous work runs on
+//! one Tokio runtime owned by this library.
+
+mod attachments;
+mod decryption;
+mod errors;
+mod machine;
+mod requests;
+mod runtime;
+
+pub use attachments::{decrypt_attachment, encrypt_attachment};
+pub use machine::{Machine, open_machine};
+
+#[cxx::bridge(namespace = "halvorsine::sdk::crypto::bridge")]
+mod ffi {
+    /// An attachment encrypted for upload: the ciphertext and the JSON of its key, IV and hash
+    /// (an encrypted-file record without its `url`).
+    struct EncryptedAttachment {
+        ciphertext: Vec<u8>,
+        info_json: String,
+    }
+
+    extern "Rust" {
+        type Machine;
+
+        /// Opens (or creates) the machine of `user_id`'s device `device_id` over the crypto store
+        /// in `store_dir`. `key` is a raw 32-byte store key or empty; without a key, a non-empty
+        /// `passphrase_given` makes `passphrase` the store's passphrase; with neither the store
+        /// is not sealed.
+        fn open_machine(
+            store_dir: &str,
+            user_id: &str,
+            device_id: &str,
+            key: &[u8],
+            passphrase_given: bool,
+            passphrase: &str,
+        ) -> Result<Box<Machine>>;
+
+        /// The device's public identity keys: {"ed25519", "curve25519"}.
+        fn identity_keys(self: &Machine) -> String;
+
+        /// Takes what one sync brought: {"to_device_events": [...], "changed": [...],
+        /// "left": [...], "one_time_key_counts": {...}, "unused_fallback_key_types": [...] or
+        /// null}. `trust` is 0 to decrypt from any device, 1 to require cross-signed (or legacy)
+        /// senders. Answers {"room_keys": [{"room_id", "session_id"}]}: the room keys that
+        /// arrived, so that events waiting for them can be decrypted again.
+        fn receive_sync_changes(self: &Machine, changes_json: &str, trust: u8) -> Result<String>;
+
+        /// The requests the machine wants sent now, as a JSON array (see `requests.rs`).
+        fn outgoing_requests(self: &Machine) -> Result<String>;
+
+        /// Hands back the homeserver's answer (JSON body, success status) to the request `id`
+        /// of kind `kind`.
+        fn mark_request_as_sent(
+            self: &Machine,
+            id: &str,
+            kind: &str,
+            response_json: &str,
+        ) -> Result<()>;
+
+        /// Starts tracking the devices of these users (a JSON array of user ids).
+        fn update_tracked_users(self: &Machine, users_json: &str) -> Result<()>;
+
+        /// A key-claim request for the devices of these users that have no Olm session yet;
+        /// "null" when none is needed.
+        fn missing_sessions(self: &Machine, users_json: &str) -> Result<String>;
+
+        /// Makes sure the room's current room key is shared with these users' devices; answers
+        /// the to-device requests to send (a JSON array). `settings_json`: {"history_visibility",
+        /// "rotation_period_ms", "rotation_period_msgs", "only_cross_signed"}.
+        fn share_room_key(
+            self: &Machine,
+            room_id: &str,
+            users_json: &str,
+            settings_json: &str,
+        ) -> Result<String>;
+
+        /// Encrypts one event's content for the room; answers the `m.room.encrypted` content.
+        fn encrypt_room_event(
+            self: &Machine,
+            room_id: &str,
+            event_type: &str,
+            content_json: &str,
+        ) -> Result<String>;
+
+        /// Decrypts one `m.room.encrypted` event of the room. Answers {"event": the decrypted
+        /// event} or {"utd": {"session_id", "cause"}} where cause names why it could not be
+        /// decrypted.
+        fn decrypt_room_event(
+            self: &Machine,
+            room_id: &str,
+            event_json: &str,
+            trust: u8,
+        ) -> Result<String>;
+
+        /// When the account has no cross-signing identity on the server (after the own keys
+        /// are known), makes one and answers the requests that publish it, in order (JSON
+        /// array: a keys upload, "signing_keys_upload", "signature_upload"); an empty array
+        /// when the account has one already.
+        fn bootstrap_cross_signing(self: &Machine) -> Result<String>;
+
+        /// The signed-in user's devices as the machine knows them: [{"device_id",
+        /// "locally_trusted", "cross_signed_by_owner"}].
+        fn own_devices(self: &Machine) -> Result<String>;
+
+        /// {"device_verified", "has_master", "has_self_signing", "has_user_signing",
+        /// "backup_enabled"}.
+        fn status(self: &Machine) -> Result<String>;
+
+        fn encrypt_attachment(data: &[u8]) -> Result<EncryptedAttachment>;
+        /// Decrypts an attachment after checking the ciphertext's hash against `info_json`.
+        fn decrypt_attachment(ciphertext: &[u8], info_json: &str) -> Result<Vec<u8>>;
+    }
+}
+
+pub use ffi::EncryptedAttachment;

@@ -1,0 +1,158 @@
+#include "sdk/crypto/crypto_bridge.hpp"
+
+#include <variant>
+
+#include "halvorsine_crypto_bridge/src/lib.rs.h"
+#include "rust/cxx.h"
+
+namespace halvorsine::sdk::crypto {
+namespace {
+
+namespace ffi = halvorsine::sdk::crypto::bridge;
+
+rust::Str str(std::string_view text) {
+  return rust::Str(text.data(), text.size());
+}
+
+// Runs one bridge call, turning the exception cxx throws for a Rust error into an error value.
+template <class Call>
+auto guarded(Call&& call) -> Expected<decltype(call()), Error> {
+  try {
+    return call();
+  } catch (const rust::Error& error) {
+    return unexpected(Error::local(error.what()));
+  }
+}
+
+template <class Call>
+Expected<std::string, Error> text_of(Call&& call) {
+  auto answered = guarded([&] { return std::string(call()); });
+  return answered;
+}
+
+}  // namespace
+
+struct CryptoBridge::Impl {
+  rust::Box<ffi::Machine> machine;
+};
+
+CryptoBridge::CryptoBridge(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CryptoBridge::~CryptoBridge() = default;
+
+Expected<std::unique_ptr<CryptoBridge>, Error> CryptoBridge::open(
+    const std::filesystem::path& directory, std::string_view user_id, std::string_view device_id,
+    const std::optional<store::StoreSecret>& secret) {
+  rust::Slice<const std::uint8_t> key;
+  bool passphrase_given = false;
+  std::string_view passphrase;
+  if (secret) {
+    if (const auto* raw = std::get_if<store::StoreKey>(&*secret)) {
+      key = rust::Slice<const std::uint8_t>(raw->bytes().data(), raw->bytes().size());
+    } else {
+      passphrase_given = true;
+      passphrase = std::get<store::StorePassphrase>(*secret).text();
+    }
+  }
+  const std::string dir = directory.string();
+  auto opened = guarded([&] {
+    return ffi::open_machine(str(dir), str(user_id), str(device_id), key, passphrase_given,
+                             str(passphrase));
+  });
+  if (!opened)
+    return unexpected(std::move(opened.error()));
+  return std::unique_ptr<CryptoBridge>(
+      new CryptoBridge(std::make_unique<Impl>(Impl{std::move(*opened)})));
+}
+
+std::string CryptoBridge::identity_keys() const {
+  return std::string(impl_->machine->identity_keys());
+}
+
+Expected<std::string, Error> CryptoBridge::receive_sync_changes(std::string_view changes_json,
+                                                                SenderTrust trust) const {
+  return text_of([&] {
+    return impl_->machine->receive_sync_changes(str(changes_json),
+                                                static_cast<std::uint8_t>(trust));
+  });
+}
+
+Expected<std::string, Error> CryptoBridge::outgoing_requests() const {
+  return text_of([&] { return impl_->machine->outgoing_requests(); });
+}
+
+Expected<Unit, Error> CryptoBridge::mark_request_as_sent(std::string_view id, std::string_view kind,
+                                                         std::string_view response_json) const {
+  return guarded([&] {
+    impl_->machine->mark_request_as_sent(str(id), str(kind), str(response_json));
+    return Unit{};
+  });
+}
+
+Expected<Unit, Error> CryptoBridge::update_tracked_users(std::string_view users_json) const {
+  return guarded([&] {
+    impl_->machine->update_tracked_users(str(users_json));
+    return Unit{};
+  });
+}
+
+Expected<std::string, Error> CryptoBridge::missing_sessions(std::string_view users_json) const {
+  return text_of([&] { return impl_->machine->missing_sessions(str(users_json)); });
+}
+
+Expected<std::string, Error> CryptoBridge::share_room_key(std::string_view room_id,
+                                                          std::string_view users_json,
+                                                          std::string_view settings_json) const {
+  return text_of([&] {
+    return impl_->machine->share_room_key(str(room_id), str(users_json), str(settings_json));
+  });
+}
+
+Expected<std::string, Error> CryptoBridge::encrypt_room_event(std::string_view room_id,
+                                                              std::string_view event_type,
+                                                              std::string_view content_json) const {
+  return text_of([&] {
+    return impl_->machine->encrypt_room_event(str(room_id), str(event_type), str(content_json));
+  });
+}
+
+Expected<std::string, Error> CryptoBridge::decrypt_room_event(std::string_view room_id,
+                                                              std::string_view event_json,
+                                                              SenderTrust trust) const {
+  return text_of([&] {
+    return impl_->machine->decrypt_room_event(str(room_id), str(event_json),
+                                              static_cast<std::uint8_t>(trust));
+  });
+}
+
+Expected<std::string, Error> CryptoBridge::bootstrap_cross_signing() const {
+  return text_of([&] { return impl_->machine->bootstrap_cross_signing(); });
+}
+
+Expected<std::string, Error> CryptoBridge::own_devices() const {
+  return text_of([&] { return impl_->machine->own_devices(); });
+}
+
+Expected<std::string, Error> CryptoBridge::status() const {
+  return text_of([&] { return impl_->machine->status(); });
+}
+
+Expected<EncryptedAttachment, Error> encrypt_attachment(std::span<const std::uint8_t> data) {
+  return guarded([&] {
+    auto encrypted =
+        ffi::encrypt_attachment(rust::Slice<const std::uint8_t>(data.data(), data.size()));
+    return EncryptedAttachment{
+        std::vector<std::uint8_t>(encrypted.ciphertext.begin(), encrypted.ciphertext.end()),
+        std::string(encrypted.info_json)};
+  });
+}
+
+Expected<std::vector<std::uint8_t>, Error> decrypt_attachment(
+    std::span<const std::uint8_t> ciphertext, std::string_view file_json) {
+  return guarded([&] {
+    auto plain = ffi::decrypt_attachment(
+        rust::Slice<const std::uint8_t>(ciphertext.data(), ciphertext.size()), str(file_json));
+    return std::vector<std::uint8_t>(plain.begin(), plain.end());
+  });
+}
+
+}  // namespace halvorsine::sdk::crypto

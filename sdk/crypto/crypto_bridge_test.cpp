@@ -1,0 +1,134 @@
+#include "sdk/crypto/crypto_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "sdk/store/testing/temp_directory.hpp"
+
+namespace halvorsine::sdk::crypto {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kUser = "@alice:example.org";
+constexpr const char* kDevice = "ALICEDEVICE";
+
+std::optional<store::StoreSecret> secret(const char* passphrase) {
+  return store::store_secret_from_passphrase(std::string(passphrase));
+}
+
+class CryptoBridgeTest : public ::testing::Test {
+ protected:
+  Expected<std::unique_ptr<CryptoBridge>, Error> open(const std::optional<store::StoreSecret>& key,
+                                                      const char* device = kDevice) {
+    return CryptoBridge::open(temp.path() / "crypto", kUser, device, key);
+  }
+
+  store::testing::TempDirectory temp;
+};
+
+TEST_F(CryptoBridgeTest, ANewDeviceAsksToUploadItsKeysAndKeepsItsIdentityAcrossReopening) {
+  std::string identity;
+  {
+    auto machine = open(secret("a passphrase"));
+    ASSERT_TRUE(machine) << machine.error();
+    identity = (*machine)->identity_keys();
+    auto requests = (*machine)->outgoing_requests();
+    ASSERT_TRUE(requests) << requests.error();
+    const auto parsed = json::parse(*requests);
+    ASSERT_FALSE(parsed.empty());
+    EXPECT_EQ(parsed[0]["kind"], "keys_upload");
+    EXPECT_EQ(parsed[0]["body"]["device_keys"]["device_id"], kDevice);
+    EXPECT_FALSE(parsed[0]["body"]["one_time_keys"].empty());
+  }
+  auto reopened = open(secret("a passphrase"));
+  ASSERT_TRUE(reopened) << reopened.error();
+  EXPECT_EQ((*reopened)->identity_keys(), identity);
+}
+
+TEST_F(CryptoBridgeTest, TheStoreOpensOnlyWithItsSecretAndForItsDevice) {
+  const auto key = secret("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
+  ASSERT_TRUE(open(key));
+  // No key text of the store may reach the error.
+  for (const auto& wrong :
+       {secret("+/8AAQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0="), secret("a passphrase")}) {
+    auto refused = open(wrong);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message().find("AAECAwQF"), std::string::npos);
+  }
+  EXPECT_FALSE(open(key, "OTHERDEVICE"));
+}
+
+TEST_F(CryptoBridgeTest, BadInputGetsAClearErrorAndChangesNothing) {
+  auto machine = open(std::nullopt);
+  ASSERT_TRUE(machine) << machine.error();
+  const auto& m = **machine;
+  struct Case {
+    const char* what;
+    Expected<std::string, Error> result;
+  };
+  const Case cases[] = {
+      {"not JSON", m.receive_sync_changes("{", SenderTrust::any)},
+      {"bad user id", m.missing_sessions(R"(["alice"])")},
+      {"bad room id", m.encrypt_room_event("room", "m.room.message", "{}")},
+      {"no room key shared", m.encrypt_room_event("!room:example.org", "m.room.message", "{}")},
+      {"not an event", m.decrypt_room_event("!room:example.org", "[]", SenderTrust::any)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.result) << c.what;
+    EXPECT_FALSE(c.result.error().message().empty()) << c.what;
+  }
+  EXPECT_FALSE(m.mark_request_as_sent("id", "no_such_kind", "{}"));
+  // The machine still works afterwards.
+  EXPECT_TRUE(m.outgoing_requests());
+}
+
+TEST_F(CryptoBridgeTest, AMalformedEncryptedEventIsUndecryptableNotAnError) {
+  auto machine = open(std::nullopt);
+  ASSERT_TRUE(machine) << machine.error();
+  const json event = {{"type", "m.room.encrypted"},
+                      {"event_id", "$e"},
+                      {"sender", "@bob:example.org"},
+                      {"origin_server_ts", 1},
+                      {"content",
+                       {{"algorithm", "m.megolm.v1.aes-sha2"},
+                        {"ciphertext", "not a group message"},
+                        {"device_id", "BOB"},
+                        {"session_id", "SESSION"}}}};
+  auto answer = (*machine)->decrypt_room_event("!room:example.org", event.dump(), SenderTrust::any);
+  ASSERT_TRUE(answer) << answer.error();
+  const auto parsed = json::parse(*answer);
+  ASSERT_TRUE(parsed.contains("utd")) << *answer;
+  EXPECT_EQ(parsed["utd"]["cause"], "unknown");
+}
+
+TEST(AttachmentCrypto, RoundTripsAndRefusesATamperedCiphertextOrHash) {
+  const std::vector<std::uint8_t> data = {'p', 'n', 'g', 0, 1, 2, 3, 255};
+  auto first = encrypt_attachment(data);
+  auto second = encrypt_attachment(data);
+  ASSERT_TRUE(first && second);
+  // A fresh key and IV each time.
+  const auto info = json::parse(first->info_json);
+  EXPECT_NE(info["key"]["k"], json::parse(second->info_json)["key"]["k"]);
+  EXPECT_NE(info["iv"], json::parse(second->info_json)["iv"]);
+  EXPECT_EQ(info["v"], "v2");
+  EXPECT_NE(first->ciphertext, data);
+
+  auto plain = decrypt_attachment(first->ciphertext, first->info_json);
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(*plain, data);
+
+  auto flipped = first->ciphertext;
+  flipped[0] ^= 1;
+  EXPECT_FALSE(decrypt_attachment(flipped, first->info_json));
+  auto wrong_hash = info;
+  wrong_hash["hashes"]["sha256"] = json::parse(second->info_json)["hashes"]["sha256"];
+  EXPECT_FALSE(decrypt_attachment(first->ciphertext, wrong_hash.dump()));
+  EXPECT_FALSE(decrypt_attachment(first->ciphertext, "{}"));
+}
+
+}  // namespace
+}  // namespace halvorsine::sdk::crypto

@@ -1,0 +1,294 @@
+#include "sdk/crypto/encryption.hpp"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "sdk/client/blocking_work.hpp"
+#include "sdk/crypto/crypto_log.hpp"
+#include "sdk/crypto/outgoing_request.hpp"
+#include "sdk/crypto/room_event_decryption.hpp"
+#include "sdk/rooms/room_store.hpp"
+#include "sdk/sync/encryption_inbox.hpp"
+
+namespace halvorsine::sdk::crypto {
+namespace {
+
+using nlohmann::json;
+
+// To-device events handed to the machine per call.
+constexpr std::size_t kToDeviceBatch = 200;
+
+Error store_closed() {
+  return Error::local("the store was closed");
+}
+
+Expected<json, Error> parse(const Expected<std::string, Error>& text) {
+  if (!text)
+    return unexpected(text.error());
+  auto value = json::parse(*text, nullptr, false);
+  if (value.is_discarded())
+    return unexpected(Error::local("the encryption bridge answered malformed JSON"));
+  return value;
+}
+
+SenderTrust sender_trust(const client::EncryptionSettings& settings) {
+  return settings.decryption_trust == client::EncryptionSettings::DecryptionTrust::untrusted
+             ? SenderTrust::any
+             : SenderTrust::cross_signed_or_legacy;
+}
+
+// What the sync inbox holds, handed to the machine; answers the room keys that arrived. The
+// to-device events are taken out of the inbox only once the machine has them.
+Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStore& store,
+                                 SenderTrust trust) {
+  json room_keys = json::array();
+  auto lists = sync::take_device_list_changes(store);
+  if (!lists)
+    return unexpected(std::move(lists.error()));
+  auto counts = sync::one_time_key_counts(store);
+  if (!counts)
+    return unexpected(std::move(counts.error()));
+  auto fallback = sync::unused_fallback_key_types(store);
+  if (!fallback)
+    return unexpected(std::move(fallback.error()));
+  json changed = json::array();
+  json left = json::array();
+  for (const auto& [user, change] : *lists)
+    (change == sync::DeviceListChange::left ? left : changed).push_back(user);
+  bool first = true;
+  for (;;) {
+    auto events = sync::pending_to_device_events(store, kToDeviceBatch);
+    if (!events)
+      return unexpected(std::move(events.error()));
+    if (events->empty() && !first)
+      break;
+    json to_device = json::array();
+    for (const auto& event : *events) {
+      auto parsed = json::parse(event.event_json, nullptr, false);
+      if (!parsed.is_discarded())
+        to_device.push_back(std::move(parsed));
+    }
+    json changes = {{"to_device_events", std::move(to_device)},
+                    {"one_time_key_counts", *counts},
+                    {"unused_fallback_key_types", *fallback ? json(**fallback) : json(nullptr)}};
+    if (first) {
+      changes["changed"] = changed;
+      changes["left"] = left;
+    }
+    auto taken = parse(machine.receive_sync_changes(changes.dump(), trust));
+    if (!taken)
+      return unexpected(std::move(taken.error()));
+    for (auto& key : (*taken)["room_keys"])
+      room_keys.push_back(std::move(key));
+    if (!events->empty()) {
+      if (auto removed = sync::remove_to_device_events(store, events->back().id); !removed)
+        return unexpected(std::move(removed.error()));
+    }
+    first = false;
+    if (events->size() < kToDeviceBatch)
+      break;
+  }
+  return room_keys;
+}
+
+}  // namespace
+
+Expected<std::shared_ptr<Encryption>, Error> Encryption::open(
+    EncryptionParts parts, const std::filesystem::path& store_directory, std::string_view user_id,
+    std::string_view device_id, const std::optional<store::StoreSecret>& secret) {
+  auto machine = CryptoBridge::open(store_directory, user_id, device_id, secret);
+  if (!machine)
+    return unexpected(std::move(machine.error()));
+  crypto_log().info("encryption opened for device {}", device_id);
+  return std::shared_ptr<Encryption>(new Encryption(std::move(parts), std::move(*machine)));
+}
+
+Encryption::Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine)
+    : parts_(std::move(parts)), machine_(std::move(machine)), requests_(parts_.executor) {}
+
+// g++ 12 takes the coroutine frame's own operator delete for a mismatch with the frame
+// allocator it inlined (a known false positive of -Wmismatched-new-delete with coroutines).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
+    std::shared_ptr<const rooms::StoreChanges> changes) {
+  auto self = shared_from_this();
+  auto rooms = parts_.rooms;
+  json room_keys = json::array();
+  if (changes && changes->encryption) {
+    auto feed = [&]() -> Expected<json, Error> {
+      auto store = rooms.lock();
+      if (!store)
+        return unexpected(store_closed());
+      return feed_inbox(*machine_, store->account_store(), sender_trust(parts_.settings));
+    };
+    auto fed = co_await client::run_blocking(feed);
+    if (!fed)
+      co_return unexpected(std::move(fed.error()));
+    room_keys = std::move(*fed);
+  }
+  // Cross-signing is set up only once the own keys query went through: before that, an
+  // identity on the server cannot be told from none.
+  if (auto sent = co_await send_outgoing_requests(); !sent) {
+    crypto_log().warn("encryption requests failed: {}", sent.error().message());
+  } else if (parts_.settings.auto_enable_cross_signing && !cross_signing_checked_.exchange(true)) {
+    if (auto set_up = co_await set_up_cross_signing(); !set_up)
+      crypto_log().warn("cross-signing could not be set up: {}", set_up.error().message());
+  }
+
+  // The rooms' new events, and the cached events whose key just arrived.
+  std::map<std::string, std::set<std::string>> keys_by_room;
+  for (const auto& key : room_keys) {
+    if (key.contains("room_id") && key.contains("session_id"))
+      keys_by_room[key["room_id"].get<std::string>()].insert(key["session_id"].get<std::string>());
+  }
+  auto decrypt = [&]() -> Expected<Unit, Error> {
+    auto store = rooms.lock();
+    if (!store)
+      return unexpected(store_closed());
+    const auto trust = sender_trust(parts_.settings);
+    if (changes) {
+      for (const auto& [room_id, append] : changes->timelines) {
+        if (auto done = decrypt_new_events(*machine_, *store, room_id, append, trust); !done)
+          return done;
+      }
+    }
+    for (const auto& [room_id, sessions] : keys_by_room) {
+      if (auto done = decrypt_waiting_events(*machine_, *store, room_id, sessions, trust); !done)
+        return done;
+    }
+    return Unit{};
+  };
+  auto decrypted = co_await client::run_blocking(decrypt);
+  state_changes_.set(state_changes_.get() + 1);
+  if (!decrypted)
+    co_return unexpected(std::move(decrypted.error()));
+  co_return Unit{};
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_outgoing_requests() {
+  auto guard = co_await requests_.acquire();
+  co_return co_await send_outgoing_locked();
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_outgoing_locked() {
+  // A response can make the machine ask for more (a keys upload after a query); the rounds end
+  // when it asks for nothing or after a bound, so that a faulty exchange cannot loop forever.
+  for (int round = 0; round < 8; ++round) {
+    auto read = [this] { return parse(machine_->outgoing_requests()); };
+    auto outgoing = co_await client::run_blocking(read);
+    if (!outgoing)
+      co_return unexpected(std::move(outgoing.error()));
+    if (outgoing->empty())
+      co_return Unit{};
+    if (auto sent = co_await send_each(outgoing->dump()); !sent)
+      co_return sent;
+  }
+  co_return Unit{};
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::set_up_cross_signing() {
+  auto guard = co_await requests_.acquire();
+  auto bootstrap = [this] { return parse(machine_->bootstrap_cross_signing()); };
+  auto requests = co_await client::run_blocking(bootstrap);
+  if (!requests)
+    co_return unexpected(std::move(requests.error()));
+  if (auto sent = co_await send_each(requests->dump()); !sent)
+    co_return sent;
+  if (!requests->empty())
+    crypto_log().info("cross-signing set up for the account");
+  co_return Unit{};
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_each(
+    const std::string& requests_json) {
+  for (const auto& request : json::parse(requests_json)) {
+    if (auto sent = co_await send_and_mark(request.dump()); !sent)
+      co_return sent;
+  }
+  co_return Unit{};
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_and_mark(
+    const std::string& request_json) {
+  const json request = json::parse(request_json);
+  auto answer = co_await send_crypto_request(*parts_.api, request);
+  if (!answer)
+    co_return unexpected(std::move(answer.error()));
+  const std::string id = request.value("id", "");
+  const std::string kind = request.value("kind", "");
+  const std::string body = answer->dump();
+  auto mark = [&]() -> Expected<Unit, Error> {
+    auto marked = machine_->mark_request_as_sent(id, kind, body);
+    if (marked && kind == "keys_query") {
+      note_own_devices();
+      state_changes_.set(state_changes_.get() + 1);
+    }
+    return marked;
+  };
+  co_return co_await client::run_blocking(mark);
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::share_room_key(
+    const std::string& room_id, const RoomKeyRecipients& recipients) {
+  const std::string users = json(recipients.users).dump();
+  // The members' devices must be known (a keys query for users not tracked yet) before
+  // sessions can be claimed and the key shared.
+  auto track = [&] { return machine_->update_tracked_users(users); };
+  if (auto tracked = co_await client::run_blocking(track); !tracked)
+    co_return tracked;
+  if (auto sent = co_await send_outgoing_locked(); !sent)
+    co_return sent;
+  auto missing = [&] { return parse(machine_->missing_sessions(users)); };
+  auto claim = co_await client::run_blocking(missing);
+  if (!claim)
+    co_return unexpected(std::move(claim.error()));
+  if (!claim->is_null()) {
+    if (auto claimed = co_await send_and_mark(claim->dump()); !claimed)
+      co_return claimed;
+  }
+  json settings = {
+      {"history_visibility", recipients.history_visibility},
+      {"only_cross_signed", parts_.settings.room_key_recipients ==
+                                client::EncryptionSettings::RoomKeyRecipients::identity_based}};
+  if (recipients.rotation_period_ms)
+    settings["rotation_period_ms"] = *recipients.rotation_period_ms;
+  if (recipients.rotation_period_msgs)
+    settings["rotation_period_msgs"] = *recipients.rotation_period_msgs;
+  const std::string settings_text = settings.dump();
+  auto share = [&] { return parse(machine_->share_room_key(room_id, users, settings_text)); };
+  auto shares = co_await client::run_blocking(share);
+  if (!shares)
+    co_return unexpected(std::move(shares.error()));
+  co_return co_await send_each(shares->dump());
+}
+
+boost::asio::awaitable<Expected<std::string, Error>> Encryption::encrypt_room_event(
+    std::string room_id, RoomKeyRecipients recipients, std::string event_type,
+    std::string content) {
+  auto self = shared_from_this();
+  {
+    auto guard = co_await requests_.acquire();
+    if (auto shared = co_await share_room_key(room_id, recipients); !shared)
+      co_return unexpected(std::move(shared.error()));
+  }
+  auto encrypt = [&] { return machine_->encrypt_room_event(room_id, event_type, content); };
+  co_return co_await client::run_blocking(encrypt);
+}
+#pragma GCC diagnostic pop
+
+void Encryption::note_own_devices() {
+  auto devices = machine_->own_devices();
+  if (!devices)
+    return;
+  std::lock_guard lock(devices_mutex_);
+  if (*devices == own_devices_)
+    return;
+  const bool first = own_devices_.empty();
+  own_devices_ = std::move(*devices);
+  if (!first)
+    own_device_changes_.set(own_device_changes_.get() + 1);
+}
+
+}  // namespace halvorsine::sdk::crypto

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/api/api_client.hpp"
+#include "sdk/client/encryption_settings.hpp"
+#include "sdk/crypto/crypto_bridge.hpp"
+#include "sdk/crypto/request_lock.hpp"
+#include "sdk/error.hpp"
+#include "sdk/expected.hpp"
+#include "sdk/observable/observable_value.hpp"
+#include "sdk/store/store_secret.hpp"
+
+namespace halvorsine::sdk::rooms {
+class RoomStore;
+struct StoreChanges;
+}  // namespace halvorsine::sdk::rooms
+
+namespace halvorsine::sdk::crypto {
+
+// Who a room's key goes to, and how the room asks its key to be handled.
+struct RoomKeyRecipients {
+  std::vector<std::string> users;  // joined and invited members, the own user included
+  std::string history_visibility = "shared";
+  std::optional<std::uint64_t> rotation_period_ms;
+  std::optional<std::uint64_t> rotation_period_msgs;
+};
+
+struct EncryptionParts {
+  boost::asio::any_io_executor executor;
+  std::shared_ptr<const api::ApiClient> api;  // authenticated as the device's user
+  std::weak_ptr<rooms::RoomStore> rooms;
+  client::EncryptionSettings settings;
+};
+
+// The end-to-end encryption of one signed-in device: its state machine (over the crypto store
+// beside the account store) and the traffic it needs.
+//
+// - After each stored sync response, `after_sync` hands the machine what sync received for it,
+//   sends the requests the machine asks for, and decrypts the room events that arrived. Events
+//   whose key arrives later are decrypted again then. Decrypted events take the place of the
+//   encrypted ones in the room store's cached timeline, so that every reader sees them; an
+//   event that cannot be decrypted is left encrypted, with its cause noted.
+// - `encrypt_room_event` makes sure the room's members' devices are known, have Olm sessions
+//   and hold the room's current key, then encrypts.
+//
+// Thread-safe. Requests to the homeserver go one at a time.
+class Encryption : public std::enable_shared_from_this<Encryption> {
+ public:
+  // Opens the machine of `user_id`'s device `device_id` over the crypto store in
+  // `store_directory`, sealed with `secret` as the account store is. Blocking.
+  static Expected<std::shared_ptr<Encryption>, Error> open(
+      EncryptionParts parts, const std::filesystem::path& store_directory, std::string_view user_id,
+      std::string_view device_id, const std::optional<store::StoreSecret>& secret);
+
+  const CryptoBridge& machine() const { return *machine_; }
+  const client::EncryptionSettings& settings() const { return parts_.settings; }
+
+  // Counts the changes of the signed-in user's devices that key queries brought (new devices,
+  // changed keys or trust); starts at 0.
+  ObservableValue<std::uint64_t>& own_device_changes() { return own_device_changes_; }
+  // Counts the turns after which the encryption's state may read differently (after each sync
+  // and each key query); starts at 0. Readers compare what they read with what they had.
+  ObservableValue<std::uint64_t>& state_changes() { return state_changes_; }
+
+  boost::asio::awaitable<Expected<Unit, Error>> after_sync(
+      std::shared_ptr<const rooms::StoreChanges> changes);
+
+  // Sends every request the machine asks for, until it asks for none.
+  boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_requests();
+
+  // The `m.room.encrypted` content (JSON text) of `content` (JSON text) of `event_type`.
+  boost::asio::awaitable<Expected<std::string, Error>> encrypt_room_event(
+      std::string room_id, RoomKeyRecipients recipients, std::string event_type,
+      std::string content);
+
+ private:
+  Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine);
+
+  boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_locked();
+  // Once per opening, when the settings ask for it: publishes a new cross-signing identity if
+  // the account has none.
+  boost::asio::awaitable<Expected<Unit, Error>> set_up_cross_signing();
+  // Sends the requests of a JSON array in order, each marked as sent; stops at a failure.
+  boost::asio::awaitable<Expected<Unit, Error>> send_each(const std::string& requests_json);
+  boost::asio::awaitable<Expected<Unit, Error>> send_and_mark(const std::string& request_json);
+  boost::asio::awaitable<Expected<Unit, Error>> share_room_key(const std::string& room_id,
+                                                               const RoomKeyRecipients& recipients);
+  // Blocking: reads what the machine knows of the own devices and counts a change.
+  void note_own_devices();
+
+  const EncryptionParts parts_;
+  const std::unique_ptr<CryptoBridge> machine_;
+  RequestLock requests_;
+  ObservableValue<std::uint64_t> own_device_changes_{0};
+  ObservableValue<std::uint64_t> state_changes_{0};
+  std::atomic<bool> cross_signing_checked_{false};
+  std::mutex devices_mutex_;
+  std::string own_devices_;  // the last list read
+};
+
+}  // namespace halvorsine::sdk::crypto

@@ -1,0 +1,391 @@
+// End-to-end encryption against the run's Synapse, through the core as the page drives it: two
+// clients of ours (A, and B with a second device signed in later) in an encrypted room, and a
+// client that is restored over its store; and a client that is not ours, talking to A.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/homeserver/path_encoding.hpp"
+#include "tests/integration/list_diffs.hpp"
+#include "tests/integration/two_users.hpp"
+
+namespace halvorsine::integration {
+namespace {
+
+using namespace std::chrono_literals;
+using test_homeserver::build_path;
+
+// The entry whose content is a text (or anything else) with this body; null when none is.
+json entry_with_body(const json& list, const std::string& body) {
+  for (const auto& entry : list)
+    if (entry.at("kind") == "event" && entry.at("content").value("body", "") == body)
+      return entry;
+  return nullptr;
+}
+
+// The independent client (tests/integration/independent_client) as a child process: its stdout
+// lines, gathered by a thread, and its end.
+class IndependentClient {
+ public:
+  explicit IndependentClient(std::vector<std::string> arguments) {
+    int out[2];
+    if (::pipe(out) != 0)
+      throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      std::vector<char*> argv;
+      for (auto& argument : arguments)
+        argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    reader_ = std::thread([this, fd = out[0]] {
+      std::string pending;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+          std::lock_guard lock(mutex_);
+          lines_.push_back(pending.substr(0, end));
+          pending.erase(0, end + 1);
+        }
+      }
+      ::close(fd);
+    });
+  }
+  ~IndependentClient() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    reader_.join();
+  }
+
+  bool said(const std::string& line) const {
+    std::lock_guard lock(mutex_);
+    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class Encryption : public TwoUsers {
+ protected:
+  // A private room of A's, encrypted from its creation, with `invited` invited.
+  std::string create_encrypted_room_for(const std::string& invited) {
+    const json encryption = {{"type", "m.room.encryption"},
+                             {"state_key", ""},
+                             {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
+    return create_room(
+        a_.access_token,
+        {{"preset", "private_chat"}, {"invite", {invited}}, {"initial_state", {encryption}}});
+  }
+
+  // The same, which B joined.
+  std::string create_encrypted_room() {
+    const std::string room = create_encrypted_room_for(b_.user_id);
+    as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
+    return room;
+  }
+
+  std::uint64_t sign_in(const test_homeserver::RegisteredUser& user, const std::string& store,
+                        std::uint64_t load_listener, const json& passphrase = nullptr) {
+    const auto client =
+        handle_of(call("HalvorClient.loginPassword",
+                       args(server_.base_url(), user.user_id, user.password, "Halvorsine " + store,
+                            store_config(store, passphrase))));
+    start_and_wait_synced(client, load_listener);
+    return client;
+  }
+
+  std::uint64_t watched_timeline(std::uint64_t client, const std::string& room,
+                                 std::uint64_t listener) {
+    const auto answer = call("HalvorClient.timeline", args(room), client);
+    EXPECT_TRUE(answer.ok) << answer.value;
+    const auto timeline = answer.value.value("$handle", std::uint64_t{0});
+    EXPECT_TRUE(call("RoomTimeline.watch", args(listener), timeline).ok);
+    return timeline;
+  }
+
+  // Waits until the timeline of `listener` shows the text `body` as a remote event.
+  json wait_for_text(std::uint64_t listener, const std::string& body) {
+    json found;
+    wait_until([&] {
+      found = entry_with_body(apply_batches(driver_.events_for(listener)), body);
+      return !found.is_null() && found.at("eventId").is_string();
+    });
+    return found;
+  }
+
+  void send_text(std::uint64_t timeline, const std::string& body) {
+    const auto sent = call("RoomTimeline.sendText", args(body, nullptr), timeline);
+    ASSERT_TRUE(sent.ok) << sent.value;
+  }
+
+  // The event as the server keeps it, read by `token`'s user.
+  json server_copy(const std::string& token, const std::string& room, const std::string& id) {
+    return as(token, "GET", build_path("/_matrix/client/v3/rooms", {room, "event", id}));
+  }
+
+  // A's device keys as the server publishes them.
+  json device_keys_of(const std::string& user_id, const std::string& device_id) {
+    const auto answer = as(b_.access_token, "POST", "/_matrix/client/v3/keys/query",
+                           {{"device_keys", {{user_id, json::array({device_id})}}}});
+    return answer.value("device_keys", json::object())
+        .value(user_id, json::object())
+        .value(device_id, json());
+  }
+};
+
+TEST_F(Encryption, TwoClientsTalkAndALaterDeviceReadsOnlyWhatCameAfterIt) {
+  const std::string room = create_encrypted_room();
+  const auto a = sign_in(a_, "a", 900);
+  const auto b = sign_in(b_, "b", 901);
+  const auto a_timeline = watched_timeline(a, room, 1);
+  watched_timeline(b, room, 2);
+
+  send_text(a_timeline, "secret from A");
+  const json at_b = wait_for_text(2, "secret from A");
+  EXPECT_EQ(at_b.at("sender"), a_.user_id);
+  // The server only ever saw ciphertext.
+  const json stored = server_copy(b_.access_token, room, at_b.at("eventId"));
+  EXPECT_EQ(stored.at("type"), "m.room.encrypted") << stored;
+  EXPECT_EQ(stored.dump().find("secret from A"), std::string::npos);
+
+  const auto b_timeline = call("HalvorClient.timeline", args(room), b).value.at("$handle");
+  send_text(b_timeline, "reply from B");
+  EXPECT_EQ(wait_for_text(1, "reply from B").at("sender"), b_.user_id);
+
+  // B's second device: the earlier message was never shared with it, the next one is. The
+  // first message A sends may leave before A's sync has told it of the new device; A keeps
+  // sending until one arrives.
+  const auto b2 = sign_in(b_, "b2", 902);
+  watched_timeline(b2, room, 3);
+  json later;
+  for (int attempt = 0; attempt < 5 && later.is_null(); ++attempt) {
+    const std::string body = "after the new device " + std::to_string(attempt);
+    send_text(a_timeline, body);
+    poll_until(
+        [&] {
+          later = entry_with_body(apply_batches(driver_.events_for(3)), body);
+          return !later.is_null();
+        },
+        20s);
+  }
+  ASSERT_FALSE(later.is_null()) << "no message reached the new device";
+
+  json old;
+  wait_until([&] {
+    for (const auto& entry : apply_batches(driver_.events_for(3)))
+      if (entry.value("eventId", json()) == at_b.at("eventId"))
+        old = entry;
+    return !old.is_null();
+  });
+  EXPECT_EQ(old.at("content"),
+            json({{"type", "unableToDecrypt"}, {"reason", "historicalMessageAndBackupIsDisabled"}}))
+      << old;
+}
+
+TEST_F(Encryption, ARestoredClientKeepsItsDeviceKeysAndStillDecrypts) {
+  const std::string room = create_encrypted_room();
+  // The store is sealed with a passphrase; the crypto store beside it is too.
+  const auto a = sign_in(a_, "a", 900, "a passphrase");
+  const auto session = call("HalvorClient.session", args(), a).value;
+  const std::string device = session.at("deviceId");
+  json keys;
+  wait_until([&] {
+    keys = device_keys_of(a_.user_id, device);
+    return keys.is_object();
+  });
+
+  ASSERT_TRUE(call("HalvorClient.stopSync", args(), a).ok);
+  driver_.release(a);
+  const auto restored =
+      handle_of(call("HalvorClient.restore", args(session, store_config("a", "a passphrase"))));
+  start_and_wait_synced(restored, 901);
+  EXPECT_EQ(device_keys_of(a_.user_id, device), keys);
+
+  // B, another client of ours, sends; the restored device decrypts.
+  const auto b = sign_in(b_, "b", 902);
+  watched_timeline(restored, room, 1);
+  const auto b_timeline = watched_timeline(b, room, 2);
+  send_text(b_timeline, "to the restored device");
+  wait_for_text(1, "to the restored device");
+  EXPECT_EQ(device_keys_of(a_.user_id, device), keys);
+}
+
+TEST_F(Encryption, TwoSignInsOfOneAccountListRenameAndWatchTheirDevices) {
+  const auto first = sign_in(a_, "a", 900);
+  ASSERT_TRUE(call("HalvorClient.watchOwnDevices", args(5), first).ok);
+  const std::string first_device = call("HalvorClient.session", args(), first).value["deviceId"];
+
+  const auto second = sign_in(a_, "a2", 901);
+  const std::string second_device = call("HalvorClient.session", args(), second).value["deviceId"];
+  // The first sign-in hears of the second one from its sync.
+  wait_until([&] { return !driver_.events_for(5).empty(); });
+  for (const auto& event : driver_.events_for(5))
+    EXPECT_EQ(json::parse(event), nullptr);
+
+  // Registering the account signed a third device in, which never uploaded keys.
+  const auto listed = call("HalvorClient.devices", args(), first);
+  ASSERT_TRUE(listed.ok) << listed.value;
+  ASSERT_EQ(listed.value.size(), 3u) << listed.value;
+  EXPECT_EQ(listed.value[0].at("deviceId"), first_device);
+  EXPECT_EQ(listed.value[0].at("isCurrent"), true);
+  EXPECT_EQ(listed.value[0].at("displayName"), "Halvorsine a");
+  // The first sign-in set cross-signing up and signed itself; the others are not signed.
+  EXPECT_EQ(listed.value[0].at("isVerified"), true);
+  EXPECT_EQ(listed.value[0].at("crossSignedByOwner"), true);
+  bool second_listed = false;
+  for (std::size_t i = 1; i < listed.value.size(); ++i) {
+    const auto& other = listed.value[i];
+    second_listed = second_listed || other.at("deviceId") == second_device;
+    EXPECT_EQ(other.at("isCurrent"), false) << other;
+    EXPECT_EQ(other.at("isVerified"), false) << other;
+    EXPECT_EQ(other.at("crossSignedByOwner"), false) << other;
+  }
+  EXPECT_TRUE(second_listed) << listed.value;
+
+  ASSERT_TRUE(
+      call("HalvorClient.renameDevice", args(second_device, "Laptop / \"home\""), first).ok);
+  const auto renamed = call("HalvorClient.devices", args(), second);
+  ASSERT_TRUE(renamed.ok) << renamed.value;
+  EXPECT_EQ(renamed.value[0].at("deviceId"), second_device);
+  EXPECT_EQ(renamed.value[0].at("displayName"), "Laptop / \"home\"");
+
+  const auto unknown = call("HalvorClient.renameDevice", args("NO/SUCH DEVICE", "x"), first);
+  ASSERT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.value.at("code"), "matrix") << unknown.value;
+  EXPECT_EQ(unknown.value.at("errcode"), "M_NOT_FOUND") << unknown.value;
+}
+
+TEST_F(Encryption, TheStatusIsReportedOnceAndNotAgainWhileNothingChanges) {
+  const auto client = sign_in(a_, "a", 900);
+  // Signing in set cross-signing up, which verifies this device once the server has handed the
+  // device's new signature back; there is no secret storage and no key backup.
+  const json expected = {{"recovery", "disabled"},
+                         {"deviceVerified", true},
+                         {"backupEnabled", false},
+                         {"crossSigningComplete", true}};
+  wait_until(
+      [&] { return call("HalvorClient.encryptionStatus", args(), client).value == expected; });
+
+  ASSERT_TRUE(call("HalvorClient.watchEncryptionStatus", args(5), client).ok);
+  ASSERT_TRUE(call("HalvorClient.watchEncryptionStatus", args(6), client).ok);
+  wait_until([&] { return !driver_.events_for(5).empty() && !driver_.events_for(6).empty(); });
+  EXPECT_EQ(json::parse(driver_.events_for(5).front()), expected);
+
+  // Syncs go by (a room and a message of A's arrive); the status reads the same.
+  const std::string room = create_room(a_.access_token, {{"preset", "private_chat"}});
+  watched_timeline(client, room, 1);
+  // The loop takes the encryption's turn after each response before it asks for the next one:
+  // once "tock" shows, the turn after "tick" has passed.
+  for (const char* body : {"tick", "tock"}) {
+    send_message(a_.access_token, room, {{"msgtype", "m.text"}, {"body", body}});
+    wait_for_text(1, body);
+  }
+  EXPECT_EQ(driver_.events_for(5).size(), 1u);
+  EXPECT_EQ(driver_.events_for(6).size(), 1u);
+
+  driver_.cancel(5);
+  EXPECT_EQ(call("HalvorClient.encryptionStatus", args(), client).value, expected);
+}
+
+TEST_F(Encryption, AnEncryptedImageArrivesByteIdenticalAndATamperedHashIsRefused) {
+  const auto a = sign_in(a_, "a", 900);
+  const auto b = sign_in(b_, "b", 901);
+  testing::Bytes image = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  for (int i = 0; i < 4096; ++i)
+    image.push_back(static_cast<std::uint8_t>(i * 7));
+
+  const auto upload = [&] {
+    const auto answer = driver_.call("HalvorClient.uploadEncryptedMedia",
+                                     args(json{{"$bytes", 0}}).dump(), a, {image});
+    EXPECT_TRUE(answer.ok) << answer.json;
+    return json::parse(answer.json);
+  };
+  const json file = upload();
+  EXPECT_EQ(file.at("v"), "v2");
+  EXPECT_TRUE(file.at("url").get<std::string>().starts_with("mxc://"));
+  // The same bytes again: another upload under another key and IV.
+  const json again = upload();
+  EXPECT_NE(again.at("url"), file.at("url"));
+  EXPECT_NE(again.at("key").at("k"), file.at("key").at("k"));
+  EXPECT_NE(again.at("iv"), file.at("iv"));
+
+  const auto download = [&](const json& record) {
+    return driver_.call("HalvorClient.media", args(json{{"file", record}}, 320, 240).dump(), b);
+  };
+  const auto downloaded = download(file);
+  ASSERT_TRUE(downloaded.ok) << downloaded.json;
+  ASSERT_EQ(downloaded.attachments.size(), 1u);
+  EXPECT_EQ(downloaded.attachments[0], image);
+
+  // The server holds only ciphertext.
+  const auto mxc = file.at("url").get<std::string>().substr(6);
+  const auto slash = mxc.find('/');
+  const auto raw = server_.request("GET",
+                                   build_path("/_matrix/client/v1/media/download",
+                                              {mxc.substr(0, slash), mxc.substr(slash + 1)}),
+                                   b_.access_token);
+  EXPECT_EQ(raw.status, 200u);
+  EXPECT_NE(raw.body, std::string(image.begin(), image.end()));
+
+  json tampered = file;
+  tampered["hashes"]["sha256"] = again.at("hashes").at("sha256");
+  const auto refused = download(tampered);
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(json::parse(refused.json).at("code"), "sdk") << refused.json;
+  EXPECT_TRUE(refused.attachments.empty());
+
+  const auto no_source = call("HalvorClient.media", args(json::object(), nullptr, nullptr), b);
+  EXPECT_EQ(no_source.value.at("code"), "invalidId") << no_source.value;
+  EXPECT_TRUE(no_source.value.at("message").get<std::string>().starts_with(
+      "invalid identifier: media source: "))
+      << no_source.value;
+}
+
+TEST_F(Encryption, AnIndependentClientReadsAsMessageAndAReadsItsReply) {
+  const std::filesystem::path dir = HALVORSINE_INDEPENDENT_CLIENT_DIR;
+  if (!std::filesystem::exists(dir / "node_modules" / "matrix-js-sdk"))
+    GTEST_SKIP() << "the independent client's packages are not installed (npm ci in " << dir << ")";
+  const auto c = server_.register_user();
+  const std::string room = create_encrypted_room_for(c.user_id);
+  const auto a = sign_in(a_, "a", 900);
+  const auto timeline = watched_timeline(a, room, 1);
+
+  IndependentClient independent({"node", (dir / "client.mjs").string(), server_.base_url(),
+                                 c.user_id, c.password, room, "hello from Halvorsine",
+                                 "hello from elsewhere"});
+  wait_until([&] { return independent.said("ready"); });
+  // A shares the room key with the members the server lists when it sends.
+  wait_until([&] {
+    const auto joined = as(a_.access_token, "GET",
+                           build_path("/_matrix/client/v3/rooms", {room, "joined_members"}));
+    return joined.at("joined").contains(c.user_id);
+  });
+  send_text(timeline, "hello from Halvorsine");
+  wait_until([&] { return independent.said("received"); });
+  EXPECT_EQ(wait_for_text(1, "hello from elsewhere").at("sender"), c.user_id);
+}
+
+}  // namespace
+}  // namespace halvorsine::integration
