@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "sdk/store/kv_table.hpp"
+#include "sdk/store/private_files.hpp"
 #include "sdk/store/sqlite_transaction.hpp"
 #include "sdk/store/store_location.hpp"
 #include "sdk/store/store_protection.hpp"
@@ -63,11 +64,14 @@ Expected<StoreCipher, Error> prepare_database(SqliteConnection& connection,
   if (!cipher)
     return unexpected(std::move(cipher.error()));
 
-  std::vector<ModuleMigrations> all{own};
-  all.insert(all.end(), modules.begin(), modules.end());
-  if (auto migrated = apply_migrations(connection, all); !migrated) {
+  // The store's own tables first, and their rows in the current layout, before any module's
+  // steps (which may change rows of `kv`).
+  if (auto migrated = apply_migrations(connection, std::span(&own, 1)); !migrated)
     return unexpected(std::move(migrated.error()));
-  }
+  if (auto moved = move_older_kv_rows(connection, *cipher); !moved)
+    return unexpected(std::move(moved.error()));
+  if (auto migrated = apply_migrations(connection, modules); !migrated)
+    return unexpected(std::move(migrated.error()));
   if (auto committed = transaction->commit(); !committed) {
     return unexpected(std::move(committed.error()));
   }
@@ -88,7 +92,10 @@ Expected<std::unique_ptr<AccountStore>, AccountStore::OpenFailure> AccountStore:
   auto lock = StoreLock::acquire(*directory, settings.location);
   if (!lock)
     return unexpected(OpenFailure{lock.error().in_use, lock.error().error});
-  auto connection = SqliteConnection::open(*directory / kDatabaseFileName);
+  const auto database = *directory / kDatabaseFileName;
+  if (auto made = make_private_file(database); !made)
+    return fail(made.error());
+  auto connection = SqliteConnection::open(database);
   if (!connection)
     return fail(connection.error());
   auto cipher = prepare_database(*connection, settings, modules);
@@ -159,7 +166,7 @@ Expected<Unit, Error> AccountStore::remove(std::string_view space, std::string_v
   auto lock = enter();
   if (!lock)
     return unexpected(std::move(lock.error()));
-  return kv_remove(connection_, space, key);
+  return kv_remove(connection_, cipher_, space, key);
 }
 
 Expected<Unit, Error> AccountStore::write_batch(std::span<const KvWrite> writes) {

@@ -15,7 +15,7 @@ Expected<Unit, Error> StoreTransaction::put(std::string_view space, std::string_
 }
 
 Expected<Unit, Error> StoreTransaction::remove(std::string_view space, std::string_view key) {
-  return kv_remove(connection_, space, key);
+  return kv_remove(connection_, cipher_, space, key);
 }
 
 }  // namespace halvorsine::sdk::store
