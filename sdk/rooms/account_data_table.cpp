@@ -29,7 +29,7 @@ Expected<std::optional<std::string>, Error> read_sealed(store::StoreTransaction&
 
 Expected<Unit, Error> put_account_data(store::StoreTransaction& tx, std::string_view type,
                                        std::string_view event_json) {
-  const auto type_hash = tx.cipher().row_key({type});
+  const auto type_hash = tx.row_key(type);
   const auto sealed = tx.cipher().seal({"account_data", type_hash}, event_json);
   return sql::execute(tx.connection(),
                       "INSERT INTO account_data (type_hash, event) VALUES (?1, ?2) "
@@ -39,15 +39,15 @@ Expected<Unit, Error> put_account_data(store::StoreTransaction& tx, std::string_
 
 Expected<std::optional<std::string>, Error> get_account_data(store::StoreTransaction& tx,
                                                              std::string_view type) {
-  const auto type_hash = tx.cipher().row_key({type});
+  const auto type_hash = tx.row_key(type);
   return read_sealed(tx, "SELECT event FROM account_data WHERE type_hash = ?1",
                      {"account_data", type_hash}, sql::Blob{type_hash});
 }
 
 Expected<Unit, Error> put_room_account_data(store::StoreTransaction& tx, std::string_view room_id,
                                             std::string_view type, std::string_view event_json) {
-  const auto room_hash = tx.cipher().row_key({room_id});
-  const auto type_hash = tx.cipher().row_key({type});
+  const auto room_hash = tx.row_key(room_id);
+  const auto type_hash = tx.row_key(type);
   const auto sealed = tx.cipher().seal({"room_account_data", room_hash, type_hash}, event_json);
   return sql::execute(tx.connection(),
                       "INSERT INTO room_account_data (room_hash, type_hash, event) "
@@ -59,8 +59,8 @@ Expected<Unit, Error> put_room_account_data(store::StoreTransaction& tx, std::st
 Expected<std::optional<std::string>, Error> get_room_account_data(store::StoreTransaction& tx,
                                                                   std::string_view room_id,
                                                                   std::string_view type) {
-  const auto room_hash = tx.cipher().row_key({room_id});
-  const auto type_hash = tx.cipher().row_key({type});
+  const auto room_hash = tx.row_key(room_id);
+  const auto type_hash = tx.row_key(type);
   return read_sealed(
       tx, "SELECT event FROM room_account_data WHERE room_hash = ?1 AND type_hash = ?2",
       {"room_account_data", room_hash, type_hash}, sql::Blob{room_hash}, sql::Blob{type_hash});

@@ -17,7 +17,7 @@ constexpr std::string_view kTable = "room_timeline";
 std::optional<std::string> event_hash(store::StoreTransaction& tx, const TimelineItem& item) {
   if (item.is_gap())
     return std::nullopt;
-  return tx.cipher().row_key({item.event_id});
+  return tx.row_key(item.event_id);
 }
 
 std::int64_t bounded_count(std::size_t count) {
@@ -29,7 +29,7 @@ Expected<std::vector<TimelineItem>, Error> read_items(store::StoreTransaction& t
                                                       const char* fixed_sql,
                                                       std::string_view room_id,
                                                       std::int64_t position, std::size_t count) {
-  const auto room_hash = tx.cipher().row_key({room_id});
+  const auto room_hash = tx.row_key(room_id);
   std::vector<TimelineItem> items;
   auto read = sql::for_each_row(
       tx.connection(), fixed_sql,
@@ -66,7 +66,7 @@ Expected<bool, Error> has_cached_event(store::StoreTransaction& tx, std::string_
         found = true;
         return Unit{};
       },
-      sql::Blob{tx.cipher().row_key({room_id})}, sql::Blob{tx.cipher().row_key({event_id})});
+      sql::Blob{tx.row_key(room_id)}, sql::Blob{tx.row_key(event_id)});
   if (!read)
     return unexpected(std::move(read.error()));
   return found;
@@ -82,7 +82,7 @@ Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransac
         newest = row.column_int(0);
         return Unit{};
       },
-      sql::Blob{tx.cipher().row_key({room_id})});
+      sql::Blob{tx.row_key(room_id)});
   if (!read)
     return unexpected(std::move(read.error()));
   return newest;
@@ -90,7 +90,7 @@ Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransac
 
 Expected<Unit, Error> insert_timeline_item(store::StoreTransaction& tx, std::string_view room_id,
                                            const TimelineItem& item) {
-  const auto room_hash = tx.cipher().row_key({room_id});
+  const auto room_hash = tx.row_key(room_id);
   const auto event = event_hash(tx, item);
   const auto sealed = tx.cipher().seal_fields({kTable, room_hash, event.value_or(std::string())},
                                               {item.is_gap() ? "" : item.event_id, item.payload});
@@ -109,7 +109,7 @@ Expected<Unit, Error> remove_gap(store::StoreTransaction& tx, std::string_view r
   return sql::execute(tx.connection(),
                       "DELETE FROM room_timeline WHERE room_hash = ?1 AND position = ?2 "
                       "AND kind = ?3",
-                      sql::Blob{tx.cipher().row_key({room_id})}, position, kGapKind);
+                      sql::Blob{tx.row_key(room_id)}, position, kGapKind);
 }
 
 Expected<std::vector<TimelineItem>, Error> newest_items(store::StoreTransaction& tx,

@@ -28,7 +28,7 @@ std::optional<std::uint64_t> ts_of(std::string_view text) {
 Expected<Unit, Error> put_receipt(store::StoreTransaction& tx, std::string_view room_id,
                                   const Receipt& receipt) {
   const auto& cipher = tx.cipher();
-  const auto room_hash = cipher.row_key({room_id});
+  const auto room_hash = tx.row_key(room_id);
   const auto receipt_hash =
       cipher.row_key({receipt.receipt_type, receipt.thread_id, receipt.user_id});
   const auto sealed = cipher.seal_fields({kTable, room_hash, receipt_hash},
@@ -43,7 +43,7 @@ Expected<Unit, Error> put_receipt(store::StoreTransaction& tx, std::string_view 
 
 Expected<std::vector<Receipt>, Error> receipts_of(store::StoreTransaction& tx,
                                                   std::string_view room_id) {
-  const auto room_hash = tx.cipher().row_key({room_id});
+  const auto room_hash = tx.row_key(room_id);
   std::vector<Receipt> receipts;
   auto read = sql::for_each_row(
       tx.connection(), "SELECT receipt_hash, receipt FROM receipts WHERE room_hash = ?1",

@@ -108,14 +108,14 @@ Expected<std::optional<RoomRecord>, Error> get_room_record(store::StoreTransacti
         found = std::move(*record);
         return Unit{};
       },
-      sql::Blob{tx.cipher().row_key({room_id})});
+      sql::Blob{tx.row_key(room_id)});
   if (!read)
     return unexpected(std::move(read.error()));
   return found;
 }
 
 Expected<Unit, Error> put_room_record(store::StoreTransaction& tx, const RoomRecord& record) {
-  const auto room_hash = tx.cipher().row_key({record.room_id});
+  const auto room_hash = tx.row_key(record.room_id);
   const auto sealed = tx.cipher().seal({"rooms", room_hash}, record_json(record));
   return sql::execute(tx.connection(),
                       "INSERT INTO rooms (room_hash, record) VALUES (?1, ?2) "

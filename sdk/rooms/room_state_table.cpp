@@ -20,8 +20,7 @@ struct StateRow {
 
 StateRow state_row(store::StoreTransaction& tx, std::string_view room_id, std::string_view type,
                    std::string_view state_key) {
-  const auto& cipher = tx.cipher();
-  return {cipher.row_key({room_id}), cipher.row_key({type}), cipher.row_key({state_key})};
+  return {tx.row_key(room_id), tx.row_key(type), tx.row_key(state_key)};
 }
 
 // The sealed value holds the state key (to be read back when listing a type) and the event.
@@ -61,7 +60,7 @@ Expected<Unit, Error> clear_state(store::StoreTransaction& tx, StateSet set,
                                   std::string_view room_id) {
   const char* sql = set == StateSet::full ? "DELETE FROM room_state WHERE room_hash = ?1"
                                           : "DELETE FROM stripped_state WHERE room_hash = ?1";
-  return sql::execute(tx.connection(), sql, sql::Blob{tx.cipher().row_key({room_id})});
+  return sql::execute(tx.connection(), sql, sql::Blob{tx.row_key(room_id)});
 }
 
 Expected<std::optional<std::string>, Error> get_state_event(store::StoreTransaction& tx,
@@ -99,7 +98,7 @@ Expected<std::vector<StateEntry>, Error> state_events_of_type(store::StoreTransa
                           "type_hash = ?2"
                         : "SELECT state_key_hash, event FROM stripped_state WHERE room_hash = ?1 "
                           "AND type_hash = ?2";
-  StateRow row{tx.cipher().row_key({room_id}), tx.cipher().row_key({type}), {}};
+  StateRow row{tx.row_key(room_id), tx.row_key(type), {}};
   std::vector<StateEntry> entries;
   auto read = sql::for_each_row(
       tx.connection(), sql,

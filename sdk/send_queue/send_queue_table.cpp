@@ -23,7 +23,7 @@ struct EntryRow {
 
 EntryRow entry_row(store::StoreTransaction& tx, std::string_view room_id,
                    std::string_view transaction_id) {
-  return {tx.cipher().row_key({room_id}), tx.cipher().row_key({transaction_id})};
+  return {tx.row_key(room_id), tx.row_key(transaction_id)};
 }
 
 std::string failure_json(const LocalEcho& echo) {
@@ -41,6 +41,17 @@ void read_failure(std::string_view text, LocalEcho& echo) {
   echo.error = failure.is_object() ? failure.value("error", std::string()) : std::string();
   if (failure.is_object() && failure.contains("errcode") && failure["errcode"].is_string())
     echo.errcode = failure["errcode"].get<std::string>();
+}
+
+// Opens a stored failure, sealed for the entry's (room, transaction) context, into `echo`.
+Expected<Unit, Error> open_failure(store::StoreTransaction& tx, std::string_view room,
+                                   std::string_view transaction, std::string_view sealed,
+                                   LocalEcho& echo) {
+  auto failure = tx.cipher().open({kFailureTable, room, transaction}, sealed);
+  if (!failure)
+    return unexpected(std::move(failure.error()));
+  read_failure(*failure, echo);
+  return Unit{};
 }
 
 std::optional<std::string> sealed_failure(store::StoreTransaction& tx, const EntryRow& row,
@@ -82,11 +93,10 @@ Expected<Unit, Error> move_older_entries(store::StoreTransaction& tx) {
       return unexpected(std::move(content.error()));
     echo.content = std::move(*content);
     if (!row.column_is_null(5)) {
-      auto failure =
-          tx.cipher().open({kFailureTable, echo.room_id, echo.transaction_id}, row.column_blob(5));
-      if (!failure)
-        return unexpected(std::move(failure.error()));
-      read_failure(*failure, echo);
+      if (auto read = open_failure(tx, echo.room_id, echo.transaction_id, row.column_blob(5), echo);
+          !read) {
+        return read;
+      }
     }
     return write_entry(tx, echo);
   };
@@ -145,11 +155,10 @@ Expected<std::vector<LocalEcho>, Error> load_entries(store::StoreTransaction& tx
         echo.queued_at_ms = std::strtoll(f[3].c_str(), nullptr, 10);
         echo.content = std::move(f[4]);
         if (!row.column_is_null(3)) {
-          auto failure =
-              tx.cipher().open({kFailureTable, keys.room, keys.transaction}, row.column_blob(3));
-          if (!failure)
-            return unexpected(std::move(failure.error()));
-          read_failure(*failure, echo);
+          if (auto read = open_failure(tx, keys.room, keys.transaction, row.column_blob(3), echo);
+              !read) {
+            return read;
+          }
         }
         entries.push_back(std::move(echo));
         return Unit{};

@@ -23,7 +23,7 @@ constexpr std::string_view kDeviceListTable = "device_list_changes";
 
 Expected<Unit, Error> write_device_list_change(store::StoreTransaction& tx,
                                                std::string_view user_id, std::string_view change) {
-  const auto user_hash = tx.cipher().row_key({user_id});
+  const auto user_hash = tx.row_key(user_id);
   const auto sealed = tx.cipher().seal_fields({kDeviceListTable, user_hash}, {user_id, change});
   return sql::execute(tx.connection(),
                       "INSERT INTO device_list_changes (user_hash, change) VALUES (?1, ?2) "

@@ -10,6 +10,7 @@
 #include "sdk/store/account_store.hpp"
 #include "sdk/store/kv_table.hpp"
 #include "sdk/store/store_protection.hpp"
+#include "sdk/store/testing/sealing_params.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
 #include "sdk/sync/encryption_inbox.hpp"
 #include "sdk/sync/sync_response_store.hpp"
@@ -21,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using send_queue::LocalEcho;
 using send_queue::SendState;
-
-constexpr const char* kKeyText = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 
 const std::string kRoom = "!oldroom:old.example";
 const std::string kOtherRoom = "!otherroom:old.example";
@@ -197,11 +196,7 @@ TEST_P(OlderStoreLayoutTest, KeepsTheQueueAndTheSessionAndSyncsTheRoomsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SealedAndUnsealed, OlderStoreLayoutTest,
-                         ::testing::Values(std::optional<std::string>(kKeyText),
-                                           std::optional<std::string>()),
-                         [](const auto& info) {
-                           return std::string(info.param ? "Sealed" : "Unsealed");
-                         });
+                         store::testing::sealed_and_unsealed(), store::testing::sealing_name);
 
 }  // namespace
 }  // namespace halvorsine::sdk::sync

@@ -7,6 +7,7 @@
 #include "sdk/rooms/room_store.hpp"
 #include "sdk/send_queue/send_queue_table.hpp"
 #include "sdk/store/account_store.hpp"
+#include "sdk/store/testing/sealing_params.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
 #include "sdk/sync/encryption_inbox.hpp"
 #include "sdk/sync/sync_response_store.hpp"
@@ -19,7 +20,6 @@ using namespace testing;
 namespace fs = std::filesystem;
 
 constexpr const char* kMe = "@me:x";
-constexpr const char* kKeyText = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 
 // Every text below names the account's rooms, people or messages. None may be readable in the
 // files of a sealed store.
@@ -194,12 +194,8 @@ TEST_P(StoreAtRestTest, KeepsAnAccountAndNamesNothingOfItWhenSealed) {
   EXPECT_EQ(*account->get("markers", kMember), kRoom);
 }
 
-INSTANTIATE_TEST_SUITE_P(SealedAndUnsealed, StoreAtRestTest,
-                         ::testing::Values(std::optional<std::string>(kKeyText),
-                                           std::optional<std::string>()),
-                         [](const auto& info) {
-                           return std::string(info.param ? "Sealed" : "Unsealed");
-                         });
+INSTANTIATE_TEST_SUITE_P(SealedAndUnsealed, StoreAtRestTest, store::testing::sealed_and_unsealed(),
+                         store::testing::sealing_name);
 
 }  // namespace
 }  // namespace halvorsine::sdk::sync

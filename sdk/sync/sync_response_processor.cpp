@@ -167,7 +167,7 @@ Expected<Unit, Error> apply_stripped_room(RoomStoreWriter& writer, const std::st
 // Rooms are applied in the order of their row keys, which is the order of the room tables'
 // rows: a response over many rooms then walks each table once rather than jumping across it.
 template <class Apply>
-Expected<Unit, Error> for_each_room(const store::StoreCipher& cipher, const json& rooms,
+Expected<Unit, Error> for_each_room(store::StoreTransaction& tx, const json& rooms,
                                     const char* section, Apply&& apply) {
   const json& entries = member(rooms, section);
   if (!entries.is_object())
@@ -176,7 +176,7 @@ Expected<Unit, Error> for_each_room(const store::StoreCipher& cipher, const json
   ordered.reserve(entries.size());
   for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
     if (entry->is_object())
-      ordered.emplace_back(cipher.row_key({entry.key()}), entry);
+      ordered.emplace_back(tx.row_key(entry.key()), entry);
   }
   std::sort(ordered.begin(), ordered.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -190,15 +190,15 @@ Expected<Unit, Error> for_each_room(const store::StoreCipher& cipher, const json
 Expected<Unit, Error> apply_rooms(RoomStoreWriter& writer, const json& rooms,
                                   std::string_view own_user_id) {
   // A room appears in one section; were it in several, the later sections win.
-  const auto& cipher = writer.transaction().cipher();
-  if (auto applied = for_each_room(cipher, rooms, "leave",
+  auto& tx = writer.transaction();
+  if (auto applied = for_each_room(tx, rooms, "leave",
                                    [&](const std::string& id, const json& room) {
                                      return apply_left_room(writer, id, room, own_user_id);
                                    });
       !applied) {
     return applied;
   }
-  if (auto applied = for_each_room(cipher, rooms, "invite",
+  if (auto applied = for_each_room(tx, rooms, "invite",
                                    [&](const std::string& id, const json& room) {
                                      return apply_stripped_room(writer, id, room,
                                                                 Membership::invite, "invite_state");
@@ -206,7 +206,7 @@ Expected<Unit, Error> apply_rooms(RoomStoreWriter& writer, const json& rooms,
       !applied) {
     return applied;
   }
-  if (auto applied = for_each_room(cipher, rooms, "knock",
+  if (auto applied = for_each_room(tx, rooms, "knock",
                                    [&](const std::string& id, const json& room) {
                                      return apply_stripped_room(writer, id, room, Membership::knock,
                                                                 "knock_state");
@@ -214,7 +214,7 @@ Expected<Unit, Error> apply_rooms(RoomStoreWriter& writer, const json& rooms,
       !applied) {
     return applied;
   }
-  return for_each_room(cipher, rooms, "join", [&](const std::string& id, const json& room) {
+  return for_each_room(tx, rooms, "join", [&](const std::string& id, const json& room) {
     return apply_joined_room(writer, id, room);
   });
 }
