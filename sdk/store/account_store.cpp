@@ -43,10 +43,12 @@ Expected<std::filesystem::path, Error> store_directory(const StoreSettings& sett
 }
 
 // Sets up or checks the store's protection and brings every schema up to date, in one
-// transaction: a failure leaves the database as it was.
+// transaction: a failure leaves the database as it was. `older_layout` tells whether the store
+// was kept in the layout with identifiers in clear.
 Expected<StoreCipher, Error> prepare_database(SqliteConnection& connection,
                                               const StoreSettings& settings,
-                                              std::span<const ModuleMigrations> modules) {
+                                              std::span<const ModuleMigrations> modules,
+                                              bool& older_layout) {
   auto transaction = SqliteTransaction::begin(connection);
   if (!transaction)
     return unexpected(std::move(transaction.error()));
@@ -55,6 +57,7 @@ Expected<StoreCipher, Error> prepare_database(SqliteConnection& connection,
   if (!version)
     return unexpected(std::move(version.error()));
   const bool is_new = *version == 0;
+  older_layout = *version == 1;
   if (is_new) {
     if (auto created = apply_migrations(connection, std::span(&own, 1)); !created) {
       return unexpected(std::move(created.error()));
@@ -98,9 +101,18 @@ Expected<std::unique_ptr<AccountStore>, AccountStore::OpenFailure> AccountStore:
   auto connection = SqliteConnection::open(database);
   if (!connection)
     return fail(connection.error());
-  auto cipher = prepare_database(*connection, settings, modules);
+  bool older_layout = false;
+  auto cipher = prepare_database(*connection, settings, modules, older_layout);
   if (!cipher)
     return fail(cipher.error());
+  // The older layout's free pages (rows deleted before deletions were overwritten) still hold
+  // identifiers in clear: the database is rebuilt without them, and the -wal file, which then
+  // holds the older pages, is emptied. The rows that other modules move later are deleted with
+  // overwriting on.
+  if (older_layout) {
+    if (auto rebuilt = connection->execute("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"); !rebuilt)
+      return fail(rebuilt.error());
+  }
   return std::unique_ptr<AccountStore>(
       new AccountStore(Parts{settings.location, std::move(*directory), std::move(*lock),
                              std::move(*connection), std::move(*cipher)}));

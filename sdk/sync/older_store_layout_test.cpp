@@ -74,6 +74,8 @@ void write_older_store(const fs::path& directory, const std::optional<store::Sto
   fs::create_directories(directory);
   auto connection = store::SqliteConnection::open(directory / "state.sqlite3");
   ASSERT_TRUE(connection) << connection.error();
+  // That version deleted without overwriting.
+  ASSERT_TRUE(connection->execute("PRAGMA secure_delete=OFF"));
   ASSERT_TRUE(connection->execute("BEGIN"));
   ASSERT_TRUE(connection->execute(
       "CREATE TABLE schema_version (module TEXT PRIMARY KEY NOT NULL, version INTEGER NOT NULL) "
@@ -120,6 +122,16 @@ void write_older_store(const fs::path& directory, const std::optional<store::Sto
       kRoom, std::string("m.room.member"), kUser,
       Sealed{cipher->seal({"room_state", kRoom, "m.room.member", kUser}, "{}")});
   run(*connection, "INSERT INTO device_list_changes (user_id, change) VALUES (?1, 'left')", kUser);
+  // Messages sent long ago: their rows are gone, but the pages they filled are left free.
+  for (int i = 0; i < 200; ++i) {
+    run(*connection,
+        "INSERT INTO send_queue (room_id, txn_id, event_type, queued_at, content) "
+        "VALUES (?1, ?2, 'm.room.message', 1, ?3)",
+        std::string("!sentroom:old.example"), "sent-" + std::to_string(i),
+        Sealed{std::string(500, 'x')});
+  }
+  run(*connection, "DELETE FROM send_queue WHERE room_id = ?1",
+      std::string("!sentroom:old.example"));
   ASSERT_TRUE(connection->execute("COMMIT"));
 }
 
@@ -189,7 +201,7 @@ TEST_P(OlderStoreLayoutTest, KeepsTheQueueAndTheSessionAndSyncsTheRoomsAgain) {
   if (GetParam()) {
     for (const auto& entry : fs::directory_iterator(directory)) {
       const auto bytes = file_bytes(entry.path());
-      for (const auto* id : {"oldroom", "otherroom", "olduser", "txn-", "next_batch"})
+      for (const auto* id : {"oldroom", "otherroom", "olduser", "txn-", "next_batch", "sentroom"})
         EXPECT_EQ(bytes.find(id), std::string::npos) << entry.path().filename() << ": " << id;
     }
   }
