@@ -140,6 +140,16 @@ std::string file_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Every file of the store, read raw, is free of the older store's identifiers.
+void expect_no_ids_in(const fs::path& directory, const char* when) {
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const auto bytes = file_bytes(entry.path());
+    for (const auto* id : {"oldroom", "otherroom", "olduser", "txn-", "next_batch", "sentroom"})
+      EXPECT_EQ(bytes.find(id), std::string::npos)
+          << when << ", " << entry.path().filename() << ": " << id;
+  }
+}
+
 class OlderStoreLayoutTest : public ::testing::TestWithParam<std::optional<std::string>> {
  protected:
   std::optional<store::StoreSecret> secret() const {
@@ -197,14 +207,11 @@ TEST_P(OlderStoreLayoutTest, KeepsTheQueueAndTheSessionAndSyncsTheRoomsAgain) {
 
   // Moved once: opening again finds the same, and nothing of the older tables stays.
   EXPECT_EQ(open(), kQueued);
+  if (GetParam())
+    expect_no_ids_in(directory, "open");
   close();
-  if (GetParam()) {
-    for (const auto& entry : fs::directory_iterator(directory)) {
-      const auto bytes = file_bytes(entry.path());
-      for (const auto* id : {"oldroom", "otherroom", "olduser", "txn-", "next_batch", "sentroom"})
-        EXPECT_EQ(bytes.find(id), std::string::npos) << entry.path().filename() << ": " << id;
-    }
-  }
+  if (GetParam())
+    expect_no_ids_in(directory, "closed");
 }
 
 INSTANTIATE_TEST_SUITE_P(SealedAndUnsealed, OlderStoreLayoutTest,
