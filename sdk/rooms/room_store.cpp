@@ -58,6 +58,7 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
       store::store_log().warn(
           "the room cache was kept in an older layout: it is emptied and the next sync fills it "
           "again");
+      tx.connection().request_checkpoint();  // the older tables' pages leave the database file
     }
     if (auto migrated = store::apply_migrations(tx.connection(), std::span(&migrations, 1));
         !migrated) {

@@ -7,6 +7,7 @@
 #include "sdk/store/private_files.hpp"
 #include "sdk/store/sqlite_transaction.hpp"
 #include "sdk/store/store_location.hpp"
+#include "sdk/store/store_log.hpp"
 #include "sdk/store/store_protection.hpp"
 
 namespace halvorsine::sdk::store {
@@ -108,7 +109,8 @@ Expected<std::unique_ptr<AccountStore>, AccountStore::OpenFailure> AccountStore:
   // The older layout's free pages (rows deleted before deletions were overwritten) still hold
   // identifiers in clear: the database is rebuilt without them, and the -wal file, which then
   // holds the older pages, is emptied. The rows that other modules move later are deleted with
-  // overwriting on.
+  // overwriting on, and checkpointed after their transactions.
+  connection->take_checkpoint_request();  // a new store's empty older table needs none
   if (older_layout) {
     if (auto rebuilt = connection->execute("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"); !rebuilt)
       return fail(rebuilt.error());
@@ -207,9 +209,18 @@ Expected<Unit, Error> AccountStore::transaction(const TransactionWork& work) {
   } mark{transaction_thread_};
   StoreTransaction view(connection_, cipher_);
   auto done = work(view);  // an exception rolls the transaction back as it leaves
-  if (!done)
+  if (!done) {
+    connection_.take_checkpoint_request();
     return done;
-  return transaction->commit();
+  }
+  auto committed = transaction->commit();
+  if (connection_.take_checkpoint_request() && committed) {
+    // Best effort: the data is committed either way, and the next checkpoint does the same.
+    if (auto checkpoint = connection_.execute("PRAGMA wal_checkpoint(TRUNCATE)"); !checkpoint)
+      store_log().warn("the store's -wal file could not be emptied: {}",
+                       checkpoint.error().message());
+  }
+  return committed;
 }
 
 }  // namespace halvorsine::sdk::store

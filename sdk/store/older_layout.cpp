@@ -31,6 +31,9 @@ Expected<Unit, Error> move_rows_aside(SqliteConnection& connection, std::string_
   }
   if (moved > 0)
     store_log().info("rewrote {} rows of {} in the store's current layout", moved, table);
+  // The dropped table's pages are overwritten in the -wal file only; the database file keeps
+  // them in clear until they are checkpointed.
+  connection.request_checkpoint();
   return connection.execute(drop_sql);
 }
 

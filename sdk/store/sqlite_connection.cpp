@@ -37,13 +37,16 @@ Expected<SqliteConnection, Error> SqliteConnection::open(const std::filesystem::
 }
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cached_(std::move(other.cached_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      cached_(std::move(other.cached_)),
+      checkpoint_requested_(std::exchange(other.checkpoint_requested_, false)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     cached_ = std::move(other.cached_);
+    checkpoint_requested_ = std::exchange(other.checkpoint_requested_, false);
   }
   return *this;
 }

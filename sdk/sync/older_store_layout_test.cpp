@@ -203,9 +203,12 @@ TEST_P(OlderStoreLayoutTest, KeepsTheQueueAndTheSessionAndSyncsTheRoomsAgain) {
   EXPECT_TRUE(rooms->rooms().empty());
   EXPECT_EQ(*take_device_list_changes(*account),
             (std::map<std::string, DeviceListChange>{{kUser, DeviceListChange::left}}));
+  // Nothing of the older tables stays, in the database or its -wal file, from the moving on.
+  if (GetParam())
+    expect_no_ids_in(directory, "moved");
   close();
 
-  // Moved once: opening again finds the same, and nothing of the older tables stays.
+  // Moved once: opening again finds the same.
   EXPECT_EQ(open(), kQueued);
   if (GetParam())
     expect_no_ids_in(directory, "open");
