@@ -11,20 +11,72 @@ namespace {
 
 using records::JsonValue;
 
-constexpr int kMaxArgsDepth = 128;
+// How deep the header and the argument array may nest. Checked before either is parsed, so a
+// deeply nested text is refused without building it.
+constexpr int kMaxJsonDepth = 128;
+// More attachments than any method takes; a frame of millions of empty ones is refused before
+// they are cut out.
+constexpr std::size_t kMaxAttachments = 1024;
+// How much of a frame's text an error quotes.
+constexpr std::size_t kMaxQuotedBytes = 64;
 constexpr std::uint64_t kMaxFrameLength = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t read_u32_le(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+         (static_cast<std::uint32_t>(bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 void append_u32_le(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// Parses the header text, refusing a repeated key of the header object.
+// Whether the JSON text nests objects and arrays deeper than `kMaxJsonDepth`. Brackets inside
+// strings do not count; a text that is not JSON is left for the parser to refuse.
+bool nests_too_deep(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth)
+        return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// At most `kMaxQuotedBytes` of a text from the frame, cut before a whole UTF-8 character and
+// marked with an ellipsis when cut, so that an error never grows with its input.
+std::string quoted_prefix(std::string_view text) {
+  if (text.size() <= kMaxQuotedBytes)
+    return std::string(text);
+  std::size_t end = kMaxQuotedBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    --end;
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
+// Parses the header text, refusing a repeated key of the header object and nesting deeper than
+// the cap.
 std::optional<JsonValue> parse_header_json(std::string_view text) {
+  if (nests_too_deep(text))
+    return std::nullopt;
   bool repeated_key = false;
   std::set<std::string> top_level_keys;
   auto callback = [&](int depth, JsonValue::parse_event_t event, JsonValue& parsed) {
@@ -35,24 +87,18 @@ std::optional<JsonValue> parse_header_json(std::string_view text) {
     return true;
   };
   JsonValue header = JsonValue::parse(text, callback, /*allow_exceptions=*/false);
-  if (header.is_discarded() || repeated_key) return std::nullopt;
+  if (header.is_discarded() || repeated_key)
+    return std::nullopt;
   return header;
 }
 
 // Parses the argument array, refusing anything but an array and nesting deeper than the cap.
 std::optional<std::vector<JsonValue>> parse_args(const std::string& text) {
-  bool too_deep = false;
-  auto callback = [&](int depth, JsonValue::parse_event_t event, JsonValue&) {
-    if ((event == JsonValue::parse_event_t::object_start ||
-         event == JsonValue::parse_event_t::array_start) &&
-        depth >= kMaxArgsDepth) {
-      too_deep = true;
-      return false;
-    }
-    return !too_deep;
-  };
-  JsonValue args = JsonValue::parse(text, callback, /*allow_exceptions=*/false);
-  if (too_deep || !args.is_array()) return std::nullopt;
+  if (nests_too_deep(text))
+    return std::nullopt;
+  JsonValue args = JsonValue::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!args.is_array())
+    return std::nullopt;
   return std::move(args.get_ref<JsonValue::array_t&>());
 }
 
@@ -64,17 +110,23 @@ struct HeaderFields {
 };
 
 bool read_blob_lengths(const JsonValue& value, std::vector<std::uint64_t>& out) {
-  if (!value.is_array()) return false;
+  if (!value.is_array())
+    return false;
   for (const JsonValue& length : value) {
-    if (!length.is_number_unsigned()) return false;
+    if (!length.is_number_unsigned())
+      return false;
     out.push_back(length.get<std::uint64_t>());
+    if (out.size() > kMaxAttachments)
+      break;  // refused by the caller; the rest is not copied
   }
   return true;
 }
 
 bool read_self(const JsonValue& value, std::optional<Handle>& out) {
-  if (value.is_null()) return true;
-  if (!value.is_number_unsigned()) return false;
+  if (value.is_null())
+    return true;
+  if (!value.is_number_unsigned())
+    return false;
   out = value.get<Handle>();
   return true;
 }
@@ -99,20 +151,31 @@ std::optional<HeaderFields> read_header_fields(const JsonValue& header) {
   } else {
     return std::nullopt;
   }
-  if (method == nullptr || !method->is_string()) return std::nullopt;
-  if (args == nullptr || !args->is_string()) return std::nullopt;
-  if (blobs == nullptr || !read_blob_lengths(*blobs, fields.blobs)) return std::nullopt;
-  if (self != nullptr && !read_self(*self, fields.self)) return std::nullopt;
+  if (method == nullptr || !method->is_string())
+    return std::nullopt;
+  if (args == nullptr || !args->is_string())
+    return std::nullopt;
+  if (blobs == nullptr || !read_blob_lengths(*blobs, fields.blobs))
+    return std::nullopt;
+  if (self != nullptr && !read_self(*self, fields.self))
+    return std::nullopt;
   fields.method = method->get<std::string>();
   fields.args = args->get<std::string>();
   return fields;
 }
 
 std::string unknown_method_reply(const std::string& method) {
-  return encode_error_reply(RpcError::sdk("unknown method " + method));
+  return encode_error_reply(RpcError::sdk("unknown method " + quoted_prefix(method)));
 }
 
-CallAnswer error_answer(std::string text) { return CallAnswer{false, {}, std::move(text)}; }
+std::string too_many_attachments_reply() {
+  return encode_error_reply(RpcError::sdk("malformed call: more than " +
+                                          std::to_string(kMaxAttachments) + " attachments"));
+}
+
+CallAnswer error_answer(std::string text) {
+  return CallAnswer{false, {}, std::move(text)};
+}
 
 }  // namespace
 
@@ -120,27 +183,36 @@ std::string expected_binary_body_reply() {
   return encode_error_reply(RpcError::sdk("expected a binary body"));
 }
 
-std::string malformed_call_reply() { return encode_error_reply(RpcError::sdk("malformed call")); }
+std::string malformed_call_reply() {
+  return encode_error_reply(RpcError::sdk("malformed call"));
+}
 
 Expected<ParsedCall, std::string> parse_call_frame(std::span<const std::uint8_t> body,
                                                    std::shared_ptr<RpcHub> hub) {
   const auto malformed = [] { return unexpected(malformed_call_reply()); };
-  if (body.size() < 4) return malformed();
+  if (body.size() < 4)
+    return malformed();
   const std::uint64_t header_length = read_u32_le(body.data());
-  if (4 + header_length > body.size()) return malformed();
-  const std::string_view header_text(reinterpret_cast<const char*>(body.data() + 4),
-                                     header_length);
+  if (4 + header_length > body.size())
+    return malformed();
+  const std::string_view header_text(reinterpret_cast<const char*>(body.data() + 4), header_length);
   const auto header = parse_header_json(header_text);
-  if (!header) return malformed();
+  if (!header)
+    return malformed();
   auto fields = read_header_fields(*header);
-  if (!fields) return malformed();
+  if (!fields)
+    return malformed();
+  if (fields->blobs.size() > kMaxAttachments)
+    return unexpected(too_many_attachments_reply());
   auto args = parse_args(fields->args);
-  if (!args) return malformed();
+  if (!args)
+    return malformed();
 
   ParsedCall call;
   std::uint64_t offset = 4 + header_length;
   for (const std::uint64_t length : fields->blobs) {
-    if (length > body.size() || offset > body.size() - length) return malformed();
+    if (length > body.size() || offset > body.size() - length)
+      return malformed();
     call.request.blobs.emplace_back(body.begin() + offset, body.begin() + offset + length);
     offset += length;
   }
@@ -159,7 +231,8 @@ Expected<std::vector<std::uint8_t>, RpcError> build_reply_frame(RpcReply reply) 
     fits = fits && attachment.size() <= kMaxFrameLength;
     size += 4 + attachment.size();
   }
-  if (!fits) return unexpected(RpcError::sdk("the result is too large to send"));
+  if (!fits)
+    return unexpected(RpcError::sdk("the result is too large to send"));
 
   std::vector<std::uint8_t> frame;
   frame.reserve(size);
@@ -178,20 +251,24 @@ boost::asio::awaitable<CallAnswer> answer_call_frame(std::shared_ptr<RpcHub> hub
                                                      std::vector<std::uint8_t> body) {
   auto parsed = parse_call_frame(body, std::move(hub));
   std::vector<std::uint8_t>().swap(body);
-  if (!parsed) co_return error_answer(std::move(parsed.error()));
+  if (!parsed)
+    co_return error_answer(std::move(parsed.error()));
   ParsedCall call = std::move(*parsed);
 
   const auto dot = call.method.find('.');
-  if (dot == std::string::npos) co_return error_answer(unknown_method_reply(call.method));
+  if (dot == std::string::npos)
+    co_return error_answer(unknown_method_reply(call.method));
   const std::string_view method_text(call.method);
   auto outcome =
       co_await dispatch_call(call.request, method_text.substr(0, dot), method_text.substr(dot + 1));
-  if (!outcome) co_return error_answer(unknown_method_reply(call.method));
+  if (!outcome)
+    co_return error_answer(unknown_method_reply(call.method));
   if (auto* error = std::get_if<RpcError>(&*outcome)) {
     co_return error_answer(encode_error_reply(*error));
   }
   auto frame = build_reply_frame(std::get<RpcReply>(std::move(*outcome)));
-  if (!frame) co_return error_answer(encode_error_reply(frame.error()));
+  if (!frame)
+    co_return error_answer(encode_error_reply(frame.error()));
   co_return CallAnswer{true, std::move(*frame), {}};
 }
 

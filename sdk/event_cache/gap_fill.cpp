@@ -5,7 +5,6 @@
 
 #include "sdk/rooms/event_cache_table.hpp"
 #include "sdk/rooms/room_store.hpp"
-#include "sdk/rooms/sql_rows.hpp"
 
 namespace halvorsine::sdk::event_cache {
 namespace {
@@ -18,14 +17,6 @@ bool is_room_creation(const std::string& json_text) {
     return false;
   const auto type = event.find("type");
   return type != event.end() && type->is_string() && *type == "m.room.create";
-}
-
-Expected<Unit, Error> remove_gap(store::StoreTransaction& tx, std::string_view room_id,
-                                 std::int64_t position) {
-  return rooms::sql::execute(tx.connection(),
-                             "DELETE FROM room_timeline WHERE room_id = ?1 AND position = ?2 "
-                             "AND kind = 1",
-                             room_id, position);
 }
 
 // How many events fit between the gap and the item before it, keeping one place for a new
@@ -75,7 +66,7 @@ Expected<bool, Error> store_gap_page(rooms::RoomStore& store, std::string_view r
         break;
       }
     }
-    if (auto removed = remove_gap(tx, room_id, gap_position); !removed)
+    if (auto removed = rooms::remove_gap(tx, room_id, gap_position); !removed)
       return removed;
     const bool server_done = !page.end || page.events.empty();
     if (met_cached || met_creation || server_done) {

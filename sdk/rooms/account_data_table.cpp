@@ -29,35 +29,41 @@ Expected<std::optional<std::string>, Error> read_sealed(store::StoreTransaction&
 
 Expected<Unit, Error> put_account_data(store::StoreTransaction& tx, std::string_view type,
                                        std::string_view event_json) {
-  const auto sealed = tx.cipher().seal({"account_data", type}, event_json);
+  const auto type_hash = tx.row_key(type);
+  const auto sealed = tx.cipher().seal({"account_data", type_hash}, event_json);
   return sql::execute(tx.connection(),
-                      "INSERT INTO account_data (event_type, event) VALUES (?1, ?2) "
-                      "ON CONFLICT (event_type) DO UPDATE SET event = excluded.event",
-                      type, sql::Blob{sealed});
+                      "INSERT INTO account_data (type_hash, event) VALUES (?1, ?2) "
+                      "ON CONFLICT (type_hash) DO UPDATE SET event = excluded.event",
+                      sql::Blob{type_hash}, sql::Blob{sealed});
 }
 
 Expected<std::optional<std::string>, Error> get_account_data(store::StoreTransaction& tx,
                                                              std::string_view type) {
-  return read_sealed(tx, "SELECT event FROM account_data WHERE event_type = ?1",
-                     {"account_data", type}, type);
+  const auto type_hash = tx.row_key(type);
+  return read_sealed(tx, "SELECT event FROM account_data WHERE type_hash = ?1",
+                     {"account_data", type_hash}, sql::Blob{type_hash});
 }
 
 Expected<Unit, Error> put_room_account_data(store::StoreTransaction& tx, std::string_view room_id,
                                             std::string_view type, std::string_view event_json) {
-  const auto sealed = tx.cipher().seal({"room_account_data", room_id, type}, event_json);
+  const auto room_hash = tx.row_key(room_id);
+  const auto type_hash = tx.row_key(type);
+  const auto sealed = tx.cipher().seal({"room_account_data", room_hash, type_hash}, event_json);
   return sql::execute(tx.connection(),
-                      "INSERT INTO room_account_data (room_id, event_type, event) "
-                      "VALUES (?1, ?2, ?3) ON CONFLICT (room_id, event_type) "
+                      "INSERT INTO room_account_data (room_hash, type_hash, event) "
+                      "VALUES (?1, ?2, ?3) ON CONFLICT (room_hash, type_hash) "
                       "DO UPDATE SET event = excluded.event",
-                      room_id, type, sql::Blob{sealed});
+                      sql::Blob{room_hash}, sql::Blob{type_hash}, sql::Blob{sealed});
 }
 
 Expected<std::optional<std::string>, Error> get_room_account_data(store::StoreTransaction& tx,
                                                                   std::string_view room_id,
                                                                   std::string_view type) {
-  return read_sealed(tx,
-                     "SELECT event FROM room_account_data WHERE room_id = ?1 AND event_type = ?2",
-                     {"room_account_data", room_id, type}, room_id, type);
+  const auto room_hash = tx.row_key(room_id);
+  const auto type_hash = tx.row_key(type);
+  return read_sealed(
+      tx, "SELECT event FROM room_account_data WHERE room_hash = ?1 AND type_hash = ?2",
+      {"room_account_data", room_hash, type_hash}, sql::Blob{room_hash}, sql::Blob{type_hash});
 }
 
 }  // namespace halvorsine::sdk::rooms

@@ -11,9 +11,13 @@ namespace {
 constexpr std::int64_t kEventKind = 0;
 constexpr std::int64_t kGapKind = 1;
 
-// Gaps have no event id; they share one context per room.
-std::string_view context_id(const TimelineItem& item) {
-  return item.is_gap() ? std::string_view() : std::string_view(item.event_id);
+constexpr std::string_view kTable = "room_timeline";
+
+// The event id's row key; none for a gap, which has no event id.
+std::optional<std::string> event_hash(store::StoreTransaction& tx, const TimelineItem& item) {
+  if (item.is_gap())
+    return std::nullopt;
+  return tx.row_key(item.event_id);
 }
 
 std::int64_t bounded_count(std::size_t count) {
@@ -25,6 +29,7 @@ Expected<std::vector<TimelineItem>, Error> read_items(store::StoreTransaction& t
                                                       const char* fixed_sql,
                                                       std::string_view room_id,
                                                       std::int64_t position, std::size_t count) {
+  const auto room_hash = tx.row_key(room_id);
   std::vector<TimelineItem> items;
   auto read = sql::for_each_row(
       tx.connection(), fixed_sql,
@@ -33,17 +38,17 @@ Expected<std::vector<TimelineItem>, Error> read_items(store::StoreTransaction& t
         item.position = row.column_int(0);
         item.kind =
             row.column_int(1) == kGapKind ? TimelineItem::Kind::gap : TimelineItem::Kind::event;
-        if (!row.column_is_null(2))
-          item.event_id = row.column_text(2);
-        auto opened =
-            tx.cipher().open({"room_timeline", room_id, context_id(item)}, row.column_blob(3));
-        if (!opened)
-          return unexpected(std::move(opened.error()));
-        item.payload = std::move(*opened);
+        // Gaps share the empty event context of their room.
+        const auto event = row.column_is_null(2) ? std::string() : row.column_blob(2);
+        auto fields = tx.cipher().open_fields({kTable, room_hash, event}, row.column_blob(3), 2);
+        if (!fields)
+          return unexpected(std::move(fields.error()));
+        item.event_id = std::move((*fields)[0]);
+        item.payload = std::move((*fields)[1]);
         items.push_back(std::move(item));
         return Unit{};
       },
-      room_id, position, bounded_count(count));
+      sql::Blob{room_hash}, position, bounded_count(count));
   if (!read)
     return unexpected(std::move(read.error()));
   std::reverse(items.begin(), items.end());  // read newest first
@@ -56,12 +61,12 @@ Expected<bool, Error> has_cached_event(store::StoreTransaction& tx, std::string_
                                        std::string_view event_id) {
   bool found = false;
   auto read = sql::for_each_row(
-      tx.connection(), "SELECT 1 FROM room_timeline WHERE room_id = ?1 AND event_id = ?2",
+      tx.connection(), "SELECT 1 FROM room_timeline WHERE room_hash = ?1 AND event_hash = ?2",
       [&](store::SqliteStatement&) -> Expected<Unit, Error> {
         found = true;
         return Unit{};
       },
-      room_id, event_id);
+      sql::Blob{tx.row_key(room_id)}, sql::Blob{tx.row_key(event_id)});
   if (!read)
     return unexpected(std::move(read.error()));
   return found;
@@ -87,12 +92,12 @@ Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransac
   std::optional<std::int64_t> newest;
   auto read = sql::for_each_row(
       tx.connection(),
-      "SELECT position FROM room_timeline WHERE room_id = ?1 ORDER BY position DESC LIMIT 1",
+      "SELECT position FROM room_timeline WHERE room_hash = ?1 ORDER BY position DESC LIMIT 1",
       [&](store::SqliteStatement& row) -> Expected<Unit, Error> {
         newest = row.column_int(0);
         return Unit{};
       },
-      room_id);
+      sql::Blob{tx.row_key(room_id)});
   if (!read)
     return unexpected(std::move(read.error()));
   return newest;
@@ -100,23 +105,34 @@ Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransac
 
 Expected<Unit, Error> insert_timeline_item(store::StoreTransaction& tx, std::string_view room_id,
                                            const TimelineItem& item) {
-  const auto sealed = tx.cipher().seal({"room_timeline", room_id, context_id(item)}, item.payload);
-  std::optional<std::string_view> event_id;
-  if (!item.is_gap())
-    event_id = item.event_id;
+  const auto room_hash = tx.row_key(room_id);
+  const auto event = event_hash(tx, item);
+  const auto sealed = tx.cipher().seal_fields({kTable, room_hash, event.value_or(std::string())},
+                                              {item.is_gap() ? "" : item.event_id, item.payload});
+  std::optional<sql::Blob> event_blob;
+  if (event)
+    event_blob = sql::Blob{*event};
   return sql::execute(tx.connection(),
-                      "INSERT INTO room_timeline (room_id, position, kind, event_id, payload) "
+                      "INSERT INTO room_timeline (room_hash, position, kind, event_hash, payload) "
                       "VALUES (?1, ?2, ?3, ?4, ?5)",
-                      room_id, item.position, item.is_gap() ? kGapKind : kEventKind, event_id,
-                      sql::Blob{sealed});
+                      sql::Blob{room_hash}, item.position, item.is_gap() ? kGapKind : kEventKind,
+                      event_blob, sql::Blob{sealed});
+}
+
+Expected<Unit, Error> remove_gap(store::StoreTransaction& tx, std::string_view room_id,
+                                 std::int64_t position) {
+  return sql::execute(tx.connection(),
+                      "DELETE FROM room_timeline WHERE room_hash = ?1 AND position = ?2 "
+                      "AND kind = ?3",
+                      sql::Blob{tx.row_key(room_id)}, position, kGapKind);
 }
 
 Expected<std::vector<TimelineItem>, Error> newest_items(store::StoreTransaction& tx,
                                                         std::string_view room_id,
                                                         std::size_t count) {
   return read_items(tx,
-                    "SELECT position, kind, event_id, payload FROM room_timeline "
-                    "WHERE room_id = ?1 AND position <= ?2 ORDER BY position DESC LIMIT ?3",
+                    "SELECT position, kind, event_hash, payload FROM room_timeline "
+                    "WHERE room_hash = ?1 AND position <= ?2 ORDER BY position DESC LIMIT ?3",
                     room_id, std::numeric_limits<std::int64_t>::max(), count);
 }
 
@@ -124,8 +140,8 @@ Expected<std::vector<TimelineItem>, Error> items_before(store::StoreTransaction&
                                                         std::string_view room_id,
                                                         std::int64_t position, std::size_t count) {
   return read_items(tx,
-                    "SELECT position, kind, event_id, payload FROM room_timeline "
-                    "WHERE room_id = ?1 AND position < ?2 ORDER BY position DESC LIMIT ?3",
+                    "SELECT position, kind, event_hash, payload FROM room_timeline "
+                    "WHERE room_hash = ?1 AND position < ?2 ORDER BY position DESC LIMIT ?3",
                     room_id, position, count);
 }
 

@@ -13,7 +13,8 @@
 namespace halvorsine::sdk::rooms {
 
 // The table `room_timeline`: each room's cached events and gaps by position (see
-// `TimelineItem`). An event id is cached at most once per room. Payloads are sealed.
+// `TimelineItem`), found by the row keys of the room and the event id. An event id is cached
+// at most once per room. The event id and the payload are sealed in each row.
 Expected<bool, Error> has_cached_event(store::StoreTransaction& tx, std::string_view room_id,
                                        std::string_view event_id);
 
@@ -28,6 +29,10 @@ Expected<std::optional<std::int64_t>, Error> newest_position(store::StoreTransac
 
 Expected<Unit, Error> insert_timeline_item(store::StoreTransaction& tx, std::string_view room_id,
                                            const TimelineItem& item);
+
+// Removes the gap at `position`, if one is there.
+Expected<Unit, Error> remove_gap(store::StoreTransaction& tx, std::string_view room_id,
+                                 std::int64_t position);
 
 // The newest `count` items, oldest first.
 Expected<std::vector<TimelineItem>, Error> newest_items(store::StoreTransaction& tx,

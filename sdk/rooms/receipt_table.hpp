@@ -10,8 +10,9 @@
 
 namespace halvorsine::sdk::rooms {
 
-// The table `receipts`: the newest receipt per (room, type, thread, user). Ids and times are
-// kept in clear: they find rows and hold no message content.
+// The table `receipts`: the newest receipt per (room, type, thread, user), found by the row keys
+// of the room and of (type, thread, user); the whole receipt is sealed in the row. Read in
+// (type, thread, user) order.
 Expected<Unit, Error> put_receipt(store::StoreTransaction& tx, std::string_view room_id,
                                   const Receipt& receipt);
 

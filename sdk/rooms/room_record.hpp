@@ -15,7 +15,8 @@
 
 namespace halvorsine::sdk::rooms {
 
-// One row of the table `rooms`: what sync tells of a room besides its events.
+// One row of the table `rooms`: what sync tells of a room besides its events. The row is found
+// by the room id's row key; everything below is sealed together in it.
 struct RoomRecord {
   std::string room_id;
   Membership membership = Membership::join;
@@ -23,7 +24,6 @@ struct RoomRecord {
   std::optional<std::uint64_t> invited_member_count;
   UnreadCounts unread;
   std::optional<std::uint64_t> latest_event_ts;
-  // Sealed together in `details`:
   std::vector<std::string> heroes;  // user ids
   std::optional<std::string> latest_event_id;
   std::map<std::string, UnreadCounts> thread_unread;
@@ -33,6 +33,9 @@ Expected<std::optional<RoomRecord>, Error> get_room_record(store::StoreTransacti
                                                            std::string_view room_id);
 
 Expected<Unit, Error> put_room_record(store::StoreTransaction& tx, const RoomRecord& record);
+
+// Every room's record, in room id order.
+Expected<std::vector<RoomRecord>, Error> room_records(store::StoreTransaction& tx);
 
 // Every room's id, in id order.
 Expected<std::vector<std::string>, Error> room_ids(store::StoreTransaction& tx);

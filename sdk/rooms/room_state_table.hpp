@@ -22,7 +22,8 @@ struct StateEntry {
   std::string event_json;
 };
 
-// The tables `room_state` and `stripped_state`; every value sealed.
+// The tables `room_state` and `stripped_state`, by the row keys of (room, type, state key); the
+// state key and the event sealed in each row.
 Expected<Unit, Error> put_state_event(store::StoreTransaction& tx, StateSet set,
                                       std::string_view room_id, std::string_view type,
                                       std::string_view state_key, std::string_view event_json);
@@ -35,7 +36,7 @@ Expected<std::optional<std::string>, Error> get_state_event(store::StoreTransact
                                                             std::string_view type,
                                                             std::string_view state_key);
 
-// The room's state events of one type, by state key.
+// The room's state events of one type, in state key order.
 Expected<std::vector<StateEntry>, Error> state_events_of_type(store::StoreTransaction& tx,
                                                               StateSet set,
                                                               std::string_view room_id,

@@ -9,6 +9,7 @@
 #include "sdk/rooms/room_info_builder.hpp"
 #include "sdk/rooms/room_record.hpp"
 #include "sdk/rooms/room_store_schema.hpp"
+#include "sdk/store/store_log.hpp"
 
 namespace halvorsine::sdk::rooms {
 namespace {
@@ -29,18 +30,13 @@ Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx) {
     return unexpected(std::move(direct_event.error()));
   const DirectTargets direct =
       *direct_event ? direct_targets_from_event(**direct_event) : DirectTargets{};
-  auto ids = room_ids(tx);
-  if (!ids)
-    return unexpected(std::move(ids.error()));
+  auto records = room_records(tx);
+  if (!records)
+    return unexpected(std::move(records.error()));
   std::vector<RoomInfo> infos;
-  infos.reserve(ids->size());
-  for (const auto& room_id : *ids) {
-    auto record = get_room_record(tx, room_id);
-    if (!record)
-      return unexpected(std::move(record.error()));
-    if (!*record)
-      continue;
-    auto info = build_room_info(tx, **record, direct);
+  infos.reserve(records->size());
+  for (const auto& record : *records) {
+    auto info = build_room_info(tx, record, direct);
     if (!info)
       return unexpected(std::move(info.error()));
     infos.push_back(std::move(*info));
@@ -57,6 +53,15 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
   std::vector<RoomInfo> infos;
   auto loaded = store->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
     const auto& migrations = room_store_migrations();
+    auto version = store::schema_version_of(tx.connection(), migrations.module);
+    if (!version)
+      return unexpected(std::move(version.error()));
+    if (*version == 1) {
+      store::store_log().warn(
+          "the room cache was kept in an older layout: it is emptied and the next sync fills it "
+          "again");
+      tx.connection().request_checkpoint();  // the older tables' pages leave the database file
+    }
     if (auto migrated = store::apply_migrations(tx.connection(), std::span(&migrations, 1));
         !migrated) {
       return migrated;

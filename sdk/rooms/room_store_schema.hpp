@@ -5,19 +5,18 @@
 namespace halvorsine::sdk::rooms {
 
 // The tables of the room store (module "rooms" of the account store):
-// - `rooms`: one row per room: the own membership, the summary counts and the unread counts in
-//   clear (they sort and filter the room list), the heroes, the latest event id and the
-//   per-thread counts sealed in `details`;
+// - `rooms`: one row per room: its record (membership, counts, heroes, latest event);
 // - `room_state`: the current state events by (room, type, state key);
 // - `stripped_state`: the stripped state of an invite or a knock;
 // - `account_data` and `room_account_data`: account-data events by type (and room);
 // - `receipts`: the newest receipt per (room, receipt type, thread, user);
 // - `room_timeline`: the event cache: events and gaps by (room, position).
 //
-// Sealing: every event (state, stripped, account data, timeline) and every gap token is user
-// data and is sealed under the store key, with its table and its row's key as context. What
-// finds or orders rows stays in clear: room ids, event types, state keys (user ids for
-// members), event ids, receipt rows (ids and times), memberships, counts and timestamps.
+// Nothing that names a room, a person or an event is kept in clear: rows are found by the row
+// keys (`StoreCipher::row_key`) of their identifiers, and an identifier that must be read back
+// (a state key, an event id, a receipt's user) is sealed with the row's value, with the table
+// and the row's keys as context. Only what carries no identity stays in clear: timeline
+// positions and whether an item is an event or a gap.
 const store::ModuleMigrations& room_store_migrations();
 
 }  // namespace halvorsine::sdk::rooms

@@ -311,7 +311,8 @@ TEST_F(RoomStoreTest, SealsEventContentOnDisk) {
   std::ifstream in(database(), std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(bytes.find("a recognisable secret body"), std::string::npos);
-  EXPECT_NE(bytes.find("!s:x"), std::string::npos);  // ids stay in clear to find rows
+  for (const auto* id : {"!s:x", "m.secret"})  // rows are found by keyed hashes of ids
+    EXPECT_EQ(bytes.find(id), std::string::npos) << id;
 }
 
 }  // namespace

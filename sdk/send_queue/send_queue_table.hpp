@@ -12,13 +12,15 @@
 #include "sdk/store/store_transaction.hpp"
 
 // The "send_queue" table of the account store: one row per event not yet accepted by the
-// server, in queue order. The content and the failure are sealed under the store key; the room,
-// transaction id and event type stay in clear so that rows can be found.
+// server, in queue order, found by the row keys of its room and transaction id. The room,
+// transaction id, event type, time and content are sealed together in the row, and the
+// failure apart.
 namespace halvorsine::sdk::send_queue {
 
 const store::ModuleMigrations& send_queue_migrations();
 
-// Brings the table up to date; for stores opened without listing it.
+// Brings the table up to date (for stores opened without listing it) and moves the entries of
+// an older layout over.
 Expected<Unit, Error> ensure_send_queue_table(store::StoreTransaction& tx);
 
 // Every kept entry, oldest first, as `sending` or `failed`.

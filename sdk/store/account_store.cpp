@@ -4,8 +4,10 @@
 #include <system_error>
 
 #include "sdk/store/kv_table.hpp"
+#include "sdk/store/private_files.hpp"
 #include "sdk/store/sqlite_transaction.hpp"
 #include "sdk/store/store_location.hpp"
+#include "sdk/store/store_log.hpp"
 #include "sdk/store/store_protection.hpp"
 
 namespace halvorsine::sdk::store {
@@ -42,10 +44,12 @@ Expected<std::filesystem::path, Error> store_directory(const StoreSettings& sett
 }
 
 // Sets up or checks the store's protection and brings every schema up to date, in one
-// transaction: a failure leaves the database as it was.
+// transaction: a failure leaves the database as it was. `older_layout` tells whether the store
+// was kept in the layout with identifiers in clear.
 Expected<StoreCipher, Error> prepare_database(SqliteConnection& connection,
                                               const StoreSettings& settings,
-                                              std::span<const ModuleMigrations> modules) {
+                                              std::span<const ModuleMigrations> modules,
+                                              bool& older_layout) {
   auto transaction = SqliteTransaction::begin(connection);
   if (!transaction)
     return unexpected(std::move(transaction.error()));
@@ -54,6 +58,7 @@ Expected<StoreCipher, Error> prepare_database(SqliteConnection& connection,
   if (!version)
     return unexpected(std::move(version.error()));
   const bool is_new = *version == 0;
+  older_layout = *version == 1;
   if (is_new) {
     if (auto created = apply_migrations(connection, std::span(&own, 1)); !created) {
       return unexpected(std::move(created.error()));
@@ -63,11 +68,14 @@ Expected<StoreCipher, Error> prepare_database(SqliteConnection& connection,
   if (!cipher)
     return unexpected(std::move(cipher.error()));
 
-  std::vector<ModuleMigrations> all{own};
-  all.insert(all.end(), modules.begin(), modules.end());
-  if (auto migrated = apply_migrations(connection, all); !migrated) {
+  // The store's own tables first, and their rows in the current layout, before any module's
+  // steps (which may change rows of `kv`).
+  if (auto migrated = apply_migrations(connection, std::span(&own, 1)); !migrated)
     return unexpected(std::move(migrated.error()));
-  }
+  if (auto moved = move_older_kv_rows(connection, *cipher); !moved)
+    return unexpected(std::move(moved.error()));
+  if (auto migrated = apply_migrations(connection, modules); !migrated)
+    return unexpected(std::move(migrated.error()));
   if (auto committed = transaction->commit(); !committed) {
     return unexpected(std::move(committed.error()));
   }
@@ -88,12 +96,25 @@ Expected<std::unique_ptr<AccountStore>, AccountStore::OpenFailure> AccountStore:
   auto lock = StoreLock::acquire(*directory, settings.location);
   if (!lock)
     return unexpected(OpenFailure{lock.error().in_use, lock.error().error});
-  auto connection = SqliteConnection::open(*directory / kDatabaseFileName);
+  const auto database = *directory / kDatabaseFileName;
+  if (auto made = make_private_file(database); !made)
+    return fail(made.error());
+  auto connection = SqliteConnection::open(database);
   if (!connection)
     return fail(connection.error());
-  auto cipher = prepare_database(*connection, settings, modules);
+  bool older_layout = false;
+  auto cipher = prepare_database(*connection, settings, modules, older_layout);
   if (!cipher)
     return fail(cipher.error());
+  // The older layout's free pages (rows deleted before deletions were overwritten) still hold
+  // identifiers in clear: the database is rebuilt without them, and the -wal file, which then
+  // holds the older pages, is emptied. The rows that other modules move later are deleted with
+  // overwriting on, and checkpointed after their transactions.
+  connection->take_checkpoint_request();  // a new store's empty older table needs none
+  if (older_layout) {
+    if (auto rebuilt = connection->execute("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"); !rebuilt)
+      return fail(rebuilt.error());
+  }
   return std::unique_ptr<AccountStore>(
       new AccountStore(Parts{settings.location, std::move(*directory), std::move(*lock),
                              std::move(*connection), std::move(*cipher)}));
@@ -159,7 +180,7 @@ Expected<Unit, Error> AccountStore::remove(std::string_view space, std::string_v
   auto lock = enter();
   if (!lock)
     return unexpected(std::move(lock.error()));
-  return kv_remove(connection_, space, key);
+  return kv_remove(connection_, cipher_, space, key);
 }
 
 Expected<Unit, Error> AccountStore::write_batch(std::span<const KvWrite> writes) {
@@ -188,9 +209,18 @@ Expected<Unit, Error> AccountStore::transaction(const TransactionWork& work) {
   } mark{transaction_thread_};
   StoreTransaction view(connection_, cipher_);
   auto done = work(view);  // an exception rolls the transaction back as it leaves
-  if (!done)
+  if (!done) {
+    connection_.take_checkpoint_request();
     return done;
-  return transaction->commit();
+  }
+  auto committed = transaction->commit();
+  if (connection_.take_checkpoint_request() && committed) {
+    // Best effort: the data is committed either way, and the next checkpoint does the same.
+    if (auto checkpoint = connection_.execute("PRAGMA wal_checkpoint(TRUNCATE)"); !checkpoint)
+      store_log().warn("the store's -wal file could not be emptied: {}",
+                       checkpoint.error().message());
+  }
+  return committed;
 }
 
 }  // namespace halvorsine::sdk::store

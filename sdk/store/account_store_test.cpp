@@ -120,13 +120,24 @@ TEST_F(AccountStoreTest, ASealedValueOpensOnlyInItsOwnPlace) {
     store->put("ns", "a", "value of a");
     store->put("ns", "b", "value of b");
   }
+  // Rows are found by their keys' row keys, which only the store key gives.
+  const auto cipher = StoreCipher::with_key(
+      std::get<StoreKey>(*store_secret_from_passphrase(std::string(kKeyText))));
+  const auto a = cipher.row_key({"a"});
+  const auto b = cipher.row_key({"b"});
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "UPDATE kv SET value = (SELECT value FROM kv WHERE key = 'a') "
-                         "WHERE key = 'b'",
-                         nullptr, nullptr, nullptr),
+  sqlite3_stmt* update = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "UPDATE kv SET value = (SELECT value FROM kv WHERE key = ?1) "
+                               "WHERE key = ?2",
+                               -1, &update, nullptr),
             SQLITE_OK);
+  sqlite3_bind_blob(update, 1, a.data(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_blob(update, 2, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_finalize(update);
   sqlite3_close(db);
   auto store = open(kKeyText);
   EXPECT_EQ(*store->get("ns", "a"), "value of a");

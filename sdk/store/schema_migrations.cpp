@@ -6,14 +6,6 @@
 namespace halvorsine::sdk::store {
 namespace {
 
-Expected<bool, Error> has_version_table(SqliteConnection& connection) {
-  auto query = connection.prepare(
-      "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'schema_version'");
-  if (!query)
-    return unexpected(std::move(query.error()));
-  return query->step();
-}
-
 Expected<Unit, Error> record_version(SqliteConnection& connection, std::string_view module,
                                      int version) {
   auto upsert = connection.prepare(
@@ -61,8 +53,17 @@ Expected<Unit, Error> migrate_module(SqliteConnection& connection, const ModuleM
 
 }  // namespace
 
+Expected<bool, Error> table_exists(SqliteConnection& connection, std::string_view table) {
+  auto query = connection.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+  if (!query)
+    return unexpected(std::move(query.error()));
+  if (auto bound = query->bind_all(table); !bound)
+    return unexpected(std::move(bound.error()));
+  return query->step();
+}
+
 Expected<int, Error> schema_version_of(SqliteConnection& connection, std::string_view module) {
-  auto exists = has_version_table(connection);
+  auto exists = table_exists(connection, "schema_version");
   if (!exists)
     return unexpected(std::move(exists.error()));
   if (!*exists)

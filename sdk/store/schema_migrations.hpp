@@ -25,6 +25,8 @@ struct ModuleMigrations {
   std::vector<Migration> steps;
 };
 
+Expected<bool, Error> table_exists(SqliteConnection& connection, std::string_view table);
+
 // The version of `module` recorded in the store: 0 for a module (or a store) not set up yet.
 Expected<int, Error> schema_version_of(SqliteConnection& connection, std::string_view module);
 

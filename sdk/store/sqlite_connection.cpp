@@ -26,21 +26,27 @@ Expected<SqliteConnection, Error> SqliteConnection::open(const std::filesystem::
   if (!*row || mode->column_text(0) != "wal") {
     return unexpected(Error::local("store open failed: the database refused WAL mode"));
   }
+  // secure_delete: what is deleted or replaced is overwritten, so a file copied later holds no
+  // left-over rows (such as those of a table rewritten in a newer layout).
   auto settings = connection.execute(
-      "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA trusted_schema=OFF;");
+      "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA trusted_schema=OFF; "
+      "PRAGMA secure_delete=ON;");
   if (!settings)
     return unexpected(std::move(settings.error()));
   return connection;
 }
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cached_(std::move(other.cached_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      cached_(std::move(other.cached_)),
+      checkpoint_requested_(std::exchange(other.checkpoint_requested_, false)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     cached_ = std::move(other.cached_);
+    checkpoint_requested_ = std::exchange(other.checkpoint_requested_, false);
   }
   return *this;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "sdk/error.hpp"
 #include "sdk/expected.hpp"
@@ -35,6 +36,12 @@ class SqliteConnection {
   // statements run often. Use one at a time per SQL text.
   Expected<SqliteStatement, Error> prepare_cached(const char* fixed_sql);
 
+  // Asks that, once the current transaction is over, the -wal file's pages be written into the
+  // database and the -wal file emptied: rows deleted with overwriting are only gone from the
+  // database file after that. Taken (and cleared) by whoever ends the transaction.
+  void request_checkpoint() { checkpoint_requested_ = true; }
+  bool take_checkpoint_request() { return std::exchange(checkpoint_requested_, false); }
+
  private:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   void close();
@@ -42,6 +49,7 @@ class SqliteConnection {
 
   sqlite3* db_ = nullptr;
   std::map<std::string, sqlite3_stmt*, std::less<>> cached_;
+  bool checkpoint_requested_ = false;
 };
 
 }  // namespace halvorsine::sdk::store

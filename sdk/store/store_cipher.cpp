@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace halvorsine::sdk::store {
@@ -14,16 +15,39 @@ constexpr std::size_t kHeaderSize = 1 + kNonceSize;
 
 static_assert(StoreKey::kSize == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
-// Each part with its length in front, so that no two different contexts read the same.
-std::string associated_data(StoreCipher::Context context) {
-  std::string data(1, static_cast<char>(kFormat));
-  for (const auto part : context) {
-    const auto size = static_cast<std::uint32_t>(part.size());
-    for (int shift = 0; shift < 32; shift += 8)
-      data.push_back(static_cast<char>(size >> shift));
-    data.append(part);
+// The row-key key is the store key's first subkey under this context.
+constexpr char kRowKeyContext[crypto_kdf_CONTEXTBYTES + 1] = "rowkeys1";
+constexpr std::uint64_t kRowKeySubkey = 1;
+
+static_assert(StoreKey::kSize == crypto_kdf_KEYBYTES);
+static_assert(StoreCipher::kRowKeySize >= crypto_generichash_BYTES_MIN);
+
+crypto_generichash_state* hash_state(unsigned char* storage) {
+  static_assert(sizeof(crypto_generichash_state) <= 384 && alignof(crypto_generichash_state) <= 64);
+  return reinterpret_cast<crypto_generichash_state*>(storage);
+}
+
+void append_length(std::string& out, std::size_t size) {
+  const auto length = static_cast<std::uint32_t>(size);
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<char>(length >> shift));
+}
+
+// Each part with its length in front, so that no two different lists read the same.
+std::string length_prefixed(StoreCipher::Context parts, std::string prefix = {}) {
+  std::size_t size = prefix.size();
+  for (const auto part : parts)
+    size += 4 + part.size();
+  prefix.reserve(size);
+  for (const auto part : parts) {
+    append_length(prefix, part.size());
+    prefix.append(part);
   }
-  return data;
+  return prefix;
+}
+
+std::string associated_data(StoreCipher::Context context) {
+  return length_prefixed(context, std::string(1, static_cast<char>(kFormat)));
 }
 
 const unsigned char* bytes(std::string_view text) {
@@ -35,6 +59,71 @@ const unsigned char* bytes(std::string_view text) {
 StoreCipher::StoreCipher(std::optional<StoreKey> key) : key_(std::move(key)) {
   if (sodium_init() < 0)
     throw std::runtime_error("libsodium could not start");
+  if (!key_) {
+    crypto_generichash_init(hash_state(row_key_start_), nullptr, 0, kRowKeySize);
+    return;
+  }
+  StoreKey::Bytes row_key_key{};
+  crypto_kdf_derive_from_key(row_key_key.data(), row_key_key.size(), kRowKeySubkey, kRowKeyContext,
+                             key_->bytes().data());
+  crypto_generichash_init(hash_state(row_key_start_), row_key_key.data(), row_key_key.size(),
+                          kRowKeySize);
+  sodium_memzero(row_key_key.data(), row_key_key.size());
+}
+
+StoreCipher::StoreCipher(const StoreCipher& other) = default;
+StoreCipher& StoreCipher::operator=(const StoreCipher& other) = default;
+StoreCipher::StoreCipher(StoreCipher&& other) noexcept = default;
+StoreCipher& StoreCipher::operator=(StoreCipher&& other) noexcept = default;
+
+StoreCipher::~StoreCipher() {
+  sodium_memzero(row_key_start_, sizeof row_key_start_);
+}
+
+std::string StoreCipher::row_key(Context identifier) const {
+  alignas(64) unsigned char storage[sizeof row_key_start_];
+  std::memcpy(storage, row_key_start_, sizeof storage);
+  auto* state = hash_state(storage);
+  unsigned char length[4];
+  for (const auto part : identifier) {
+    const auto size = static_cast<std::uint32_t>(part.size());
+    for (int i = 0; i < 4; ++i)
+      length[i] = static_cast<unsigned char>(size >> (8 * i));
+    crypto_generichash_update(state, length, sizeof length);
+    crypto_generichash_update(state, bytes(part), part.size());
+  }
+  std::string key(kRowKeySize, '\0');
+  crypto_generichash_final(state, reinterpret_cast<unsigned char*>(key.data()), key.size());
+  sodium_memzero(storage, sizeof storage);
+  return key;
+}
+
+std::string StoreCipher::seal_fields(Context context, Context fields) const {
+  return seal(context, length_prefixed(fields));
+}
+
+Expected<std::vector<std::string>, Error> StoreCipher::open_fields(Context context,
+                                                                   std::string_view stored,
+                                                                   std::size_t count) const {
+  auto opened = open(context, stored);
+  if (!opened)
+    return unexpected(std::move(opened.error()));
+  std::vector<std::string> fields;
+  fields.reserve(count);
+  std::string_view rest(*opened);
+  while (fields.size() < count && rest.size() >= 4) {
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i)
+      size |= static_cast<std::uint32_t>(static_cast<unsigned char>(rest[i])) << (8 * i);
+    rest.remove_prefix(4);
+    if (size > rest.size())
+      break;
+    fields.emplace_back(rest.substr(0, size));
+    rest.remove_prefix(size);
+  }
+  if (fields.size() != count || !rest.empty())
+    return unexpected(Error::local("a sealed row of the store has an unexpected shape"));
+  return fields;
 }
 
 std::string StoreCipher::seal(Context context, std::string_view plaintext) const {

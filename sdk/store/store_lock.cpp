@@ -10,6 +10,8 @@
 #include <set>
 #include <system_error>
 
+#include "sdk/store/private_files.hpp"
+
 namespace halvorsine::sdk::store {
 namespace {
 
@@ -46,15 +48,11 @@ StoreLockFailure failure(std::string text) {
 
 Expected<Unit, StoreLockFailure> create_directory(const std::filesystem::path& directory,
                                                   const std::string& location) {
-  std::error_code error;
-  if (std::filesystem::create_directory(directory, error)) {
-    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
-  }
-  if (error) {
+  if (auto made = make_private_directory(directory); !made) {
     return unexpected(
-        failure("the store \"" + location + "\" could not be created: " + error.message()));
+        failure("the store \"" + location + "\" could not be created: " + made.error().message()));
   }
+  std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) {
     return unexpected(failure("the store \"" + location + "\" is not a directory"));
   }

@@ -15,8 +15,9 @@ struct StoreLockFailure {
 
 // Exclusive hold of one store directory, so that two clients never share a store: an entry in
 // this process's registry of held directories, and an exclusive `flock` on the directory's
-// lock file, which every other process respects. Creates the directory (owner-only) if it is
-// missing. Released when destroyed; the lock file stays (removing it would race).
+// lock file, which every other process respects. Creates the directory if it is missing, and
+// keeps it and its files owner-only (`make_private_directory`). Released when destroyed; the lock
+// file stays (removing it would race).
 class StoreLock {
  public:
   // `directory` is absolute with a canonical parent; `location` names it in error texts.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "sdk/error.hpp"
 #include "sdk/expected.hpp"
@@ -26,9 +27,21 @@ class StoreTransaction {
   SqliteConnection& connection() { return connection_; }
   const StoreCipher& cipher() const { return cipher_; }
 
+  // The cipher's row key of one identifier, remembered for the rest of the transaction: a sync
+  // response names the same rooms and events in many rows.
+  std::string row_key(std::string_view identifier);
+
  private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+
   SqliteConnection& connection_;
   const StoreCipher& cipher_;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> row_keys_;
 };
 
 }  // namespace halvorsine::sdk::store

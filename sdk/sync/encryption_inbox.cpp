@@ -4,6 +4,7 @@
 
 #include "sdk/rooms/json_integer.hpp"
 #include "sdk/rooms/sql_rows.hpp"
+#include "sdk/store/older_layout.hpp"
 
 namespace halvorsine::sdk::sync {
 namespace {
@@ -18,6 +19,18 @@ std::string dump(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+constexpr std::string_view kDeviceListTable = "device_list_changes";
+
+Expected<Unit, Error> write_device_list_change(store::StoreTransaction& tx,
+                                               std::string_view user_id, std::string_view change) {
+  const auto user_hash = tx.row_key(user_id);
+  const auto sealed = tx.cipher().seal_fields({kDeviceListTable, user_hash}, {user_id, change});
+  return sql::execute(tx.connection(),
+                      "INSERT INTO device_list_changes (user_hash, change) VALUES (?1, ?2) "
+                      "ON CONFLICT (user_hash) DO UPDATE SET change = excluded.change",
+                      sql::Blob{user_hash}, sql::Blob{sealed});
+}
+
 Expected<bool, Error> write_device_list(store::StoreTransaction& tx, const json& users,
                                         std::string_view change) {
   bool any = false;
@@ -26,12 +39,10 @@ Expected<bool, Error> write_device_list(store::StoreTransaction& tx, const json&
   for (const auto& user : users) {
     if (!user.is_string())
       continue;
-    auto written = sql::execute(tx.connection(),
-                                "INSERT INTO device_list_changes (user_id, change) VALUES (?1, ?2) "
-                                "ON CONFLICT (user_id) DO UPDATE SET change = excluded.change",
-                                user.get<std::string>(), change);
-    if (!written)
+    if (auto written = write_device_list_change(tx, user.get_ref<const std::string&>(), change);
+        !written) {
       return unexpected(std::move(written.error()));
+    }
     any = true;
   }
   return any;
@@ -50,8 +61,22 @@ const store::ModuleMigrations& encryption_inbox_migrations() {
            "change TEXT NOT NULL) WITHOUT ROWID;"
            "CREATE TABLE one_time_key_counts (algorithm TEXT PRIMARY KEY NOT NULL, "
            "count INTEGER NOT NULL) WITHOUT ROWID;"},
+          // User ids leave the clear: moved over by `move_older_device_list_changes`.
+          {2,
+           "ALTER TABLE device_list_changes RENAME TO device_list_changes_v1;"
+           "CREATE TABLE device_list_changes (user_hash BLOB PRIMARY KEY NOT NULL, "
+           "change BLOB NOT NULL) WITHOUT ROWID;"},
       }};
   return migrations;
+}
+
+Expected<Unit, Error> move_older_device_list_changes(store::StoreTransaction& tx) {
+  return store::move_rows_aside(
+      tx.connection(), "device_list_changes_v1",
+      "SELECT user_id, change FROM device_list_changes_v1", "DROP TABLE device_list_changes_v1",
+      [&](store::SqliteStatement& row) {
+        return write_device_list_change(tx, row.column_text(0), row.column_text(1));
+      });
 }
 
 Expected<bool, Error> write_to_device_events(store::StoreTransaction& tx, const json& events) {
@@ -151,10 +176,14 @@ Expected<std::map<std::string, DeviceListChange>, Error> take_device_list_change
   std::map<std::string, DeviceListChange> changes;
   auto taken = store.transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
     auto read = sql::for_each_row(
-        tx.connection(), "SELECT user_id, change FROM device_list_changes",
+        tx.connection(), "SELECT user_hash, change FROM device_list_changes",
         [&](store::SqliteStatement& row) -> Expected<Unit, Error> {
-          changes[row.column_text(0)] =
-              row.column_text(1) == "left" ? DeviceListChange::left : DeviceListChange::changed;
+          auto fields = tx.cipher().open_fields({kDeviceListTable, row.column_blob(0)},
+                                                row.column_blob(1), 2);
+          if (!fields)
+            return unexpected(std::move(fields.error()));
+          changes[std::move((*fields)[0])] =
+              (*fields)[1] == "left" ? DeviceListChange::left : DeviceListChange::changed;
           return Unit{};
         });
     if (!read)

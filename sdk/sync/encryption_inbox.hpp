@@ -19,11 +19,15 @@ namespace halvorsine::sdk::sync {
 // "sync" of the account store):
 // - `to_device_events`: to-device events in arrival order, sealed;
 // - `device_list_changes`: users whose devices changed ("changed") or who share no encrypted
-//   room any more ("left"), the latest word per user;
+//   room any more ("left"), the latest word per user, by the user id's row key, the user id
+//   sealed;
 // - `one_time_key_counts`: the server's count of this device's one-time keys per algorithm,
 //   as of the latest response that carried them;
 // - the unused fallback key types, in the key-value table.
 const store::ModuleMigrations& encryption_inbox_migrations();
+
+// Moves device-list changes kept in the older layout (user ids in clear) over, after migrating.
+Expected<Unit, Error> move_older_device_list_changes(store::StoreTransaction& tx);
 
 struct ToDeviceEvent {
   std::int64_t id = 0;  // arrival order

@@ -1,6 +1,9 @@
 #include "sdk/sync/sync_response_processor.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 #include "sdk/rooms/json_integer.hpp"
 #include "sdk/sync/encryption_inbox.hpp"
@@ -161,15 +164,24 @@ Expected<Unit, Error> apply_stripped_room(RoomStoreWriter& writer, const std::st
   return writer.replace_stripped_state(room_id, events_of(member(room, state_block)));
 }
 
+// Rooms are applied in the order of their row keys, which is the order of the room tables'
+// rows: a response over many rooms then walks each table once rather than jumping across it.
 template <class Apply>
-Expected<Unit, Error> for_each_room(const json& rooms, const char* section, Apply&& apply) {
+Expected<Unit, Error> for_each_room(store::StoreTransaction& tx, const json& rooms,
+                                    const char* section, Apply&& apply) {
   const json& entries = member(rooms, section);
   if (!entries.is_object())
     return Unit{};
-  for (const auto& [room_id, room] : entries.items()) {
-    if (!room.is_object())
-      continue;
-    if (auto applied = apply(room_id, room); !applied)
+  std::vector<std::pair<std::string, json::const_iterator>> ordered;
+  ordered.reserve(entries.size());
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    if (entry->is_object())
+      ordered.emplace_back(tx.row_key(entry.key()), entry);
+  }
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [row_key, entry] : ordered) {
+    if (auto applied = apply(entry.key(), *entry); !applied)
       return applied;
   }
   return Unit{};
@@ -178,14 +190,15 @@ Expected<Unit, Error> for_each_room(const json& rooms, const char* section, Appl
 Expected<Unit, Error> apply_rooms(RoomStoreWriter& writer, const json& rooms,
                                   std::string_view own_user_id) {
   // A room appears in one section; were it in several, the later sections win.
-  if (auto applied = for_each_room(rooms, "leave",
+  auto& tx = writer.transaction();
+  if (auto applied = for_each_room(tx, rooms, "leave",
                                    [&](const std::string& id, const json& room) {
                                      return apply_left_room(writer, id, room, own_user_id);
                                    });
       !applied) {
     return applied;
   }
-  if (auto applied = for_each_room(rooms, "invite",
+  if (auto applied = for_each_room(tx, rooms, "invite",
                                    [&](const std::string& id, const json& room) {
                                      return apply_stripped_room(writer, id, room,
                                                                 Membership::invite, "invite_state");
@@ -193,7 +206,7 @@ Expected<Unit, Error> apply_rooms(RoomStoreWriter& writer, const json& rooms,
       !applied) {
     return applied;
   }
-  if (auto applied = for_each_room(rooms, "knock",
+  if (auto applied = for_each_room(tx, rooms, "knock",
                                    [&](const std::string& id, const json& room) {
                                      return apply_stripped_room(writer, id, room, Membership::knock,
                                                                 "knock_state");
@@ -201,7 +214,7 @@ Expected<Unit, Error> apply_rooms(RoomStoreWriter& writer, const json& rooms,
       !applied) {
     return applied;
   }
-  return for_each_room(rooms, "join", [&](const std::string& id, const json& room) {
+  return for_each_room(tx, rooms, "join", [&](const std::string& id, const json& room) {
     return apply_joined_room(writer, id, room);
   });
 }

@@ -9,9 +9,13 @@
 namespace halvorsine::sdk::sync {
 
 Expected<Unit, Error> prepare_sync_tables(store::AccountStore& store) {
-  return store.transaction([](store::StoreTransaction& tx) {
+  return store.transaction([](store::StoreTransaction& tx) -> Expected<Unit, Error> {
     const auto& migrations = encryption_inbox_migrations();
-    return store::apply_migrations(tx.connection(), std::span(&migrations, 1));
+    if (auto migrated = store::apply_migrations(tx.connection(), std::span(&migrations, 1));
+        !migrated) {
+      return migrated;
+    }
+    return move_older_device_list_changes(tx);
   });
 }
 

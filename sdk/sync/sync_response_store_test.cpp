@@ -4,6 +4,7 @@
 
 #include "sdk/rooms/testing/next_item.hpp"
 #include "sdk/rooms/testing/room_store_fixture.hpp"
+#include "sdk/store/testing/blob_literal.hpp"
 #include "sdk/sync/encryption_inbox.hpp"
 #include "sdk/sync/sync_token.hpp"
 #include "sdk/sync/testing/sync_json.hpp"
@@ -203,9 +204,11 @@ TEST_F(SyncResponseStoreTest, AFailingWriteLeavesNothingHalfWritten) {
   // The store fails while writing the second room's timeline, after the first room and the
   // account data went in.
   ASSERT_TRUE(account->transaction([](store::StoreTransaction& tx) {
-    return tx.connection().execute(
-        "CREATE TEMP TRIGGER fail_insert BEFORE INSERT ON room_timeline "
-        "WHEN NEW.event_id = '$boom' BEGIN SELECT RAISE(ABORT, 'injected fault'); END;");
+    const std::string sql =
+        "CREATE TEMP TRIGGER fail_insert BEFORE INSERT ON room_timeline WHEN NEW.event_hash = " +
+        store::testing::blob_literal(tx.cipher().row_key({"$boom"})) +
+        " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;";
+    return tx.connection().execute(sql.c_str());
   }));
   auto second = sync_response("s2");
   joined_room(second, "!a:x")["timeline"]["events"] = {message_event("$a2", "@b:x", "two")};

@@ -21,6 +21,7 @@
 #include "sdk/http/http_client.hpp"
 #include "sdk/rooms/room_store.hpp"
 #include "sdk/store/account_store.hpp"
+#include "sdk/store/testing/blob_literal.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
 #include "sdk/sync/sync_service.hpp"
 #include "sdk/sync/sync_token.hpp"
@@ -395,9 +396,10 @@ TEST_F(SyncAgainstSynapse, AStoreFailureLosesNothingAndEndsInErrorWhenItPersists
   const auto in_faulty = other.send(faulty, "fails to store");
   ASSERT_TRUE(account_->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
     const std::string sql =
-        "CREATE TEMP TRIGGER fail_room BEFORE INSERT ON room_timeline WHEN NEW.room_id = '" +
-        faulty + "' BEGIN SELECT RAISE(ABORT, 'injected fault'); END;";
-    return tx.connection().execute(sql.c_str());  // the room id is the server's, made for this
+        "CREATE TEMP TRIGGER fail_room BEFORE INSERT ON room_timeline WHEN NEW.room_hash = " +
+        store::testing::blob_literal(tx.cipher().row_key({faulty})) +
+        " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;";
+    return tx.connection().execute(sql.c_str());
   }));
   StateLog log(io_, *service_);
   service_->start();
