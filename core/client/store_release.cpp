@@ -6,6 +6,7 @@
 #include "core/client/client_environment.hpp"
 #include "sdk/client/store_release.hpp"
 #include "sdk/store/store_location.hpp"
+#include "sdk/store/store_lock.hpp"
 
 namespace halvorsine::client {
 
@@ -16,7 +17,15 @@ bool release_store(std::string_view location, std::chrono::milliseconds patience
   const auto data = std::filesystem::canonical(data_directory(), error);
   if (error)
     return true;  // no data directory, no stores
-  return sdk::client::release_store(data / location, patience);
+  const auto directory = data / location;
+  if (!sdk::client::release_store(directory, patience))
+    return false;
+  // The clients known to hold it let go; whatever else still has it open (a client whose
+  // release timed out before, another process) keeps its lock. A free store takes the lock.
+  if (!std::filesystem::exists(directory, error))
+    return true;
+  auto lock = sdk::store::StoreLock::acquire(directory, std::string(location));
+  return lock || !lock.error().in_use;
 }
 
 }  // namespace halvorsine::client

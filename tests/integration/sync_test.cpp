@@ -177,6 +177,27 @@ TEST_F(Sync, AStoppedSyncLetsTheStoreBeReleasedAtOnce) {
   EXPECT_TRUE(sdk::store::AccountStore::open({data_directory(), "released", std::nullopt}));
 }
 
+TEST_F(Sync, TakingTheStoreOfARunningSyncBackStopsItAndFreesTheStore) {
+  const auto user = server_.register_user();
+  const auto client = sign_in(user, "deleted");
+  expect_null(call("HalvorClient.startSync", args(), client));
+  expect_null(call("HalvorClient.watchLoadState", args(14), client));
+  ASSERT_EQ(parsed(wait_for(14, "synced")).back(), "synced");
+  const auto service = service_of(client);
+  ASSERT_NE(service, nullptr);
+
+  EXPECT_TRUE(client::release_store("deleted", 10s));
+  EXPECT_TRUE(poll_until([&] { return service->state().get() == sdk::sync::SyncState::error; }));
+  EXPECT_EQ(service->last_error()->message(), "the store was closed");
+  // Nothing has it open any more: the store opens at once.
+  EXPECT_TRUE(sdk::store::AccountStore::open({data_directory(), "deleted", std::nullopt}));
+
+  // A store held open by something that is not a client is never reported free.
+  auto held = sdk::store::AccountStore::open({data_directory(), "held", std::nullopt});
+  ASSERT_TRUE(held) << held.error();
+  EXPECT_FALSE(client::release_store("held", 1s));
+}
+
 TEST_F(Sync, ARestoredStoreThatHasSyncedLoadsCachedThenSynced) {
   const auto user = server_.register_user();
   const auto first = sign_in(user, "kept");
