@@ -16,6 +16,7 @@
 
 #include "sdk/rooms/testing/room_store_fixture.hpp"
 #include "sdk/send_queue/send_queue_table.hpp"
+#include "sdk/store/store_lock.hpp"
 
 namespace halvorsine::sdk::send_queue {
 namespace {
@@ -158,6 +159,9 @@ class SendQueueTest : public rooms::testing::RoomStoreFixture {
     rooms.reset();
     account.reset();
     ASSERT_TRUE(eventually([&] { return stopping.expired() && closing.expired(); }));
+    // The last holder may still be closing it on its own thread: free once its lock is.
+    ASSERT_TRUE(eventually(
+        [&] { return store::StoreLock::acquire(temp.path() / "account", "account").has_value(); }));
     reopen();
   }
 
