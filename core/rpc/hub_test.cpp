@@ -105,6 +105,18 @@ TEST(RpcHub, EarlyCancellationsAreConsumedOnce) {
 class TestEchoCalls : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::install_test_rpc_class(); }
+
+  // Polls until a slow TestEcho call is waiting out its time.
+  static bool slow_call_started() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (testing::waiting_test_calls() == 0) {
+      if (std::chrono::steady_clock::now() >= deadline)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   CoreTestDriver driver;
 };
 
@@ -120,13 +132,13 @@ TEST_F(TestEchoCalls, ReleaseDuringARunningCallLetsItFinish) {
   EXPECT_EQ(driver.call("TestEcho.label", "[]", 2).json, R"("second")");
   // Releasing the only handle while a call on the object runs lets the call finish.
   std::thread running([&] { EXPECT_EQ(driver.call("TestEcho.slowLabel", "[200]", 2).json, R"("second")"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(slow_call_started());
   driver.release(2);
   running.join();
   EXPECT_EQ(driver.call("TestEcho.label", "[]", 2).json, R"({"code":"sdk","message":"this TestEcho was released"})");
   // A slow call keeps running across a reload; its answer still arrives.
   std::thread slow([&] { EXPECT_EQ(driver.call("TestEcho.sleep", "[200]").json, "null"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(slow_call_started());
   driver.connect();
   slow.join();
   // Numbering goes on after the reload.

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/records/shared_json.hpp"
 #include "core/testing/test_rpc_class.hpp"
 #include "tests/driver/core_test_driver.hpp"
 
@@ -27,10 +28,12 @@ TEST_F(Listeners, AWatchSendsEveryItemInOrderUntilCancelled) {
   ASSERT_EQ(events.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(events[i], std::to_string(i));
   driver.cancel(5);
-  // After cancel returns, nothing more leaves the core for that listener (the stream itself
-  // may still be winding down and take the value).
-  driver.call("TestEcho.emit", R"(["late"])");
-  std::this_thread::sleep_for(50ms);
+  // After cancel returns, nothing more leaves the core for that listener, even from a callback
+  // that still holds the listener and fires late, as a layer's subscription may.
+  const auto listener = testing::test_watch_listener(5);
+  ASSERT_TRUE(listener);
+  emit_event(*listener, records::SharedJson(records::JsonValue("late")));
+  EXPECT_EQ(driver.call("TestEcho.emit", R"(["late"])").json, "0");
   EXPECT_EQ(driver.events_for(5).size(), 50u);
 }
 

@@ -8,6 +8,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
 #include <list>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -60,6 +61,7 @@ class WatchStreams {
     auto channel = std::make_shared<WatchChannel>(executor, 1024);
     std::lock_guard lock(mutex_);
     streams_.push_back({channel, listener.id, listener.abort});
+    opened_.insert_or_assign(listener.id, listener);
     return channel;
   }
   void close(const std::shared_ptr<WatchChannel>& channel) {
@@ -81,6 +83,13 @@ class WatchStreams {
     std::lock_guard lock(mutex_);
     return streams_.size();
   }
+  std::optional<rpc::Listener> opened(rpc::ListenerId id) const {
+    std::lock_guard lock(mutex_);
+    const auto found = opened_.find(id);
+    if (found == opened_.end())
+      return std::nullopt;
+    return found->second;
+  }
   std::vector<rpc::ListenerId> listeners() const {
     std::lock_guard lock(mutex_);
     std::vector<rpc::ListenerId> ids;
@@ -97,6 +106,7 @@ class WatchStreams {
   };
   mutable std::mutex mutex_;
   std::list<Stream> streams_;
+  std::map<rpc::ListenerId, rpc::Listener> opened_;
 };
 
 WatchStreams& watch_streams() {
@@ -104,9 +114,15 @@ WatchStreams& watch_streams() {
   return streams;
 }
 
+std::atomic<std::size_t> g_waiting_calls{0};
+
 awaitable<void> wait_ms(std::uint64_t ms) {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor,
                                   std::chrono::milliseconds(ms));
+  struct Waiting {
+    Waiting() { ++g_waiting_calls; }
+    ~Waiting() { --g_waiting_calls; }
+  } waiting;
   co_await timer.async_wait(use_awaitable);
 }
 
@@ -213,6 +229,14 @@ std::vector<std::uint64_t> running_test_watch_listeners() {
 
 TestWatchCounts test_watch_counts() {
   return {g_watches_registered.load(), g_watches_suppressed.load()};
+}
+
+std::optional<rpc::Listener> test_watch_listener(std::uint64_t listener) {
+  return watch_streams().opened(listener);
+}
+
+std::size_t waiting_test_calls() {
+  return g_waiting_calls.load();
 }
 
 }  // namespace halvorsine::testing

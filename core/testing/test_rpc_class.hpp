@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "core/rpc/listener.hpp"
 
 namespace halvorsine::testing {
 
@@ -33,5 +36,13 @@ struct TestWatchCounts {
   std::size_t suppressed = 0;
 };
 TestWatchCounts test_watch_counts();
+
+// The listener the last `TestEcho.watch` stream with id `listener` was started with, kept after
+// the stream ends: a test emits through it to stand in for a layer's callback that fires after
+// a cancel. None when no such stream was ever opened.
+std::optional<rpc::Listener> test_watch_listener(std::uint64_t listener);
+
+// How many `TestEcho.sleep` and `TestEcho.slowLabel` calls are waiting out their time now.
+std::size_t waiting_test_calls();
 
 }  // namespace halvorsine::testing

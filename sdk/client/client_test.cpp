@@ -207,11 +207,15 @@ TEST_F(ClientTest, TwoClientsNeverHoldOneStore) {
   // A build that may wait gets the store once the first client lets go of it.
   auto waiting = http::testing::spawn_task(
       io_, builder(settings()).store_patience(std::chrono::seconds(10)).build());
+  // Runs the build until nothing is left for it but its wait for the store, on the blocking pool.
+  io_.restart();
+  while (io_.poll() > 0) {
+  }
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   std::thread runner([&] {
     io_.restart();
     io_.run();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(
       release_store(std::filesystem::canonical(data_.path()) / "account", std::chrono::seconds(5)));
   runner.join();

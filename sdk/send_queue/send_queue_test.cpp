@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -14,6 +15,8 @@
 #include <thread>
 
 #include "sdk/rooms/testing/room_store_fixture.hpp"
+#include "sdk/send_queue/send_queue_table.hpp"
+#include "sdk/store/store_lock.hpp"
 
 namespace halvorsine::sdk::send_queue {
 namespace {
@@ -24,7 +27,7 @@ using namespace std::chrono_literals;
 constexpr const char* kRoom = "!room:example.org";
 
 // What the stand-in server answers to each send, in turn; success with a made-up event id once
-// the script is used up.
+// the script is used up. Every attempt is recorded, also those that find it unreachable.
 class ScriptedServer {
  public:
   void answer_next(std::function<Expected<std::string, Error>(const OutgoingEvent&)> answer) {
@@ -35,9 +38,15 @@ class ScriptedServer {
   void unreachable() { down_ = true; }
   void reachable() { down_ = false; }
 
+  // The events the server accepted or refused with an answer.
   std::vector<OutgoingEvent> sent() const {
     std::lock_guard lock(mutex_);
     return sent_;
+  }
+  // Every send that was tried, reachable or not.
+  std::vector<OutgoingEvent> attempts() const {
+    std::lock_guard lock(mutex_);
+    return attempts_;
   }
 
   EventSender sender() {
@@ -48,9 +57,10 @@ class ScriptedServer {
 
  private:
   Expected<std::string, Error> answer(const OutgoingEvent& event) {
+    std::lock_guard lock(mutex_);
+    attempts_.push_back(event);
     if (down_)
       return unexpected(Error::transport("connection refused"));
-    std::lock_guard lock(mutex_);
     sent_.push_back(event);
     if (!script_.empty()) {
       auto next = std::move(script_.front());
@@ -64,7 +74,19 @@ class ScriptedServer {
   std::atomic<bool> down_{false};
   std::deque<std::function<Expected<std::string, Error>(const OutgoingEvent&)>> script_;
   std::vector<OutgoingEvent> sent_;
+  std::vector<OutgoingEvent> attempts_;
 };
+
+// Polls `done` until it holds or five seconds have passed; answers whether it held.
+bool eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
 
 Expected<std::string, Error> refused(const OutgoingEvent&) {
   return unexpected(Error(MatrixErrorResponse{403, "M_FORBIDDEN", "you may not", {}, "{}"}));
@@ -113,14 +135,40 @@ class SendQueueTest : public rooms::testing::RoomStoreFixture {
 
   std::vector<LocalEcho> echoes() { return queue_->echoes(kRoom)->get(); }
 
+  // The entries as the store keeps them.
+  std::vector<LocalEcho> stored() {
+    std::vector<LocalEcho> kept;
+    const auto read =
+        account->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
+          auto entries = load_entries(tx);
+          if (!entries)
+            return unexpected(std::move(entries.error()));
+          kept = std::move(*entries);
+          return Unit{};
+        });
+    EXPECT_TRUE(read) << read.error();
+    return kept;
+  }
+
+  // A restart: stops the queue, waits until the store is closed (the queue's tasks and their
+  // store work have let go of it), and opens the stores again.
+  void restart_stores() {
+    std::weak_ptr<SendQueue> stopping = queue_;
+    std::weak_ptr<store::AccountStore> closing = account;
+    queue_.reset();
+    rooms.reset();
+    account.reset();
+    ASSERT_TRUE(eventually([&] { return stopping.expired() && closing.expired(); }));
+    // The last holder may still be closing it on its own thread: free once its lock is.
+    ASSERT_TRUE(eventually(
+        [&] { return store::StoreLock::acquire(temp.path() / "account", "account").has_value(); }));
+    reopen();
+  }
+
   // Waits until the room's echoes satisfy `done`; answers them.
   std::vector<LocalEcho> wait_for(const std::function<bool(const std::vector<LocalEcho>&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
     auto current = echoes();
-    while (!done(current) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(5ms);
-      current = echoes();
-    }
+    eventually([&] { return done(current = echoes()); });
     return current;
   }
 
@@ -165,11 +213,15 @@ TEST_F(SendQueueTest, WhatWasQueuedWhileUnreachableIsSentAfterARestart) {
   start_queue();
   const auto first = enqueue("one");
   const auto second = enqueue("two");
-  std::this_thread::sleep_for(50ms);
+  // The queue keeps trying the first while the server is away; the second waits behind it, and
+  // both stay queued.
+  ASSERT_TRUE(eventually([&] { return server_.attempts().size() >= 2; }));
+  for (const auto& attempt : server_.attempts())
+    EXPECT_EQ(attempt.transaction_id, first.transaction_id);
   EXPECT_TRUE(server_.sent().empty());
-  queue_.reset();
-  std::this_thread::sleep_for(30ms);  // the stopped room task ends
-  reopen();
+  for (const auto& echo : echoes())
+    EXPECT_EQ(echo.state, SendState::sending);
+  restart_stores();
 
   server_.reachable();
   start_queue();
@@ -182,9 +234,7 @@ TEST_F(SendQueueTest, WhatWasQueuedWhileUnreachableIsSentAfterARestart) {
   EXPECT_EQ(sent[1].content, R"({"body":"two"})");
 
   // Sent entries leave the store: a third start has nothing to send.
-  queue_.reset();
-  std::this_thread::sleep_for(30ms);
-  reopen();
+  restart_stores();
   start_queue();
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(server_.sent().size(), 2u);
@@ -209,9 +259,7 @@ TEST_F(SendQueueTest, ARefusalFailsTheEntryAndHoldsTheRoomUntilItIsRetried) {
   EXPECT_EQ(server_.sent().size(), 1u);  // the second waits behind the failed one
 
   // The failure is kept across a restart, still holding the room.
-  queue_.reset();
-  std::this_thread::sleep_for(30ms);
-  reopen();
+  restart_stores();
   start_queue();
   current = wait_for([](const auto& e) { return e.size() == 2; });
   ASSERT_EQ(current.size(), 2u);
@@ -238,11 +286,12 @@ TEST_F(SendQueueTest, ARefusalWithATextThatIsNotUtf8IsKeptAcrossARestart) {
       wait_for([](const auto& e) { return !e.empty() && e[0].state == SendState::failed; });
   ASSERT_EQ(current.size(), 1u);
   ASSERT_EQ(current[0].state, SendState::failed);
-  std::this_thread::sleep_for(30ms);  // the failure reaches the store
+  ASSERT_TRUE(eventually([&] {
+    const auto kept = stored();
+    return kept.size() == 1 && kept[0].state == SendState::failed;
+  }));
 
-  queue_.reset();
-  std::this_thread::sleep_for(30ms);
-  reopen();
+  restart_stores();
   start_queue();
   current = wait_for([](const auto& e) { return !e.empty(); });
   ASSERT_EQ(current.size(), 1u);
@@ -258,7 +307,7 @@ TEST_F(SendQueueTest, AbortDropsAWaitingEntryAndReplaceChangesItsContent) {
   start_queue();
   const auto first = enqueue("one");
   const auto second = enqueue("two");
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(eventually([&] { return !server_.attempts().empty(); }));
   // The second one waits behind the first, so it is never on its way.
   EXPECT_TRUE(*run(queue_->replace_content(kRoom, second.transaction_id, R"({"body":"2"})")));
   EXPECT_EQ(echoes().back().content, R"({"body":"2"})");

@@ -1,11 +1,12 @@
 // The room list and the space lists against the run's Synapse, through the core as the page
 // drives them: user A watches, user B (raw HTTP) invites, writes and makes spaces.
 
-#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include <chrono>
 #include <functional>
-#include <sstream>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "core/room_list/room_list_log.hpp"
@@ -18,6 +19,24 @@ namespace halvorsine::integration {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A log sink that keeps what it is given, readable while the program logs.
+class KeptLines : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::string text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    text_.append(message.payload.data(), message.payload.size()).push_back('\n');
+  }
+  void flush_() override {}
+
+ private:
+  std::string text_;
+};
 
 json entry(const json& list, const std::string& id) {
   for (const auto& value : list)
@@ -59,20 +78,19 @@ class RoomList : public TwoUsers {
 };
 
 TEST_F(RoomList, BeforeStartSyncItLogsAndSendsNothingAndItsFilterIsGone) {
-  std::ostringstream captured;
-  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  auto sink = std::make_shared<KeptLines>();
   auto& log = room_list::room_list_log();
   log.sinks().push_back(sink);
   const auto client = sign_in_a();
   const auto answer = call("HalvorClient.watchRooms", args(5000, 21), client);
   ASSERT_TRUE(answer.ok) << answer.value;
   EXPECT_TRUE(answer.value.is_null());
-  std::this_thread::sleep_for(300ms);
+  const std::string failure = "room list stream failed: sync hasn't been started";
+  const bool logged =
+      poll_until([&] { return sink->text().find(failure) != std::string::npos; }, 30s);
   std::erase(log.sinks(), sink);
+  EXPECT_TRUE(logged) << sink->text();
   EXPECT_TRUE(driver_.events_for(21).empty());
-  EXPECT_NE(captured.str().find("room list stream failed: sync hasn't been started"),
-            std::string::npos)
-      << captured.str();
   // The stream ended: its filter has nowhere to go.
   EXPECT_EQ(call("RoomListSubscription.setFilter", args(21, json{{"kind", "all"}})).value,
             error("sdk", "this room list was cancelled"));
@@ -186,9 +204,13 @@ TEST_F(RoomList, OneResetOfJoinedAndInvitedRoomsThenDiffsThatFollowTheServer) {
   wait_until([&] { return apply_batches(driver_.events_for(1)).empty(); });
 
   driver_.cancel(1);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(call("RoomListSubscription.setFilter", args(1, json{{"kind", "all"}})).value,
-            error("sdk", "this room list was cancelled"));
+  const auto cancelled = error("sdk", "this room list was cancelled");
+  json refused;
+  poll_until([&] {
+    refused = call("RoomListSubscription.setFilter", args(1, json{{"kind", "all"}})).value;
+    return refused == cancelled;
+  });
+  EXPECT_EQ(refused, cancelled);
 }
 
 TEST_F(RoomList, SpaceListsShowTopLevelOrEveryJoinedSpace) {

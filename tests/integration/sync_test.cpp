@@ -9,6 +9,7 @@
 #include "core/client/sync_service.hpp"
 #include "core/rpc/hub.hpp"
 #include "sdk/store/account_store.hpp"
+#include "sdk/sync/testing/loopback_proxy.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
 #include "tests/integration/core_fixture.hpp"
 
@@ -21,10 +22,11 @@ using test_homeserver::TestHomeserver;
 
 class Sync : public CoreFixture {
  protected:
-  std::uint64_t sign_in(const RegisteredUser& user, const std::string& location) {
-    return handle_of(
-        call("HalvorClient.loginPassword", args(server_.base_url(), user.user_id, user.password,
-                                                "Halvorsine test", store_config(location))));
+  std::uint64_t sign_in(const RegisteredUser& user, const std::string& location,
+                        const std::string& base_url = "") {
+    return handle_of(call("HalvorClient.loginPassword",
+                          args(base_url.empty() ? server_.base_url() : base_url, user.user_id,
+                               user.password, "Halvorsine test", store_config(location))));
   }
 
   void expect_null(const Answer& answer) {
@@ -164,15 +166,36 @@ TEST_F(Sync, OverlappingStartsBuildOneServiceAndARestartReusesIt) {
 
 TEST_F(Sync, AStoppedSyncLetsTheStoreBeReleasedAtOnce) {
   const auto user = server_.register_user();
-  const auto client = sign_in(user, "released");
+  sdk::sync::testing::LoopbackProxy proxy(server_.state().port);
+  const auto client = sign_in(user, "released", "http://127.0.0.1:" + std::to_string(proxy.port()));
   expect_null(call("HalvorClient.startSync", args(), client));
-  expect_null(call("HalvorClient.watchLoadState", args(13), client));
-  ASSERT_EQ(parsed(wait_for(13, "synced")).back(), "synced");
-  std::this_thread::sleep_for(300ms);  // a long poll is under way now
+  // A long poll (a sync with a timeout) is under way once it has gone out.
+  ASSERT_TRUE(poll_until([&] { return proxy.sent_count("timeout=20000") > 0; }));
   expect_null(call("HalvorClient.stopSync", args(), client));
   EXPECT_TRUE(client::release_store("released", 2s));
   // The store is free: it opens at once.
   EXPECT_TRUE(sdk::store::AccountStore::open({data_directory(), "released", std::nullopt}));
+}
+
+TEST_F(Sync, TakingTheStoreOfARunningSyncBackStopsItAndFreesTheStore) {
+  const auto user = server_.register_user();
+  const auto client = sign_in(user, "deleted");
+  expect_null(call("HalvorClient.startSync", args(), client));
+  expect_null(call("HalvorClient.watchLoadState", args(14), client));
+  ASSERT_EQ(parsed(wait_for(14, "synced")).back(), "synced");
+  const auto service = service_of(client);
+  ASSERT_NE(service, nullptr);
+
+  EXPECT_TRUE(client::release_store("deleted", 10s));
+  EXPECT_TRUE(poll_until([&] { return service->state().get() == sdk::sync::SyncState::error; }));
+  EXPECT_EQ(service->last_error()->message(), "the store was closed");
+  // Nothing has it open any more: the store opens at once.
+  EXPECT_TRUE(sdk::store::AccountStore::open({data_directory(), "deleted", std::nullopt}));
+
+  // A store held open by something that is not a client is never reported free.
+  auto held = sdk::store::AccountStore::open({data_directory(), "held", std::nullopt});
+  ASSERT_TRUE(held) << held.error();
+  EXPECT_FALSE(client::release_store("held", 1s));
 }
 
 TEST_F(Sync, ARestoredStoreThatHasSyncedLoadsCachedThenSynced) {

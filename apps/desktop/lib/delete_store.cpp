@@ -21,7 +21,8 @@ std::optional<std::string> delete_store(std::string_view location, StoreHolders&
   auto name = store_directory_name(location);
   if (!name)
     return "invalid store location";
-  holders.release_store(*name);
+  if (!holders.release_store(*name))
+    return std::string(kStoreStillInUse);
   std::error_code error;
   std::filesystem::remove_all(std::filesystem::path(*name), error);
   if (error && error != std::errc::no_such_file_or_directory)

@@ -7,21 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "apps/desktop/rpc/core.hpp"
+#include "sdk/store/account_store.hpp"
+
 namespace halvorsine::desktop {
 namespace {
 
 namespace fs = std::filesystem;
 
 // Records which stores were released, and whether each directory still existed at that moment.
+// With `holding`, the store stays held, as by a client that cannot be stopped in time.
 class RecordingHolders : public StoreHolders {
  public:
-  void release_store(std::string_view name) override {
+  bool release_store(std::string_view name) override {
     released.emplace_back(name);
     std::error_code ignored;
     existed_when_released.push_back(fs::exists(fs::path(std::string(name)), ignored));
+    return !holding;
   }
   std::vector<std::string> released;
   std::vector<bool> existed_when_released;
+  bool holding = false;
 };
 
 // Runs each test inside a fresh directory standing in for the application data directory.
@@ -91,6 +97,25 @@ TEST_F(DeleteStoreTest, TheHolderReleasesTheStoreBeforeItsDirectoryGoes) {
   ASSERT_EQ(holders_.released, std::vector<std::string>{"held"});
   EXPECT_TRUE(holders_.existed_when_released.front());
   EXPECT_FALSE(fs::exists("held"));
+}
+
+TEST_F(DeleteStoreTest, AStoreThatStaysHeldIsRefusedAndKeptWhole) {
+  make_store("held");
+  holders_.holding = true;
+  EXPECT_EQ(delete_store("held", holders_), kStoreStillInUse);
+  EXPECT_TRUE(fs::exists("held/nested/file"));
+}
+
+TEST_F(DeleteStoreTest, TheCoreRefusesAStoreThatIsStillOpen) {
+  // Open behind the core's back, as by a client whose shut-down did not finish in time.
+  auto open = sdk::store::AccountStore::open({fs::current_path(), "open", std::nullopt});
+  ASSERT_TRUE(open) << open.error();
+  Core core(1);
+  EXPECT_EQ(delete_store("open", core), kStoreStillInUse);
+  EXPECT_TRUE(fs::exists("open"));
+  open->reset();
+  EXPECT_EQ(delete_store("open", core), std::nullopt);
+  EXPECT_FALSE(fs::exists("open"));
 }
 
 TEST_F(DeleteStoreTest, ASymlinkedStoreLosesOnlyTheLink) {

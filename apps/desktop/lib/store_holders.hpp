@@ -9,8 +9,9 @@ namespace halvorsine::desktop {
 class StoreHolders {
  public:
   virtual ~StoreHolders() = default;
-  // Returns once no live client holds the store `name` (a plain directory name).
-  virtual void release_store(std::string_view name) = 0;
+  // Stops every live client that holds the store `name` (a plain directory name) and waits
+  // until none does. False when the store is still held after waiting: it must not be deleted.
+  virtual bool release_store(std::string_view name) = 0;
 };
 
 }  // namespace halvorsine::desktop

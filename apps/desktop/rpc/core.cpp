@@ -1,7 +1,5 @@
 #include "apps/desktop/rpc/core.hpp"
 
-#include <iostream>
-
 #include "core/client/store_release.hpp"
 
 namespace halvorsine::desktop {
@@ -46,11 +44,8 @@ void Core::cancel(std::uint64_t listener) {
   runtime_->cancel(listener);
 }
 
-void Core::release_store(std::string_view name) {
-  // A store that a live client still holds is taken back from it first: deleting under an
-  // open store would lose its next writes silently.
-  if (!client::release_store(name))
-    std::cerr << "[store] a client still holds the store being deleted\n";
+bool Core::release_store(std::string_view name) {
+  return client::release_store(name);
 }
 
 }  // namespace halvorsine::desktop

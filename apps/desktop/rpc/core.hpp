@@ -28,9 +28,9 @@ class Core : public StoreHolders {
   // The core's asynchronous runtime, which the shell's own asynchronous commands also use.
   boost::asio::any_io_executor executor() const { return runtime_->executor(); }
 
-  // No account client lives in the core's registry yet, so no store is held open by one.
-  // Once clients exist, this stops and drops the one using `name` before its directory goes.
-  void release_store(std::string_view name) override;
+  // Shuts down the clients that use the store `name` (their sync ends with it) and waits for
+  // the store to close; false when it is still open after that.
+  bool release_store(std::string_view name) override;
 
  private:
   std::shared_ptr<EventChannelSlot> events_;

@@ -9,7 +9,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,11 +33,15 @@ struct Session {
   tcp::socket upstream;
 };
 
-asio::awaitable<void> pump(std::shared_ptr<Session> session, tcp::socket& from, tcp::socket& to) {
+// Forwards from `from` to `to`, handing each piece to `seen` first (when given).
+asio::awaitable<void> pump(std::shared_ptr<Session> session, tcp::socket& from, tcp::socket& to,
+                           std::function<void(std::string_view)> seen) {
   std::array<char, 16384> buffer;
   try {
     for (;;) {
       const auto n = co_await from.async_read_some(asio::buffer(buffer), asio::use_awaitable);
+      if (seen)
+        seen(std::string_view(buffer.data(), n));
       co_await asio::async_write(to, asio::buffer(buffer.data(), n), asio::use_awaitable);
     }
   } catch (const boost::system::system_error&) {
@@ -74,8 +81,13 @@ struct LoopbackProxy::Impl {
         co_await session->upstream.async_connect({asio::ip::make_address("127.0.0.1"), target},
                                                  asio::use_awaitable);
         sessions.push_back(session);
-        asio::co_spawn(io, pump(session, session->client, session->upstream), asio::detached);
-        asio::co_spawn(io, pump(session, session->upstream, session->client), asio::detached);
+        auto keep = [this](std::string_view piece) {
+          std::lock_guard lock(sent_mutex);
+          sent.append(piece);
+        };
+        asio::co_spawn(io, pump(session, session->client, session->upstream, keep), asio::detached);
+        asio::co_spawn(io, pump(session, session->upstream, session->client, nullptr),
+                       asio::detached);
       }
     } catch (const boost::system::system_error&) {
       // the listener was closed
@@ -108,6 +120,8 @@ struct LoopbackProxy::Impl {
   tcp::acceptor acceptor;
   std::vector<std::weak_ptr<Session>> sessions;
   unsigned short port = 0;
+  mutable std::mutex sent_mutex;
+  std::string sent;  // everything clients sent, guarded by `sent_mutex`
   std::thread thread;
 };
 
@@ -126,6 +140,15 @@ void LoopbackProxy::go_down() {
 
 void LoopbackProxy::come_back() {
   impl_->run_on_io([this] { impl_->listen(impl_->port); });
+}
+
+std::size_t LoopbackProxy::sent_count(std::string_view text) const {
+  std::lock_guard lock(impl_->sent_mutex);
+  std::size_t count = 0;
+  for (auto at = impl_->sent.find(text); at != std::string::npos;
+       at = impl_->sent.find(text, at + text.size()))
+    ++count;
+  return count;
 }
 
 }  // namespace halvorsine::sdk::sync::testing

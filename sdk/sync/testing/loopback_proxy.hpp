@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string_view>
 
 namespace halvorsine::sdk::sync::testing {
 
 // A TCP forwarder on 127.0.0.1 in front of a server on another loopback port, which a test can
 // take down (the port refuses connections and open ones are cut) and bring back on the same
-// port: the server "cannot be reached" and then returns, with its data intact.
+// port: the server "cannot be reached" and then returns, with its data intact. It keeps what
+// the client sent, so that a test can see a request go out.
 class LoopbackProxy {
  public:
   explicit LoopbackProxy(unsigned short target_port);
@@ -17,6 +20,9 @@ class LoopbackProxy {
   unsigned short port() const;
   void go_down();
   void come_back();
+  // How often `text` occurs in what clients sent through the proxy so far (a request line such
+  // as "GET /_matrix/client/v3/sync?" is found once per request).
+  std::size_t sent_count(std::string_view text) const;
 
  private:
   struct Impl;

@@ -356,10 +356,10 @@ TEST_F(SyncAgainstSynapse, ARestartGoesOnFromTheStoredToken) {
 
 TEST_F(SyncAgainstSynapse, AStopCancelsTheLongPollUnderWay) {
   settings_.long_poll_timeout = 25s;
+  testing::LoopbackProxy proxy(server_.state().port);
+  make_service("http://127.0.0.1:" + std::to_string(proxy.port()));
   start();
-  ASSERT_TRUE(eventually(
-      [&] { return service_->room_list_load_state().get().phase == RoomListLoadPhase::running; }));
-  std::this_thread::sleep_for(500ms);  // the next request is a long poll now
+  ASSERT_TRUE(eventually([&] { return proxy.sent_count("timeout=25000") > 0; }));
   service_->stop();
   service_.reset();
   // Abandoned rather than cancelled, the request would hold the API until the server ends the

@@ -1,0 +1,134 @@
+// The program's log over a whole run at trace level, against a homeserver whose access tokens
+// expire quickly: sign-in over a sealed store, sync, a token refresh, room operations, a sent
+// message and sign-out. No password, passphrase or token may appear in it.
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/homeserver/path_encoding.hpp"
+#include "tests/homeserver/private_homeserver.hpp"
+#include "tests/integration/core_fixture.hpp"
+#include "tests/integration/log_capture.hpp"
+
+namespace halvorsine::integration {
+namespace {
+
+using namespace std::chrono_literals;
+using test_homeserver::build_path;
+using test_homeserver::PrivateHomeserver;
+
+constexpr auto kTokenLifetime = 5s;
+constexpr std::uint64_t kSession = 1;
+constexpr std::uint64_t kLoad = 2;
+
+class WholeRunLog : public CoreFixture {
+ protected:
+  // The events of `listener` parsed, once one of them satisfies `done` (at most 90 s).
+  std::vector<json> events_when(std::uint64_t listener,
+                                const std::function<bool(const json&)>& done) {
+    std::vector<json> events;
+    poll_until(
+        [&] {
+          events.clear();
+          bool seen = false;
+          for (const auto& text : driver_.events_for(listener)) {
+            events.push_back(json::parse(text));
+            seen = seen || done(events.back());
+          }
+          return seen;
+        },
+        90s);
+    return events;
+  }
+
+  static void expect_ok(const Answer& answer) { EXPECT_TRUE(answer.ok) << answer.value; }
+};
+
+TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRunsRoomOperations) {
+  PrivateHomeserver homeserver({kTokenLifetime});
+  const auto& server = homeserver.server();
+  test_homeserver::RegistrationOptions options;
+  options.password = "whole-run-password-that-must-not-be-logged";
+  const auto user = server.register_user(options);
+  const auto other = server.register_user();
+  const std::string passphrase = "whole-run-passphrase-that-must-not-be-logged";
+  const auto created =
+      server.request("POST", "/_matrix/client/v3/createRoom", other.access_token,
+                     json{{"preset", "public_chat"},
+                          {"name", "logged run"},
+                          {"power_level_content_override", {{"events", {{"m.room.topic", 0}}}}}});
+  ASSERT_EQ(created.status, 200u) << created.body;
+  const std::string room_id = created.json()["room_id"];
+
+  LogCapture capture(data_directory() / "program.log");
+  const auto signed_in =
+      call("HalvorClient.loginPassword", args(server.base_url(), user.user_id, user.password,
+                                              "Halvorsine test", store_config("acct", passphrase)));
+  const auto client = handle_of(signed_in);
+  const json first_session = signed_in.value["props"]["session"];
+  expect_ok(call("HalvorClient.watchSession", args(kSession), client));
+  expect_ok(call("HalvorClient.startSync", args(), client));
+  expect_ok(call("HalvorClient.watchLoadState", args(kLoad), client));
+  events_when(kLoad, [](const json& state) { return state == "synced"; });
+
+  // Room operations while the token runs out.
+  expect_ok(call("HalvorClient.join", args(room_id, nullptr), client));
+  // Room state goes only into rooms the store holds as joined: wait for sync to bring it.
+  EXPECT_TRUE(poll_until([&] {
+    const auto details = call("HalvorClient.roomDetails", args(room_id), client);
+    return details.ok && details.value.value("memberCount", 0) == 2;
+  }));
+  expect_ok(call("HalvorClient.setRoomTopic", args(room_id, "a topic"), client));
+  expect_ok(call("HalvorClient.setFavourite", args(room_id, true), client));
+  const auto timeline =
+      call("HalvorClient.timelineOf", args(room_id, json{{"type", "main"}}), client);
+  ASSERT_TRUE(timeline.ok) << timeline.value;
+  const auto timeline_handle = timeline.value.value("$handle", std::uint64_t{0});
+
+  // The sync finds its token expired and renews it; a message goes out with the new one.
+  const auto sessions = events_when(
+      kSession, [](const json& event) { return event.value("type", "") == "refreshed"; });
+  ASSERT_FALSE(sessions.empty());
+  const json renewed = sessions.back().at("session");
+  expect_ok(call("RoomTimeline.sendText", args("sent in a logged run", nullptr), timeline_handle));
+  const auto seen_by_other = [&] {
+    const auto page = server.request(
+        "GET", build_path("/_matrix/client/v3/rooms", {room_id, "messages"}) + "?dir=b&limit=20",
+        other.access_token);
+    return page.status == 200u && page.body.find("sent in a logged run") != std::string::npos;
+  };
+  EXPECT_TRUE(poll_until(seen_by_other, 60s));
+  expect_ok(call("HalvorClient.leave", args(room_id), client));
+  const json last_session = call("HalvorClient.session", args(), client).value;
+  expect_ok(call("HalvorClient.stopSync", args(), client));
+  EXPECT_EQ(call("HalvorClient.logout", args(), client).value, nullptr);
+
+  // Trace really was on for every logger, those made during the run included.
+  std::vector<std::string> loggers;
+  spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& logger) {
+    loggers.push_back(logger->name());
+    EXPECT_EQ(logger->level(), spdlog::level::trace) << logger->name();
+  });
+  EXPECT_GE(loggers.size(), 3u);
+  const std::string log = capture.finish();
+  // Debug lines of the HTTP layer (request, status, time) are there: the level took effect.
+  EXPECT_NE(log.find("POST /_matrix/client/v3/refresh 200"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET /_matrix/client/v3/sync"), std::string::npos) << log;
+
+  expect_no_secret_in(log, {
+                               {"the password", user.password},
+                               {"the passphrase", passphrase},
+                               {"the first access token", first_session["accessToken"]},
+                               {"the first refresh token", first_session["refreshToken"]},
+                               {"the renewed access token", renewed["accessToken"]},
+                               {"the renewed refresh token", renewed["refreshToken"]},
+                               {"the last access token", last_session["accessToken"]},
+                           });
+}
+
+}  // namespace
+}  // namespace halvorsine::integration
