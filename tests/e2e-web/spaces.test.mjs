@@ -90,6 +90,7 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await signIn(page, homeserver().base_url, me);
     await waitForHome(page, me.userId);
     await page.locator(`.hv-rail-avatar[data-space-id="${ids.space}"]`).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+    assert.equal(await page.locator('.hv-rail-action:disabled').count(), 2, 'adding a space and exploring show disabled');
   });
 
   test('shows the space as a tree with the shared room once', { skip: treeMissing() }, async () => {
@@ -130,6 +131,13 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
   test('opens a room from a permalink', async () => {
     await page.goto(new URL(`/to#/${encode(ids.generalAlias)}`, devhost.url).href);
     await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/r/${ids.general}`, { timeout: 30_000 });
+    // A clicked permalink opens inside the window too, rather than in the system browser.
+    await page.evaluate((href) => {
+      const link = Object.assign(document.createElement('a'), { href, id: 'e2e-permalink', textContent: 'space' });
+      document.querySelector('.hv-client-main').append(link);
+    }, `https://matrix.to/#/${encode(ids.space)}`);
+    await page.locator('#e2e-permalink').click();
+    await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/space/${ids.space}`, { timeout: 30_000 });
   });
 
   test('shows the space in German', { skip: treeMissing() }, async () => {
