@@ -4,7 +4,8 @@ import crypto from 'node:crypto';
 
 import { homeserver } from './homeserver.mjs';
 
-async function request(token, method, path, body) {
+/** One client-server request as a user; answers the JSON body, throws on an error status. */
+export async function request(token, method, path, body) {
   const response = await fetch(`${homeserver().base_url}/_matrix/client/v3${path}`, {
     method,
     headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
@@ -17,8 +18,8 @@ async function request(token, method, path, body) {
 
 const segment = encodeURIComponent;
 
-/** Signs a registered user in on a device of its own; answers the calls it can make. */
-export async function matrixUser(user) {
+/** A fresh access token for a registered user, from a password login on a device of its own. */
+export async function accessToken(user) {
   const response = await fetch(`${homeserver().base_url}/_matrix/client/v3/login`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
@@ -28,8 +29,14 @@ export async function matrixUser(user) {
       password: user.password,
     }),
   });
-  const { access_token: token } = await response.json();
+  const { access_token: token } = await response.json().catch(() => ({}));
   if (!token) throw new Error(`signing ${user.localpart} in by HTTP failed: HTTP ${response.status}`);
+  return token;
+}
+
+/** Signs a registered user in on a device of its own; answers the calls it can make. */
+export async function matrixUser(user) {
+  const token = await accessToken(user);
   return {
     userId: user.userId,
     async createRoom(name, invite = []) {

@@ -11,35 +11,11 @@ import { after, before, describe, test } from 'node:test';
 
 import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
-import { matrixUser } from './matrix_user.mjs';
+import { accessToken, matrixUser, request } from './matrix_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
 const here = path.dirname(fileURLToPath(import.meta.url));
-
-/** One client-server request as a user; answers the JSON body, throws on an error status. */
-async function request(token, method, pathname, body) {
-  const response = await fetch(`${homeserver().base_url}/_matrix/client/v3${pathname}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json().catch(() => null);
-  if (!response.ok) throw new Error(`${method} ${pathname}: HTTP ${response.status} ${JSON.stringify(json)}`);
-  return json;
-}
-
-/** A fresh access token for the user, from a password login of its own. */
-async function accessToken(user) {
-  const response = await fetch(`${homeserver().base_url}/_matrix/client/v3/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ type: 'm.login.password', identifier: { type: 'm.id.user', user: user.localpart }, password: user.password }),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`login of ${user.localpart}: HTTP ${response.status}`);
-  return json.access_token;
-}
 
 const encode = encodeURIComponent;
 
@@ -62,13 +38,6 @@ async function openAllSections(page) {
     if ((await closed.count()) === 0) return;
     await closed.first().click();
   }
-}
-
-/** Whether the client layout mounts the permalink handler (a layout without it cannot open a
- * pending link). */
-function layoutHandlesLinks() {
-  const layout = path.resolve(here, '../../web/src/app/ClientLayout.tsx');
-  return fs.existsSync(layout) && fs.readFileSync(layout, 'utf8').includes('LinkHandler');
 }
 
 /** Why the space tree cannot show yet: the core methods it reads that the core's method list
@@ -121,6 +90,7 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await signIn(page, homeserver().base_url, me);
     await waitForHome(page, me.userId);
     await page.locator(`.hv-rail-avatar[data-space-id="${ids.space}"]`).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+    assert.equal(await page.locator('.hv-rail-action:disabled').count(), 2, 'adding a space and exploring show disabled');
   });
 
   test('shows the space as a tree with the shared room once', { skip: treeMissing() }, async () => {
@@ -158,9 +128,16 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     assert.equal(await page.locator('.hv-global-search').count(), 0, 'the search closed');
   });
 
-  test('opens a room from a permalink', { skip: layoutHandlesLinks() ? false : 'the client layout does not mount the link handler' }, async () => {
+  test('opens a room from a permalink', async () => {
     await page.goto(new URL(`/to#/${encode(ids.generalAlias)}`, devhost.url).href);
     await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/r/${ids.general}`, { timeout: 30_000 });
+    // A clicked permalink opens inside the window too, rather than in the system browser.
+    await page.evaluate((href) => {
+      const link = Object.assign(document.createElement('a'), { href, id: 'e2e-permalink', textContent: 'space' });
+      document.querySelector('.hv-client-main').append(link);
+    }, `https://matrix.to/#/${encode(ids.space)}`);
+    await page.locator('#e2e-permalink').click();
+    await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/space/${ids.space}`, { timeout: 30_000 });
   });
 
   test('shows the space in German', { skip: treeMissing() }, async () => {

@@ -11,6 +11,7 @@ import { ContextMenuHost } from '../kit/ContextMenu';
 import { classNames } from '../kit/class_names';
 import { IconInbox, IconSearch } from '../kit/icons';
 import { IconButton } from '../kit/IconButton';
+import { LinkHandler } from '../links/LinkHandler';
 import { MediaSourceContext } from '../media/use_mxc_image';
 import { CallBar } from '../room_list/CallBar';
 import { Inbox, useInboxDot } from '../room_list/Inbox';
@@ -148,6 +149,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         {narrow && <MobileTabBar />}
         <Inbox anchor={inboxAnchor} />
         <GlobalSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
+        <LinkHandler client={client} />
         <AccountSwitchGuard client={client} />
         <ContextMenuHost />
         <ToastStack />

@@ -51,7 +51,7 @@ function ToastItem({ toast, onDismiss }: { toast: Toast; onDismiss: (id: string)
       {toast.onClick ? (
         <button
           type="button"
-          className="hv-toast-action"
+          className="hv-plain-button"
           onClick={() => {
             toast.onClick?.();
             onDismiss(toast.id);

@@ -9,9 +9,6 @@ import { useAllSpaces, useLiveRooms, useRoomsLoaded } from '../spaces/live_state
 import { openLink, type LinkContext } from './open_link';
 import { parseMatrixUri, parsePermalinkFragment, parsePermalinkUrl, type PermalinkTarget } from './permalink';
 
-/** Asks the user card of another part of the page to open for a user at an element. */
-export const OPEN_USER_CARD_EVENT = 'halvorsine:open-user-card';
-
 /** Takes the link that waited for sign-in out of session storage (it is removed). */
 export function takePendingLink(storage: Storage = sessionStorage): string | null {
   let text: string | null;
@@ -91,10 +88,6 @@ export function LinkHandler({ client }: { client: HalvorClient }) {
               confirmLabel: t('link.join'),
             }),
       navigate: (path, state) => navigate(path, state ? { state } : undefined),
-      openUserCard: (userId, anchor) => {
-        const rect = anchor.getBoundingClientRect();
-        window.dispatchEvent(new CustomEvent(OPEN_USER_CARD_EVENT, { detail: { userId, rect } }));
-      },
       failed: (error) => toast.error(t('link.failed', { error: errorText(error) })),
     }),
     [client, confirm, navigate, t, toast],

@@ -51,6 +51,12 @@ describe('opening a user link', () => {
     expect(asked).toEqual([]);
   });
 
+  it('opens the direct chat for a click when the page has no user card', async () => {
+    const { ctx } = context({ openUserCard: undefined });
+    await openLink(link('https://matrix.to/#/@friend:s.org'), ctx, document.createElement('a'));
+    expect(ctx.navigate).toHaveBeenCalledWith('/dm/!dm%3As.org');
+  });
+
   it('asks before starting a direct chat, an invitation not counting as one', async () => {
     const yes = context();
     await openLink(link('https://matrix.to/#/@stranger:s.org'), yes.ctx);

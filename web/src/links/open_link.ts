@@ -17,15 +17,16 @@ export interface LinkContext {
   /** Asks the user; true to go on. */
   confirm(question: { kind: 'startDm'; user: string } | { kind: 'join'; room: string }): Promise<boolean>;
   navigate(path: string, state?: { eventId: string }): void;
-  /** Shows a user's card at the clicked element. */
-  openUserCard(userId: string, anchor: Element): void;
+  /** Shows a user's card at the clicked element; without it, a clicked user link opens the
+   * direct chat like any other. */
+  openUserCard?(userId: string, anchor: Element): void;
   /** Shows that opening failed, with the error. */
   failed(error: unknown): void;
 }
 
 async function openUser(userId: string, context: LinkContext, clicked: Element | undefined): Promise<void> {
   if (userId === context.ownUserId) return;
-  if (clicked) {
+  if (clicked && context.openUserCard) {
     context.openUserCard(userId, clicked);
     return;
   }

@@ -29,6 +29,8 @@ describe('reading permalink addresses', () => {
     ['https://matrix.to/#/!abc:example.org/$ev?via=&via=c.org', room('!abc:example.org', '$ev', ['c.org'])],
     ['http://www.matrix.to/#/!abc:example.org', room('!abc:example.org')],
     ['https://MATRIX.TO/#/!abc:example.org', room('!abc:example.org')],
+    // Newer room versions give room ids without a server part.
+    ['https://matrix.to/#/!l0Tu4fKfqEI7mNTx5xikSCc?via=example.org', room('!l0Tu4fKfqEI7mNTx5xikSCc', null, ['example.org'])],
     // A part that does not decode is kept as it is.
     ['https://matrix.to/#/!a%E0%A4%A:example.org', room('!a%E0%A4%A:example.org')],
   ])('%s', (address, target) => {
@@ -44,7 +46,8 @@ describe('reading permalink addresses', () => {
     ['a data address', 'data:text/html,<a href="https://matrix.to/#/!a:b">'],
     ['a file address', 'file://matrix.to/#/!abc:example.org'],
     ['no fragment', 'https://matrix.to/'],
-    ['an id without a server', 'https://matrix.to/#/!abc'],
+    ['an alias without a server', 'https://matrix.to/#/#lobby'],
+    ['a bare room sigil', 'https://matrix.to/#/!'],
     ['a group id', 'https://matrix.to/#/+group:example.org'],
     ['an event id alone', 'https://matrix.to/#/$event:example.org'],
     ['not an address', 'matrix.to/#/!abc:example.org'],
@@ -66,12 +69,13 @@ describe('reading matrix: URIs', () => {
     ['matrix:r/lobby:example.org', room('#lobby:example.org')],
     ['matrix:roomid/abc:example.org/e/ev1?via=a.org&via=b.org', room('!abc:example.org', '$ev1', ['a.org', 'b.org'])],
     ['matrix:u/alice:example.org', { kind: 'user', userId: '@alice:example.org' }],
+    ['matrix:roomid/l0Tu4fKfqEI7mNTx5xikSCc', room('!l0Tu4fKfqEI7mNTx5xikSCc')],
     ['MATRIX:r/lobby%3Aexample.org', room('#lobby:example.org')],
   ])('%s', (uri, target) => {
     expect(parseMatrixUri(uri)).toEqual(target);
   });
 
-  it.each(['matrix:x/abc:example.org', 'matrix:r/no-server', 'matrix:e/ev:example.org', 'matrix:', 'https://matrix.to/#/!a:b'])(
+  it.each(['matrix:x/abc:example.org', 'matrix:r/no-server', 'matrix:u/no-server', 'matrix:roomid/', 'matrix:e/ev:example.org', 'matrix:', 'https://matrix.to/#/!a:b'])(
     'refuses %s',
     (uri) => {
       expect(parseMatrixUri(uri)).toBeNull();

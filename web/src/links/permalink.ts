@@ -37,6 +37,12 @@ function isRoomSigil(text: string): boolean {
   return text.startsWith('!') || text.startsWith('#');
 }
 
+/** A room alias names its server; a room id does in older room versions only, the newer ones
+ * being an opaque hash after the "!". */
+function isRoomIdentifier(text: string): boolean {
+  return text.startsWith('#') ? text.includes(':') : text.startsWith('!') && text.length > 1;
+}
+
 /** The target of a permalink's fragment ("#/!room:server/$event?via=…", with or without the
  * leading "#" and "/"), or null. */
 export function parsePermalinkFragment(fragment: string): PermalinkTarget | null {
@@ -49,7 +55,7 @@ export function parsePermalinkFragment(fragment: string): PermalinkTarget | null
   const query = question < 0 ? '' : rest.slice(question + 1);
   const [first = '', second = ''] = path.split('/').slice(0, 2).map(decodePart);
   if (first.startsWith('@') && first.includes(':')) return { kind: 'user', userId: first };
-  if (isRoomSigil(first) && first.includes(':')) {
+  if (isRoomIdentifier(first)) {
     return {
       kind: 'room',
       roomIdOrAlias: first,
@@ -100,8 +106,10 @@ export function parseMatrixUri(text: string): PermalinkTarget | null {
   const parts = path.split('/').map(decodePart);
   const [type = '', id = '', eventType = '', event = ''] = parts;
   const sigil = MATRIX_URI_TYPES[type];
-  if (!sigil || sigil === '$' || !id.includes(':')) return null;
+  if (!sigil || sigil === '$' || id === '') return null;
   const identifier = sigil + id;
+  if (sigil !== '@' && !isRoomIdentifier(identifier)) return null;
+  if (sigil === '@' && !id.includes(':')) return null;
   if (sigil === '@') return parts.length === 2 ? { kind: 'user', userId: identifier } : null;
   const eventId = MATRIX_URI_TYPES[eventType] === '$' && event !== '' ? `$${event}` : null;
   return { kind: 'room', roomIdOrAlias: identifier, eventId, viaServers: viaOf(query) };

@@ -8,13 +8,13 @@ import { useNavigate } from 'react-router';
 
 import { useClient } from '../hooks/use_client';
 import { errorText, useConfirm, usePrompt, useToast } from '../feedback';
+import { roomLink } from '../links/permalink';
 import { usePreferences } from '../settings/preferences';
 import { markRoomLeft, roomSectionsAtom, roomTagNamesAtom } from '../state/rooms';
 import type { RoomSummary } from '../state/room_records';
 import { sectionOf } from './list_rows';
 import { layoutAtom } from './navigation';
 import { chosenLevelsAtom, type NotificationLevel } from './notification_levels';
-import { roomPermalink } from './room_link';
 
 export interface RoomActions {
   leaveRoom(roomId: string, name: string): Promise<void>;
@@ -119,7 +119,7 @@ export function useRoomActions(): RoomActions {
       },
       copyLink: async (room) => {
         try {
-          await navigator.clipboard.writeText(roomPermalink(room));
+          await navigator.clipboard.writeText(roomLink(room));
           toast.success(t('room.linkCopied'));
         } catch {
           toast.error(t('common.copyFailed'));

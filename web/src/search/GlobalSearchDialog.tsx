@@ -12,10 +12,6 @@ import { RoomSwitcher } from './RoomSwitcher';
 import type { SearchRow } from './search_sections';
 import { switchTargets } from './switch_targets';
 
-/** Window events that ask the layout for dialogs this finder does not own. */
-export const OPEN_EXPLORE_EVENT = 'halvorsine:open-explore';
-export const OPEN_SETTINGS_EVENT = 'halvorsine:open-settings';
-
 /** Where the title bar's search anchor stands, when it is visible. */
 function searchAnchor(): { left: number; bottom: number; width: number } | null {
   const element = document.querySelector('[data-search-anchor]');
@@ -68,11 +64,7 @@ export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose()
     (row: SearchRow, query: string) => {
       switch (row.type) {
         case 'place':
-          if (row.place === 'home' || row.place === 'dms') {
-            switchView(row.place);
-          } else {
-            window.dispatchEvent(new CustomEvent(row.place === 'explore' ? OPEN_EXPLORE_EVENT : OPEN_SETTINGS_EVENT));
-          }
+          if (row.place === 'home' || row.place === 'dms') switchView(row.place);
           return;
         case 'target':
           navigate(roomPath({ id: row.target.roomId, isSpace: row.target.kind === 'space', isDirect: row.target.kind === 'dm' }));

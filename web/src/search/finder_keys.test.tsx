@@ -56,6 +56,18 @@ describe('the global search keys', () => {
     expect(onClose).toHaveBeenCalledOnce();
     expect(onRun).not.toHaveBeenCalled();
   });
+
+  it('shows the places the page cannot open yet disabled, and neither runs them nor closes', () => {
+    const { onRun, onClose, input } = open([]);
+    const disabled = screen.getAllByRole('option').filter((option) => option.getAttribute('aria-disabled') === 'true');
+    expect(disabled.map((option) => option.textContent)).toEqual(['Explore', 'User Settings']);
+    fireEvent.click(disabled[0]);
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(onRun).not.toHaveBeenCalled();
+    expect(onClose).not.toHaveBeenCalled();
+  });
 });
 
 describe('the room picker keys', () => {

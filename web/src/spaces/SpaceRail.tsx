@@ -13,7 +13,6 @@ import { anchorOf, type MenuItem } from '../kit/menu_items';
 import { useSwitchSidebarView, useLayout } from '../room_list/navigation';
 import { orderWrites } from '../room_list/order_strings';
 import { useRoomActions } from '../room_list/room_actions';
-import { OPEN_EXPLORE_EVENT } from '../search/GlobalSearchDialog';
 import { useAccountValue } from '../settings/local_value';
 import { roomsInSpacesAtom } from '../state/rooms';
 import { unreadCount } from '../state/room_records';
@@ -25,8 +24,6 @@ import { SpaceRailView } from './SpaceRailView';
 
 export const PINNED_SUBSPACES_KEY = 'hv_pinned_subspaces';
 export const SPACE_ORDER_EVENT = 'org.matrix.msc3230.space_order';
-/** Asks the layout for the create-or-join-space dialog. */
-export const CREATE_OR_JOIN_SPACE_EVENT = 'halvorsine:create-or-join-space';
 /** How long a dropped order shows before the live order must agree with it. */
 const OPTIMISTIC_ORDER_MS = 8_000;
 
@@ -157,8 +154,7 @@ export function SpaceRail() {
         menu: openMenu,
         warm: (id) => prefetcher.prefetch([id]),
         reorder: (ids, moved) => void reorder(ids, moved),
-        addSpace: () => window.dispatchEvent(new CustomEvent(CREATE_OR_JOIN_SPACE_EVENT)),
-        explore: () => window.dispatchEvent(new CustomEvent(OPEN_EXPLORE_EVENT)),
+        // The create-or-join-space and explore dialogs are not part of the page yet.
       }}
     />
   );

@@ -28,8 +28,9 @@ export interface SpaceRailModel {
     warm(spaceId: string): void;
     /** A space was dropped elsewhere in the bar: the ids in their new order. */
     reorder(ids: string[], moved: string): void;
-    addSpace(): void;
-    explore(): void;
+    /** Creating or joining a space and exploring rooms; their buttons show disabled when absent. */
+    addSpace?(): void;
+    explore?(): void;
   };
 }
 
@@ -46,7 +47,8 @@ function RailButton({
   dot?: Dot;
   className?: string;
   children: ReactNode;
-  onClick(): void;
+  /** Without it the button shows disabled, its tooltip still naming what it will do. */
+  onClick?(): void;
   onContextMenu?(event: MouseEvent<HTMLElement>): void;
   onMouseEnter?(): void;
   onFocus?(): void;
@@ -58,6 +60,7 @@ function RailButton({
         className={classNames('hv-rail-button', active && 'hv-rail-button-active', className)}
         aria-label={label}
         aria-current={active ? 'page' : undefined}
+        disabled={!handlers.onClick}
         {...handlers}
       >
         <span className="hv-rail-pill" aria-hidden="true" />
