@@ -5,7 +5,6 @@ import { useParams } from 'react-router';
 
 import { useRoomSummary } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
-import { Spinner } from '../kit/Spinner';
 import { roomName } from '../state/room_records';
 
 export function RoomPane() {
@@ -23,9 +22,8 @@ export function RoomPane() {
         <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
         {room?.topic && <p className="hv-room-pane-topic">{room.topic}</p>}
       </header>
-      <div className="hv-room-pane-body" role="status">
-        <Spinner />
-        <p className="hv-room-pane-note">{t('room.opening')}</p>
+      <div className="hv-room-pane-body">
+        <p className="hv-room-pane-note">{t('room.conversationLater')}</p>
       </div>
     </section>
   );

@@ -174,7 +174,7 @@ export const de: TextTable = {
     leaveSpaceConfirm: '„{{name}}“ verlassen? Die Räume im Space sind davon nicht betroffen.',
     leaveFailed: 'Verlassen fehlgeschlagen: {{error}}',
     linkCopied: 'Link kopiert',
-    opening: 'Unterhaltung wird geöffnet…',
+    conversationLater: 'Der Verlauf dieses Raums erscheint hier in einer kommenden Version.',
     notifications: {
       title: 'Benachrichtigungen',
       default: 'Standard',

@@ -172,7 +172,7 @@ export const en = {
     leaveSpaceConfirm: 'Leave "{{name}}"? Rooms inside the space will not be affected.',
     leaveFailed: 'Failed to leave: {{error}}',
     linkCopied: 'Link copied',
-    opening: 'Opening the conversation…',
+    conversationLater: 'This room’s conversation will show here in a coming version.',
     notifications: {
       title: 'Notifications',
       default: 'Default',
