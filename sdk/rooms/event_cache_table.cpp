@@ -77,11 +77,13 @@ Expected<bool, Error> replace_cached_event(store::StoreTransaction& tx, std::str
   auto cached = has_cached_event(tx, room_id, event_id);
   if (!cached || !*cached)
     return cached;
-  const auto sealed = tx.cipher().seal({"room_timeline", room_id, event_id}, payload);
+  const auto room_hash = tx.row_key(room_id);
+  const auto event = tx.row_key(event_id);
+  const auto sealed = tx.cipher().seal_fields({kTable, room_hash, event}, {event_id, payload});
   auto written = sql::execute(tx.connection(),
                               "UPDATE room_timeline SET payload = ?3 "
-                              "WHERE room_id = ?1 AND event_id = ?2",
-                              room_id, event_id, sql::Blob{sealed});
+                              "WHERE room_hash = ?1 AND event_hash = ?2",
+                              sql::Blob{room_hash}, sql::Blob{event}, sql::Blob{sealed});
   if (!written)
     return unexpected(std::move(written.error()));
   return true;
