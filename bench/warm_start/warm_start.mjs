@@ -6,13 +6,12 @@
 // session with a keyring, the homeserver and the user.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const e2eShell = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/e2e-shell');
 const { remote } = await import(pathToFileURL(path.join(e2eShell, 'node_modules/webdriverio/build/node.js')));
-const { artifacts, shellBinary, shellPids, startShellSession } = await import(path.join(e2eShell, 'shell_session.mjs'));
+const { artifacts, freePort, shellBinary, shellPids, startShellSession, waitForPort } = await import(path.join(e2eShell, 'shell_session.mjs'));
 const { saveScreenshot, signInThroughWelcome } = await import(path.join(e2eShell, 'shell_sign_in.mjs'));
 
 const launches = Number(process.env.LAUNCHES ?? 5);
@@ -66,35 +65,13 @@ async function signInAndSync() {
   }
 }
 
-async function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForPort(port) {
-  await poll(
-    () => new Promise((resolve) => {
-      const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
-      socket.once('error', () => resolve(false));
-    }),
-    10_000,
-    `WebKitWebDriver on port ${port}`,
-  );
-}
-
 /** Starts the driver, then the shell through it, taking the wall clock just before the session
  * request (the driver launches the shell for it); answers the session and that time. */
 async function launchTimed() {
   const port = await freePort();
   const log = fs.openSync(path.join(artifacts, 'bench-driver.log'), 'a');
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', log, log] });
-  await waitForPort(port);
+  await waitForPort(port, 10_000);
   const launchedAt = Date.now();
   const browser = await remote({
     hostname: '127.0.0.1',

@@ -13,7 +13,8 @@ export const artifacts =
   path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../test-artifacts');
 export const bridgePage = 'halvorsine://app/e2e/bridge.html';
 
-async function freePort() {
+/** A free TCP port on loopback. */
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.once('error', reject);
@@ -24,7 +25,8 @@ async function freePort() {
   });
 }
 
-async function waitForPort(port, timeoutMs) {
+/** Waits until something listens on the loopback port, at most timeoutMs. */
+export async function waitForPort(port, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     const open = await new Promise((resolve) => {
