@@ -66,8 +66,8 @@ ApiClient::ApiClient(std::shared_ptr<http::HttpClient> http, HomeserverUrl homes
       homeserver_(std::move(homeserver)),
       authenticator_(std::move(authenticator)) {}
 
-ApiClient::JsonResult ApiClient::get(ApiPath path, Access access) const {
-  co_return co_await send(http::Method::get, path, std::nullopt, access);
+ApiClient::JsonResult ApiClient::get(ApiPath path, Access access, ExchangeTimeout timeout) const {
+  co_return co_await send(http::Method::get, path, std::nullopt, access, timeout);
 }
 
 ApiClient::JsonResult ApiClient::post(ApiPath path, nlohmann::json body, Access access) const {
@@ -96,22 +96,23 @@ ApiClient::JsonResult ApiClient::send_json(http::Method method, const ApiPath& p
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 ApiClient::JsonResult ApiClient::send(http::Method method, const ApiPath& path,
-                                      std::optional<std::string> body, Access access) const {
+                                      std::optional<std::string> body, Access access,
+                                      ExchangeTimeout timeout) const {
   if (access == Access::none)
-    co_return co_await exchange(method, path, body, std::nullopt);
+    co_return co_await exchange(method, path, body, std::nullopt, timeout);
   std::optional<std::string> token;
   if (authenticator_)
     token = co_await authenticator_->access_token();
   if (!token)
     co_return unexpected(Error::local("not signed in: there is no access token"));
-  auto result = co_await exchange(method, path, body, token);
+  auto result = co_await exchange(method, path, body, token, timeout);
   if (!is_unknown_token(result))
     co_return result;
   MatrixErrorResponse refusal = *result.error().matrix_error();
   auto renewal =
       co_await authenticator_->renew_after_refusal(std::move(*token), std::move(refusal));
   if (renewal.token)
-    co_return co_await exchange(method, path, body, renewal.token);
+    co_return co_await exchange(method, path, body, renewal.token, timeout);
   if (renewal.passing_failure)
     co_return unexpected(std::move(*renewal.passing_failure));
   co_return result;
@@ -120,9 +121,11 @@ ApiClient::JsonResult ApiClient::send(http::Method method, const ApiPath& path,
 
 ApiClient::JsonResult ApiClient::exchange(http::Method method, const ApiPath& path,
                                           const std::optional<std::string>& body,
-                                          const std::optional<std::string>& access_token) const {
+                                          const std::optional<std::string>& access_token,
+                                          ExchangeTimeout timeout) const {
   http::Request request;
   request.method = method;
+  request.timeout = timeout;
   request.url = homeserver_.url_for(path);
   request.headers.push_back({"Accept", "application/json"});
   if (access_token)

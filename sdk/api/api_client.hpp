@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -48,19 +49,24 @@ class ApiClient {
   const HomeserverUrl& homeserver() const { return homeserver_; }
 
   using JsonResult = boost::asio::awaitable<Expected<nlohmann::json, Error>>;
-  JsonResult get(ApiPath path, Access access = Access::access_token) const;
+  // How long one exchange may take when a call sets it (a long poll, a slow first answer);
+  // the HTTP client's default otherwise.
+  using ExchangeTimeout = std::optional<std::chrono::milliseconds>;
+  JsonResult get(ApiPath path, Access access = Access::access_token,
+                 ExchangeTimeout timeout = std::nullopt) const;
   JsonResult post(ApiPath path, nlohmann::json body, Access access = Access::access_token) const;
   JsonResult put(ApiPath path, nlohmann::json body, Access access = Access::access_token) const;
   JsonResult delete_(ApiPath path, Access access = Access::access_token) const;
 
  private:
   JsonResult send(http::Method method, const ApiPath& path, std::optional<std::string> body,
-                  Access access) const;
+                  Access access, ExchangeTimeout timeout = std::nullopt) const;
   JsonResult send_json(http::Method method, const ApiPath& path, const nlohmann::json& body,
                        Access access) const;
   JsonResult exchange(http::Method method, const ApiPath& path,
                       const std::optional<std::string>& body,
-                      const std::optional<std::string>& access_token) const;
+                      const std::optional<std::string>& access_token,
+                      ExchangeTimeout timeout) const;
 
   std::shared_ptr<http::HttpClient> http_;
   HomeserverUrl homeserver_;

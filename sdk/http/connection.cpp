@@ -120,6 +120,13 @@ std::string describe_exchange_failure(const error_code& error, const Origin& ori
   return "the connection to " + origin.to_string() + " failed: " + error.message();
 }
 
+// A kept-alive connection that the server closed fails before any answer and is worth one more
+// try on a new connection. A time-out is not: the request's time is used up (a new connection
+// would fail at once, misreported as a failed lookup), and the server may still be working on it.
+bool may_send_again(const error_code& error) {
+  return error != beast::error::timeout;
+}
+
 Response take_response(bhttp::response<bhttp::string_body>& answer) {
   Response response;
   response.status = answer.result_int();
@@ -141,8 +148,8 @@ asio::awaitable<Expected<Response, ExchangeFailure>> exchange_on(
   error_code error;
   co_await bhttp::async_write(stream, message, asio::redirect_error(kCompletion, error));
   if (error) {
-    co_return unexpected(
-        ExchangeFailure{Error::transport(describe_exchange_failure(error, origin)), true});
+    co_return unexpected(ExchangeFailure{Error::transport(describe_exchange_failure(error, origin)),
+                                         may_send_again(error)});
   }
 
   bhttp::response_parser<bhttp::string_body> parser;
@@ -151,7 +158,7 @@ asio::awaitable<Expected<Response, ExchangeFailure>> exchange_on(
   if (error) {
     const bool nothing_arrived = !parser.got_some() && buffer.size() == 0;
     co_return unexpected(ExchangeFailure{Error::transport(describe_exchange_failure(error, origin)),
-                                         nothing_arrived});
+                                         nothing_arrived && may_send_again(error)});
   }
   auto& answer = parser.get();
   // Bytes beyond the answer would be taken for the next one: such a connection is not reused.

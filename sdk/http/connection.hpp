@@ -20,8 +20,9 @@ namespace halvorsine::sdk::http {
 
 using Clock = std::chrono::steady_clock;
 
-// A failed exchange. `before_any_answer` tells that not a byte of an answer arrived: on a reused
-// keep-alive connection that is what a connection closed by the server while idle looks like.
+// A failed exchange. `before_any_answer` tells that the connection failed before a byte of an
+// answer arrived, and not because the time ran out: on a reused keep-alive connection that is
+// what a connection closed by the server while idle looks like.
 struct ExchangeFailure {
   Error error;
   bool before_any_answer = false;

@@ -190,6 +190,25 @@ TEST_F(HttpClientTest, TimesOutWhenTheAnswerTakesTooLong) {
       << transport_description(response);
 }
 
+TEST_F(HttpClientTest, DoesNotSendATimedOutRequestAgainOnANewConnection) {
+  std::atomic<bool> slow{false};
+  StubServer stub([&](const StubRequest&) {
+    auto response = answer(200);
+    if (slow)
+      response.delay = 2s;
+    return response;
+  });
+  ASSERT_TRUE(send(get(stub.url())));  // leaves one idle connection
+  slow = true;
+  Request request = get(stub.url());
+  request.timeout = 100ms;
+  const auto response = send(request);
+  EXPECT_NE(transport_description(response).find("timed out waiting for"), std::string::npos)
+      << transport_description(response);
+  EXPECT_EQ(stub.requests(), 2);
+  EXPECT_EQ(stub.connections(), 1);
+}
+
 TEST_F(HttpClientTest, FollowsRedirectsWithinTheOrigin) {
   StubServer stub([](const StubRequest& request) {
     if (request.target == "/old")

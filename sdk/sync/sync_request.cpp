@@ -12,7 +12,7 @@ boost::asio::awaitable<Expected<nlohmann::json, Error>> request_sync(const api::
     path.query("since", *request.since);
   path.query("timeout", std::to_string(request.timeout.count()));
   path.query("use_state_after", "true");
-  auto answer = co_await api.get(std::move(path));
+  auto answer = co_await api.get(std::move(path), api::Access::access_token, request.exchange_timeout);
   if (!answer)
     co_return unexpected(std::move(answer.error()));
   if (!answer->is_object()) {

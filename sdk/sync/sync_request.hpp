@@ -17,6 +17,8 @@ struct SyncRequest {
   std::string filter_id;
   // How long the server may hold the request open while nothing happens.
   std::chrono::milliseconds timeout{0};
+  // How long the whole exchange may take, answer included.
+  std::chrono::milliseconds exchange_timeout{0};
 };
 
 // GET /_matrix/client/v3/sync with the filter, the token and the long-poll time-out; asks for

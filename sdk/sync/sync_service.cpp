@@ -248,7 +248,9 @@ asio::awaitable<Expected<Unit, Error>> SyncService::Loop::sync_once() {
   }
   const auto timeout =
       since && !quick_next ? settings.long_poll_timeout : std::chrono::milliseconds::zero();
-  auto request = [api = api, request = SyncRequest{since, *filter_id, timeout}] {
+  const auto exchange_timeout =
+      since ? timeout + settings.answer_margin : settings.initial_sync_timeout;
+  auto request = [api = api, request = SyncRequest{since, *filter_id, timeout, exchange_timeout}] {
     return request_sync(*api, request);
   };
   auto requesting = until_stopped(launch(std::move(request)));

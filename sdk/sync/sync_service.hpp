@@ -21,9 +21,13 @@ namespace halvorsine::sdk::sync {
 struct SyncSettings {
   // Events per room in each response.
   unsigned timeline_limit = 20;
-  // How long the server may hold a sync open while nothing happens. It must stay below the
-  // HTTP client's exchange time-out, which also bounds the sync request.
+  // How long the server may hold a sync open while nothing happens.
   std::chrono::milliseconds long_poll_timeout{20'000};
+  // How long a sync's answer may take beyond the long poll before the request is given up.
+  std::chrono::milliseconds answer_margin{30'000};
+  // How long the first sync of a store may take: the server builds the whole account's state
+  // for it, which on a large account takes minutes.
+  std::chrono::milliseconds initial_sync_timeout{15 * 60'000};
   // The wait before trying again: doubled after each failure up to the cap.
   std::chrono::milliseconds initial_backoff{500};
   std::chrono::milliseconds max_backoff{30'000};
