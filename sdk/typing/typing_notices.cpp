@@ -8,14 +8,13 @@ namespace halvorsine::sdk::typing {
 
 std::shared_ptr<TypingNotices> TypingNotices::of_user(const std::string& user_id) {
   static std::mutex registry_mutex;
-  static std::map<std::string, std::weak_ptr<TypingNotices>> registry;
+  // Held for the life of the process: each call of setTyping takes the notices anew, and a
+  // notice forgotten between "typing" and "stopped" would never be ended on the server.
+  static std::map<std::string, std::shared_ptr<TypingNotices>> registry;
   std::lock_guard lock(registry_mutex);
-  auto& slot = registry[user_id];
-  auto notices = slot.lock();
-  if (!notices) {
+  auto& notices = registry[user_id];
+  if (!notices)
     notices.reset(new TypingNotices(user_id));
-    slot = notices;
-  }
   return notices;
 }
 

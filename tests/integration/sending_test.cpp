@@ -2,6 +2,7 @@
 // it: messages reach the other user, a queue that outlives an outage and a restart, refusals,
 // read markers and typing notices. The other user talks to the server by raw HTTP.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -404,6 +405,49 @@ TEST_F(Sending, OthersTypingReachesTheWatchWithoutTheOwnUser) {
   EXPECT_TRUE(bob_typing.contains("displayName"));
 
   EXPECT_EQ(call("RoomTimeline.setTyping", args(nullptr), timeline).value["code"], "sdk");
+}
+
+// The users the server reports as typing in a room, as another member's incremental syncs see
+// them. Each sync starts where the last ended: the server answers a repeated request from a cache.
+class TypingSeenBy {
+ public:
+  TypingSeenBy(const TestHomeserver& server, RegisteredUser viewer, std::string room_id)
+      : server_(server), viewer_(std::move(viewer)), room_id_(std::move(room_id)) {
+    since_ = sync("/_matrix/client/v3/sync?timeout=0").at("next_batch");
+  }
+
+  bool includes(const std::string& user_id) {
+    const auto body = sync("/_matrix/client/v3/sync?timeout=0&since=" +
+                           test_homeserver::percent_encode(since_));
+    since_ = body.at("next_batch");
+    const auto joined = body.value("rooms", json::object()).value("join", json::object());
+    const auto room = joined.value(room_id_, json::object());
+    for (const auto& event : room.value("ephemeral", json::object()).value("events", json::array()))
+      if (event["type"] == "m.typing")
+        users_ = event["content"]["user_ids"];
+    return std::find(users_.begin(), users_.end(), user_id) != users_.end();
+  }
+
+ private:
+  json sync(const std::string& target) const {
+    return server_.request("GET", target, viewer_.access_token).json();
+  }
+
+  const TestHomeserver& server_;
+  const RegisteredUser viewer_;
+  const std::string room_id_;
+  std::string since_;
+  json users_ = json::array();
+};
+
+TEST_F(Sending, StoppingTypingEndsTheNoticeOnTheServer) {
+  const auto client = sign_in_alice(server_.base_url(), "acct");
+  const auto timeline = open_timeline(client);
+  TypingSeenBy bobs_view(server_, bob_, room_id_);
+  expect_null(call("RoomTimeline.setTyping", args(true), timeline));
+  ASSERT_TRUE(poll_until([&] { return bobs_view.includes(alice_.user_id); }));
+  expect_null(call("RoomTimeline.setTyping", args(false), timeline));
+  EXPECT_TRUE(poll_until([&] { return !bobs_view.includes(alice_.user_id); }));
 }
 
 }  // namespace
