@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "sdk/sync/testing/loopback_proxy.hpp"
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/integration/list_diffs.hpp"
 #include "tests/integration/synced_client.hpp"
@@ -223,6 +224,57 @@ TEST_F(MessageChanges, ARedactionKeepsItsReasonAndAnEmptyReasonIsAReasonToo) {
     return !plain.is_null();
   });
   EXPECT_FALSE(plain.at("content").contains("reason"));
+}
+
+TEST_F(MessageChanges, AQueuedMessageIsEditedOrDroppedInPlaceAndNothingElseIsSent) {
+  const auto room = shared_room(b_.access_token, a_.access_token);
+  // A second sign-in of A, through a proxy that can take the server away.
+  sdk::sync::testing::LoopbackProxy proxy(server_.state().port);
+  const auto client = handle_of(call("HalvorClient.loginPassword",
+                                     args("http://127.0.0.1:" + std::to_string(proxy.port()),
+                                          a_.user_id, a_.password, "queued", store_config("q"))));
+  start_and_wait_synced(client, 901);
+  Answer opened;
+  wait_until([&] {
+    opened = call("HalvorClient.timeline", args(room), client);
+    return opened.ok;
+  });
+  const auto timeline = opened.value.value("$handle", std::uint64_t{0});
+  ASSERT_TRUE(call("RoomTimeline.watch", args(5), timeline).ok);
+
+  proxy.go_down();
+  expect_null(call("RoomTimeline.sendText", args("typo", nullptr), timeline));
+  expect_null(call("RoomTimeline.sendText", args("drop me", nullptr), timeline));
+  const json queued = wait_for_list(5, [](const json& l) {
+    return !entry_with_body(l, "typo").is_null() && !entry_with_body(l, "drop me").is_null();
+  });
+  const std::string typo = entry_with_body(queued, "typo").at("itemKey");
+  const std::string dropped = entry_with_body(queued, "drop me").at("itemKey");
+  ASSERT_TRUE(typo.starts_with("txn:")) << typo;
+
+  // A try of the queue may be under way for a moment; the change lands between tries.
+  wait_until([&] { return call("RoomTimeline.editText", args(typo, "fixed"), timeline).ok; });
+  wait_until([&] { return call("RoomTimeline.redact", args(dropped, nullptr), timeline).ok; });
+  const json changed = wait_for_list(5, [&](const json& l) {
+    return !entry_with_body(l, "fixed").is_null() && entry_with_body(l, "drop me").is_null();
+  });
+  EXPECT_EQ(entry_with_body(changed, "fixed").at("itemKey"), typo);
+
+  proxy.come_back();
+  // The queue sends in order: once this one is there, everything queued before it is too.
+  expect_null(call("RoomTimeline.sendText", args("after", nullptr), timeline));
+  std::vector<std::string> bodies;
+  wait_until([&] {
+    bodies.clear();
+    const auto page =
+        as(b_.access_token, "GET",
+           build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=20");
+    for (const auto& event : page.at("chunk"))
+      if (event.value("type", "") == "m.room.message")
+        bodies.push_back(event.at("content").value("body", ""));
+    return !bodies.empty() && bodies.front() == "after";
+  });
+  EXPECT_EQ(bodies, (std::vector<std::string>{"after", "fixed"}));
 }
 
 TEST_F(MessageChanges, PinsAreAddedInOrderAndOnlyAChangeSendsState) {
