@@ -260,6 +260,47 @@ TEST_F(RoomEvents, SendsRawEventsReadsTheirSourceAndForwardsWithoutRelations) {
                "unknownRoom");
 }
 
+TEST_F(RoomEvents, InAnEncryptedRoomARawEventGoesEncryptedAndItsSourceComesDecrypted) {
+  const json encryption = {{"type", "m.room.encryption"},
+                           {"state_key", ""},
+                           {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
+  const auto room = shared_room(
+      a_.access_token, b_.access_token,
+      {{"preset", "private_chat"}, {"invite", {b_.user_id}}, {"initial_state", {encryption}}});
+  wait_known(room);
+  const auto sent = client_call(
+      "sendEvent", args(room, "m.room.message", json{{"msgtype", "m.text"}, {"body", "secret"}}));
+  ASSERT_TRUE(sent.ok) << sent.value;
+  const std::string event_id = sent.value;
+  EXPECT_EQ(
+      as(b_.access_token, "GET", build_path("/_matrix/client/v3/rooms", {room, "event", event_id}))
+          .at("type"),
+      "m.room.encrypted");
+
+  const auto source = client_call("eventSource", args(room, event_id));
+  ASSERT_TRUE(source.ok) << source.value;
+  EXPECT_EQ(source.value.at("original").at("type"), "m.room.encrypted");
+  ASSERT_TRUE(source.value.at("decrypted").is_object()) << source.value;
+  EXPECT_EQ(source.value.at("decrypted").at("type"), "m.room.message");
+  EXPECT_EQ(source.value.at("decrypted").at("content").at("body"), "secret");
+
+  // Forwarded into a plain room, it goes as the decrypted message.
+  const auto plain = shared_room(a_.access_token, b_.access_token);
+  wait_known(plain);
+  expect_null(client_call("forwardEvent", args(room, event_id, plain)));
+  json forwarded;
+  wait_until([&] {
+    const auto page =
+        as(b_.access_token, "GET",
+           build_path("/_matrix/client/v3/rooms", {plain, "messages"}) + "?dir=b&limit=10");
+    for (const auto& event : page.at("chunk"))
+      if (event.value("type", "") == "m.room.message")
+        forwarded = event.at("content");
+    return !forwarded.is_null();
+  });
+  EXPECT_EQ(forwarded, json({{"msgtype", "m.text"}, {"body", "secret"}}));
+}
+
 TEST_F(RoomEvents, ForwardingAnUndecryptableEventIsRefused) {
   const auto room = shared_room(b_.access_token, a_.access_token);
   const auto target = shared_room(a_.access_token, b_.access_token);
