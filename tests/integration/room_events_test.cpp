@@ -188,6 +188,28 @@ TEST_F(RoomEvents, ThreadsListRootsWithTheirSummariesAndFilterByParticipation) {
   expect_error(client_call("threads", args("!unknown:localhost", false, nullptr)), "unknownRoom");
 }
 
+TEST_F(RoomEvents, ThreadsComeThirtyAPageAndTheNextTokenGoesOn) {
+  const auto room = shared_room(b_.access_token, a_.access_token);
+  for (int i = 0; i < 31; ++i) {
+    const auto root = send_as(b_.access_token, room, "m.room.message",
+                              {{"msgtype", "m.text"}, {"body", "root " + std::to_string(i)}});
+    send_as(b_.access_token, room, "m.room.message",
+            {{"msgtype", "m.text"},
+             {"body", "reply"},
+             {"m.relates_to", {{"rel_type", "m.thread"}, {"event_id", root}}}});
+  }
+  wait_known(room);
+  const auto first = client_call("threads", args(room, false, nullptr));
+  ASSERT_TRUE(first.ok) << first.value;
+  EXPECT_EQ(first.value.at("threads").size(), 30u);
+  ASSERT_TRUE(first.value.at("next").is_string()) << first.value;
+  const auto second = client_call("threads", args(room, false, first.value.at("next")));
+  ASSERT_TRUE(second.ok) << second.value;
+  ASSERT_EQ(second.value.at("threads").size(), 1u);
+  EXPECT_EQ(second.value.at("threads")[0].at("body"), "root 0");
+  EXPECT_TRUE(second.value.at("next").is_null());
+}
+
 TEST_F(RoomEvents, ReadsAndWritesRawStateOfAnyType) {
   const auto room =
       shared_room(a_.access_token, b_.access_token, {{"preset", "public_chat"}, {"name", "Raw"}});
