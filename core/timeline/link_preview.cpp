@@ -6,6 +6,7 @@
 #include "core/rpc/error_conversion.hpp"
 #include "core/timeline/json_readers.hpp"
 #include "sdk/api/api_path.hpp"
+#include "sdk/api/unstable_fallback.hpp"
 
 namespace halvorsine::timeline {
 namespace {
@@ -55,8 +56,11 @@ std::optional<records::UrlPreview> url_preview_from_answer(const std::string& ur
 
 boost::asio::awaitable<Expected<std::optional<records::UrlPreview>, rpc::CoreError>>
 fetch_url_preview(const client::ClientState& state, const std::string& url) {
-  auto path = sdk::api::ApiPath("/_matrix/client/v1/media/preview_url").query("url", url);
-  auto answer = co_await state.client->api().get(std::move(path));
+  auto stable = sdk::api::ApiPath("/_matrix/client/v1/media/preview_url").query("url", url);
+  auto unstable = sdk::api::ApiPath("/_matrix/client/unstable/org.matrix.msc3916/media/preview_url")
+                      .query("url", url);
+  auto answer = co_await sdk::api::get_with_unstable_fallback(
+      state.client->api(), std::move(stable), std::move(unstable));
   if (!answer) {
     if (is_empty_answer(answer.error()))
       co_return std::optional<records::UrlPreview>();

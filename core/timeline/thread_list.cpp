@@ -7,12 +7,25 @@
 #include "core/rpc/error_conversion.hpp"
 #include "core/timeline/json_readers.hpp"
 #include "sdk/api/api_path.hpp"
+#include "sdk/api/unstable_fallback.hpp"
 #include "sdk/room_actions/fetched_event_decryption.hpp"
 
 namespace halvorsine::timeline {
 namespace {
 
 using records::JsonValue;
+
+sdk::api::ApiPath thread_list_path(sdk::api::ApiPath rooms, const std::string& room_id,
+                                   bool participated_only,
+                                   const std::optional<std::string>& token) {
+  rooms.segment(room_id)
+      .segment("threads")
+      .query("include", participated_only ? "participated" : "all")
+      .query("limit", std::to_string(kThreadPageSize));
+  if (token)
+    rooms.query("from", *token);
+  return rooms;
+}
 
 }  // namespace
 
@@ -52,14 +65,13 @@ boost::asio::awaitable<Expected<records::ThreadPage, rpc::CoreError>> thread_pag
   if (!room)
     co_return unexpected(std::move(room.error()));
   const std::string own = client::own_user_id(state).value_or("");
-  auto path = sdk::api::ApiPath("/_matrix/client/v1/rooms")
-                  .segment(room_id)
-                  .segment("threads")
-                  .query("include", participated_only ? "participated" : "all")
-                  .query("limit", std::to_string(kThreadPageSize));
-  if (token)
-    path.query("from", *token);
-  auto answer = co_await state.client->api().get(std::move(path));
+  auto stable = thread_list_path(sdk::api::ApiPath("/_matrix/client/v1/rooms"), room_id,
+                                 participated_only, token);
+  auto unstable =
+      thread_list_path(sdk::api::ApiPath("/_matrix/client/unstable/org.matrix.msc3856/rooms"),
+                       room_id, participated_only, token);
+  auto answer = co_await sdk::api::get_with_unstable_fallback(
+      state.client->api(), std::move(stable), std::move(unstable));
   if (!answer)
     co_return unexpected(rpc::core_error_from_sdk(answer.error()));
   records::ThreadPage page;
