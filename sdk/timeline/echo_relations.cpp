@@ -1,6 +1,6 @@
 #include "sdk/timeline/echo_relations.hpp"
 
-#include <algorithm>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -17,23 +17,27 @@ bool is_edit(const json& content) {
   return string_at(content, "/m.relates_to/rel_type") == std::optional<std::string>("m.replace");
 }
 
-// The echoes that the loaded events already hold (the server's copy came back).
-struct Returned {
-  std::set<std::string, std::less<>> transaction_ids;
-  std::set<std::string, std::less<>> event_ids;
-
-  explicit Returned(const std::vector<ParsedEvent>& events) {
-    for (const auto& event : events) {
-      event_ids.insert(event.event_id);
-      if (auto txn = string_at(*event.json, "/unsigned/transaction_id"))
-        transaction_ids.insert(*txn);
-    }
+// Which of `echoes` the loaded events already hold (the server's copy came back). One pass
+// over the events, looking each up among the few echoes.
+std::set<std::string, std::less<>> returned_transactions(
+    const std::vector<ParsedEvent>& events, const std::vector<send_queue::LocalEcho>& echoes) {
+  std::set<std::string, std::less<>> transactions;
+  std::map<std::string, std::string, std::less<>> by_event_id;
+  for (const auto& echo : echoes) {
+    transactions.insert(echo.transaction_id);
+    if (echo.event_id)
+      by_event_id.emplace(*echo.event_id, echo.transaction_id);
   }
-  bool holds(const send_queue::LocalEcho& echo) const {
-    return transaction_ids.contains(echo.transaction_id) ||
-           (echo.event_id && event_ids.contains(*echo.event_id));
+  std::set<std::string, std::less<>> returned;
+  for (const auto& event : events) {
+    if (const auto found = by_event_id.find(event.event_id); found != by_event_id.end())
+      returned.insert(found->second);
+    if (const auto* txn = value_at(*event.json, "/unsigned/transaction_id");
+        txn && txn->is_string() && transactions.contains(txn->get_ref<const std::string&>()))
+      returned.insert(txn->get<std::string>());
   }
-};
+  return returned;
+}
 
 ParsedEvent event_of(const send_queue::LocalEcho& echo, const std::optional<std::string>& own) {
   json content = json::parse(echo.content, nullptr, false);
@@ -71,11 +75,15 @@ bool is_pending_relation(const send_queue::LocalEcho& echo) {
 
 std::vector<ParsedEvent> pending_relation_events(const ItemSources& sources) {
   std::vector<ParsedEvent> events;
-  if (std::none_of(sources.echoes.begin(), sources.echoes.end(), is_pending_relation))
-    return events;
-  const Returned returned(sources.events);
+  std::vector<send_queue::LocalEcho> pending;
   for (const auto& echo : sources.echoes)
-    if (is_pending_relation(echo) && !returned.holds(echo))
+    if (is_pending_relation(echo))
+      pending.push_back(echo);
+  if (pending.empty())
+    return events;
+  const auto returned = returned_transactions(sources.events, pending);
+  for (const auto& echo : pending)
+    if (!returned.contains(echo.transaction_id))
       events.push_back(event_of(echo, sources.own_user_id));
   return events;
 }
