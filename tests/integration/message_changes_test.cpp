@@ -83,14 +83,18 @@ class MessageChanges : public SyncedClient {
 
   // How many pinned-events state events the room has had.
   std::size_t pin_events(const std::string& room) {
-    const auto page =
-        as(a_.access_token, "GET",
-           build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=100");
     std::size_t count = 0;
-    for (const auto& event : page.at("chunk"))
+    for (const auto& event : newest_events(room))
       if (event.value("type", "") == "m.room.pinned_events")
         ++count;
     return count;
+  }
+
+  // The room's latest events as B reads them, newest first.
+  json newest_events(const std::string& room) {
+    return as(b_.access_token, "GET",
+              build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=100")
+        .at("chunk");
   }
 };
 
@@ -110,10 +114,7 @@ TEST_F(MessageChanges, AnEditReachesTheServerAsAReplacementAndShowsOnTheEntry) {
   // The replacement as B reads it: the fallback body, and no HTML for plain text.
   json replacement;
   wait_until([&] {
-    const auto page =
-        as(b_.access_token, "GET",
-           build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=20");
-    for (const auto& event : page.at("chunk"))
+    for (const auto& event : newest_events(room))
       if (event.at("content").contains("m.new_content"))
         replacement = event.at("content");
     return !replacement.is_null();
@@ -126,10 +127,7 @@ TEST_F(MessageChanges, AnEditReachesTheServerAsAReplacementAndShowsOnTheEntry) {
   // Markdown in the new text gives HTML in the new content.
   expect_null(call("RoomTimeline.editText", args(sent, "**bold**"), timeline));
   wait_until([&] {
-    const auto page =
-        as(b_.access_token, "GET",
-           build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=5");
-    for (const auto& event : page.at("chunk")) {
+    for (const auto& event : newest_events(room)) {
       const auto& content = event.at("content");
       if (content.value("body", "") == "* **bold**")
         return content.at("m.new_content").value("format", "") == "org.matrix.custom.html";
@@ -266,10 +264,7 @@ TEST_F(MessageChanges, AQueuedMessageIsEditedOrDroppedInPlaceAndNothingElseIsSen
   std::vector<std::string> bodies;
   wait_until([&] {
     bodies.clear();
-    const auto page =
-        as(b_.access_token, "GET",
-           build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=20");
-    for (const auto& event : page.at("chunk"))
+    for (const auto& event : newest_events(room))
       if (event.value("type", "") == "m.room.message")
         bodies.push_back(event.at("content").value("body", ""));
     return !bodies.empty() && bodies.front() == "after";

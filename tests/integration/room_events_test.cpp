@@ -97,6 +97,24 @@ class RoomEvents : public SyncedClient {
     return url.is_string() ? url.get<std::string>() : "";
   }
 
+  // The content of the newest message in the room as B reads it, once there is one.
+  json wait_for_message(const std::string& room) {
+    json content;
+    wait_until([&] {
+      const auto page =
+          as(b_.access_token, "GET",
+             build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=10");
+      for (const auto& event : page.at("chunk")) {
+        if (event.value("type", "") == "m.room.message") {
+          content = event.at("content");
+          return true;
+        }
+      }
+      return false;
+    });
+    return content;
+  }
+
   int transaction_ = 0;
 };
 
@@ -262,16 +280,7 @@ TEST_F(RoomEvents, SendsRawEventsReadsTheirSourceAndForwardsWithoutRelations) {
                               {"m.mentions", {{"user_ids", {a_.user_id}}}},
                               {"m.relates_to", {{"m.in_reply_to", {{"event_id", custom.value}}}}}});
   expect_null(client_call("forwardEvent", args(room, reply, target)));
-  json forwarded;
-  wait_until([&] {
-    const auto page =
-        as(b_.access_token, "GET",
-           build_path("/_matrix/client/v3/rooms", {target, "messages"}) + "?dir=b&limit=10");
-    for (const auto& event : page.at("chunk"))
-      if (event.value("type", "") == "m.room.message")
-        forwarded = event.at("content");
-    return !forwarded.is_null();
-  });
+  const json forwarded = wait_for_message(target);
   EXPECT_EQ(forwarded,
             json({{"msgtype", "m.text"}, {"body", "a reply"}, {"m.mentions", json::object()}}));
 
@@ -310,16 +319,7 @@ TEST_F(RoomEvents, InAnEncryptedRoomARawEventGoesEncryptedAndItsSourceComesDecry
   const auto plain = shared_room(a_.access_token, b_.access_token);
   wait_known(plain);
   expect_null(client_call("forwardEvent", args(room, event_id, plain)));
-  json forwarded;
-  wait_until([&] {
-    const auto page =
-        as(b_.access_token, "GET",
-           build_path("/_matrix/client/v3/rooms", {plain, "messages"}) + "?dir=b&limit=10");
-    for (const auto& event : page.at("chunk"))
-      if (event.value("type", "") == "m.room.message")
-        forwarded = event.at("content");
-    return !forwarded.is_null();
-  });
+  const json forwarded = wait_for_message(plain);
   EXPECT_EQ(forwarded, json({{"msgtype", "m.text"}, {"body", "secret"}}));
 }
 
