@@ -77,7 +77,8 @@ Outcome media_of_source(const client::ClientState& state, const json& source,
 
 Outcome media_thumbnail(const client::ClientState& state, const std::string& mxc_uri,
                         std::uint32_t width, std::uint32_t height, bool crop) {
-  co_return co_await plain_media(state, mxc_uri, sdk::crypto::Thumbnail{width, height, crop});
+  const sdk::crypto::Thumbnail thumbnail{width, height, crop};
+  co_return co_await plain_media(state, mxc_uri, thumbnail);
 }
 
 }  // namespace halvorsine::timeline

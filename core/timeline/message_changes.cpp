@@ -99,13 +99,13 @@ json with_new_text(const EventItem& item, const json& text_content) {
 
 // An edit in the form of the Matrix event replacements, with the "* " fallback.
 json edit_event_content(const std::string& event_id, const json& new_content) {
-  json edit = {{"msgtype", new_content["msgtype"]},
-               {"body", "* " + new_content["body"].get<std::string>()},
+  json edit = {{"msgtype", new_content.at("msgtype")},
+               {"body", "* " + new_content.at("body").get<std::string>()},
                {"m.new_content", new_content},
                {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", event_id}}}};
   if (new_content.contains("formatted_body")) {
-    edit["format"] = new_content["format"];
-    edit["formatted_body"] = "* " + new_content["formatted_body"].get<std::string>();
+    edit["format"] = new_content.at("format");
+    edit["formatted_body"] = "* " + new_content.at("formatted_body").get<std::string>();
   }
   return edit;
 }
