@@ -154,6 +154,37 @@ TEST_F(RoomEvents, MediaAndThumbnailsComeFromTheServerOnceAndThenFromTheCache) {
   expect_error(call("HalvorClient.thumbnail", args("not mxc", 16, 16, nullptr), client), "sdk");
 }
 
+TEST_F(RoomEvents, DecryptedMediaIsKeptUnderItsWholeRecordAndComesOnceFromTheServer) {
+  sdk::sync::testing::LoopbackProxy proxy(server_.state().port);
+  const auto client = handle_of(call("HalvorClient.loginPassword",
+                                     args("http://127.0.0.1:" + std::to_string(proxy.port()),
+                                          a_.user_id, a_.password, "media", store_config("e"))));
+  testing::Bytes secret(2048);
+  for (std::size_t i = 0; i < secret.size(); ++i)
+    secret[i] = static_cast<std::uint8_t>(i * 13);
+  const auto uploaded = driver_.call("HalvorClient.uploadEncryptedMedia",
+                                     args(json{{"$bytes", 0}}).dump(), client, {secret});
+  ASSERT_TRUE(uploaded.ok) << uploaded.json;
+  const json file = json::parse(uploaded.json);
+  const auto download = [&](const json& record) {
+    return driver_.call("HalvorClient.media", args(json{{"file", record}}, nullptr, nullptr).dump(),
+                        client);
+  };
+  for (int round = 0; round < 2; ++round) {
+    const auto plain = download(file);
+    ASSERT_TRUE(plain.ok) << plain.json;
+    EXPECT_EQ(plain.attachments.at(0), secret);
+  }
+  EXPECT_EQ(proxy.sent_count("GET /_matrix/client/v1/media/download/"), 1u);
+
+  // The same URL under another key is not the cached plaintext.
+  json other_key = file;
+  other_key["key"]["k"] = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+  const auto wrong = download(other_key);
+  EXPECT_TRUE(!wrong.ok || wrong.attachments.at(0) != secret);
+  EXPECT_EQ(proxy.sent_count("GET /_matrix/client/v1/media/download/"), 2u);
+}
+
 TEST_F(RoomEvents, UploadsWithAnUnreadableMimeTypeStillUpload) {
   const auto url = upload(client_, {'h', 'i'}, "not a mime type\r\nX-Injected: 1");
   ASSERT_TRUE(url.starts_with("mxc://")) << url;
