@@ -12,6 +12,7 @@
 #include "sdk/auth/session_tokens.hpp"
 #include "sdk/client/client.hpp"
 #include "sdk/expected.hpp"
+#include "sdk/media/media_cache.hpp"
 #include "sdk/send_queue/client_send_queue.hpp"
 
 namespace halvorsine::client {
@@ -45,6 +46,9 @@ struct ClientState {
   // so that what was queued before a restart goes out.
   const std::shared_ptr<sdk::send_queue::SendQueue> send_queue =
       sdk::send_queue::start_client_send_queue(client);
+  // The media downloaded lately, kept in memory only.
+  const std::shared_ptr<sdk::media::MediaCache> media_cache =
+      std::make_shared<sdk::media::MediaCache>();
 };
 
 // The state of a freshly signed-in client: an empty token cell, not restored.

@@ -5,6 +5,7 @@
 #include "core/encryption/encryption_status.hpp"
 #include "core/encryption/own_devices.hpp"
 #include "core/rpc/error_conversion.hpp"
+#include "core/timeline/media_download.hpp"
 #include "sdk/crypto/encrypted_media.hpp"
 
 namespace halvorsine::rpc {
@@ -48,32 +49,14 @@ boost::asio::awaitable<Expected<records::SharedJson, CoreError>> rpc_client_uplo
   co_return records::SharedJson(records::JsonValue::parse(*uploaded));
 }
 
-// A source with `file` is encrypted and comes back whole and decrypted; a plain `url` is a
-// scaled server thumbnail when both sizes are given, else the whole file.
+// Through the account's media cache; see `timeline::media_of_source`.
 boost::asio::awaitable<Expected<Blob, CoreError>> rpc_client_media(
     std::shared_ptr<HalvorClient> client, records::SharedJson source,
     std::optional<std::uint32_t> width, std::optional<std::uint32_t> height) {
   auto state = client->state();
   if (!state)
     co_return unexpected(std::move(state.error()));
-  const auto& value = *source;
-  auto& sdk_client = *(*state)->client;
-  if (value.is_object() && value.contains("file")) {
-    auto plain = co_await sdk::crypto::download_encrypted_media(sdk_client, value["file"]);
-    if (!plain)
-      co_return unexpected(core_error_from_sdk(plain.error()));
-    co_return std::move(*plain);
-  }
-  const auto url = value.is_object() ? value.find("url") : value.end();
-  if (!value.is_object() || url == value.end() || !url->is_string())
-    co_return unexpected(CoreError::invalid_id("media source: missing field `url`"));
-  std::optional<sdk::crypto::Thumbnail> thumbnail;
-  if (width && height)
-    thumbnail = sdk::crypto::Thumbnail{*width, *height, false};
-  auto bytes = co_await sdk::crypto::download_media(sdk_client, url->get<std::string>(), thumbnail);
-  if (!bytes)
-    co_return unexpected(core_error_from_sdk(bytes.error()));
-  co_return Blob(bytes->begin(), bytes->end());
+  co_return co_await timeline::media_of_source(**state, *source, width, height);
 }
 
 }  // namespace halvorsine::rpc

@@ -11,6 +11,7 @@
 #include "core/sending/message_content.hpp"
 #include "core/sending/timeline_send.hpp"
 #include "core/sending/typing_stream.hpp"
+#include "core/timeline/message_changes.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/ids/event_id.hpp"
 #include "sdk/receipts/mark_read.hpp"
@@ -22,6 +23,7 @@
 namespace halvorsine::rpc {
 namespace {
 
+using boost::asio::awaitable;
 using nlohmann::json;
 
 constexpr std::string_view kTransactionPrefix = "txn:";
@@ -229,6 +231,32 @@ SendOutcome rpc_room_timeline_retry_send(std::shared_ptr<RoomTimeline> timeline,
     co_return unexpected(CoreError::sdk(text));
   }
   co_return NullResult{};
+}
+
+namespace {
+
+SendOutcome null_after_change(awaitable<Expected<Unit, CoreError>> change) {
+  auto done = co_await std::move(change);
+  if (!done)
+    co_return unexpected(std::move(done.error()));
+  co_return NullResult{};
+}
+
+}  // namespace
+
+SendOutcome rpc_room_timeline_edit_text(std::shared_ptr<RoomTimeline> timeline,
+                                        std::string item_key, std::string text) {
+  co_return co_await null_after_change(timeline::edit_text(*timeline, item_key, text));
+}
+
+SendOutcome rpc_room_timeline_redact(std::shared_ptr<RoomTimeline> timeline, std::string item_key,
+                                     std::optional<std::string> reason) {
+  co_return co_await null_after_change(timeline::redact_item(*timeline, item_key, reason));
+}
+
+SendOutcome rpc_room_timeline_toggle_reaction(std::shared_ptr<RoomTimeline> timeline,
+                                              std::string item_key, std::string key) {
+  co_return co_await null_after_change(timeline::toggle_reaction(*timeline, item_key, key));
 }
 
 SendOutcome rpc_room_timeline_set_typing(std::shared_ptr<RoomTimeline> timeline, bool typing) {

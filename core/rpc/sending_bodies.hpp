@@ -1,7 +1,7 @@
 #pragma once
 
-// The bodies of the sending methods of `RoomTimeline` (messages, raw events, retries, typing
-// notices, read markers) and of `HalvorClient.markRoomAsRead`.
+// The bodies of the sending methods of `RoomTimeline` (messages, raw events, edits, redactions,
+// reactions, retries, typing notices, read markers) and of `HalvorClient.markRoomAsRead`.
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
@@ -39,6 +39,12 @@ SendOutcome rpc_room_timeline_send_event(std::shared_ptr<RoomTimeline> timeline,
                                          std::string event_type, records::SharedJson content);
 SendOutcome rpc_room_timeline_retry_send(std::shared_ptr<RoomTimeline> timeline,
                                          std::string item_key);
+SendOutcome rpc_room_timeline_edit_text(std::shared_ptr<RoomTimeline> timeline,
+                                        std::string item_key, std::string text);
+SendOutcome rpc_room_timeline_redact(std::shared_ptr<RoomTimeline> timeline, std::string item_key,
+                                     std::optional<std::string> reason);
+SendOutcome rpc_room_timeline_toggle_reaction(std::shared_ptr<RoomTimeline> timeline,
+                                              std::string item_key, std::string key);
 SendOutcome rpc_room_timeline_set_typing(std::shared_ptr<RoomTimeline> timeline, bool typing);
 SendOutcome rpc_room_timeline_mark_as_read(std::shared_ptr<RoomTimeline> timeline,
                                            std::optional<bool> private_receipt);

@@ -57,6 +57,19 @@ boost::asio::awaitable<Expected<std::optional<nlohmann::json>, Error>> fetch_sta
   co_return std::optional<nlohmann::json>(std::move(*answer));
 }
 
+boost::asio::awaitable<Expected<nlohmann::json, Error>> fetch_room_state_request(
+    const api::ApiClient& api, ids::RoomId room_id) {
+  auto path = room_path(room_id);
+  path.segment("state");
+  auto answer = co_await api.get(std::move(path));
+  if (!answer)
+    co_return unexpected(std::move(answer.error()));
+  if (!answer->is_array())
+    co_return unexpected(api::malformed_answer("GET /_matrix/client/v3/rooms/{roomId}/state",
+                                               "the answer is not a list"));
+  co_return std::move(*answer);
+}
+
 boost::asio::awaitable<Expected<nlohmann::json, Error>> fetch_members_request(
     const api::ApiClient& api, ids::RoomId room_id) {
   auto path = room_path(room_id);

@@ -25,6 +25,11 @@ boost::asio::awaitable<Expected<std::string, Error>> send_state_request(const ap
 boost::asio::awaitable<Expected<std::optional<nlohmann::json>, Error>> fetch_state_request(
     const api::ApiClient& api, ids::RoomId room_id, std::string type, std::string state_key);
 
+// GET /_matrix/client/v3/rooms/{roomId}/state: every current state event of the room, as the
+// server lists them.
+boost::asio::awaitable<Expected<nlohmann::json, Error>> fetch_room_state_request(
+    const api::ApiClient& api, ids::RoomId room_id);
+
 // GET /_matrix/client/v3/rooms/{roomId}/members: the room's member events, except those of
 // users who left.
 boost::asio::awaitable<Expected<nlohmann::json, Error>> fetch_members_request(

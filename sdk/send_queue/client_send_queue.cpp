@@ -27,6 +27,9 @@ std::shared_ptr<SendQueue> start_client_send_queue(const std::shared_ptr<client:
     auto client = weak.lock();
     if (!client)
       co_return unexpected(Error::local("the client is gone"));
+    // A redaction is never encrypted: the server must see which event it removes.
+    if (event.event_type == "m.room.redaction")
+      co_return co_await send_room_redaction(client->api(), event);
     // Encrypted rooms get the event encrypted, under the same transaction id.
     auto prepared = co_await crypto::prepare_outgoing_event(*client, event);
     if (!prepared)

@@ -16,4 +16,10 @@ namespace halvorsine::sdk::send_queue {
 boost::asio::awaitable<Expected<std::string, Error>> send_room_event(const api::ApiClient& api,
                                                                      const OutgoingEvent& event);
 
+// An `m.room.redaction` whose content names the event in `redacts` (and may give a `reason`):
+// PUT /_matrix/client/v3/rooms/{roomId}/redact/{eventId}/{txnId}, the only road by which a
+// redaction reaches rooms of every version. Answers the redaction's event id.
+boost::asio::awaitable<Expected<std::string, Error>> send_room_redaction(
+    const api::ApiClient& api, const OutgoingEvent& event);
+
 }  // namespace halvorsine::sdk::send_queue

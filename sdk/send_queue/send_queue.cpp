@@ -1,7 +1,5 @@
 #include "sdk/send_queue/send_queue.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
@@ -18,6 +16,7 @@
 #include "sdk/send_queue/send_failure.hpp"
 #include "sdk/send_queue/send_queue_log.hpp"
 #include "sdk/send_queue/send_queue_table.hpp"
+#include "sdk/send_queue/transaction_id.hpp"
 #include "sdk/store/account_store.hpp"
 
 namespace halvorsine::sdk::send_queue {
@@ -27,18 +26,6 @@ namespace {
 
 // How often a waiting room looks whether it was woken or stopped.
 constexpr std::chrono::milliseconds kWakeCheck{50};
-
-std::string new_transaction_id() {
-  unsigned char bytes[16];
-  randombytes_buf(bytes, sizeof bytes);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id = "hv";
-  for (unsigned char byte : bytes) {
-    id.push_back(kHex[byte >> 4]);
-    id.push_back(kHex[byte & 0xF]);
-  }
-  return id;
-}
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -71,10 +71,18 @@ void add_reaction(std::vector<Reaction>& reactions, const std::string& key,
 
 }  // namespace
 
-EventRelations relations_of(const std::vector<ParsedEvent>& events) {
+EventRelations relations_of(const std::vector<ParsedEvent>& loaded,
+                            const std::vector<ParsedEvent>& pending) {
   EventRelations out;
+  std::vector<const ParsedEvent*> all;
+  all.reserve(loaded.size() + pending.size());
+  for (const auto& event : loaded)
+    all.push_back(&event);
+  for (const auto& event : pending)
+    all.push_back(&event);
   std::map<std::string, const ParsedEvent*, std::less<>> by_id;
-  for (const auto& event : events) {
+  for (const ParsedEvent* each : all) {
+    const ParsedEvent& event = *each;
     by_id.emplace(event.event_id, &event);
     out.event_ids.insert(event.event_id);
     if (auto txn = string_at(*event.json, "/unsigned/transaction_id"))
@@ -88,7 +96,8 @@ EventRelations relations_of(const std::vector<ParsedEvent>& events) {
     return is_redacted(*event.json) || out.redacted_by.contains(event.event_id);
   };
   std::map<std::string, PollVotes> votes;
-  for (const auto& event : events) {
+  for (const ParsedEvent* each : all) {
+    const ParsedEvent& event = *each;
     const json& e = *event.json;
     if (removed(event) || is_state_event(e))
       continue;

@@ -25,6 +25,8 @@ struct EventRelations {
 
 // Reads the relations of `events` (oldest first). Later edits win; a redacted reaction, edit
 // or vote counts for nothing; an edit by someone other than the original's sender is ignored.
-EventRelations relations_of(const std::vector<ParsedEvent>& events);
+// `pending` are events not loaded yet that count after them (the own relations on their way).
+EventRelations relations_of(const std::vector<ParsedEvent>& events,
+                            const std::vector<ParsedEvent>& pending = {});
 
 }  // namespace halvorsine::sdk::timeline

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "sdk/timeline/echo_relations.hpp"
 #include "sdk/timeline/event_content.hpp"
 #include "sdk/timeline/event_kinds.hpp"
 #include "sdk/timeline/event_relations.hpp"
@@ -48,7 +49,10 @@ std::uint64_t day_start(std::uint64_t ms) {
 class Builder {
  public:
   Builder(const ItemSources& sources, const ItemSelection& selection)
-      : sources_(sources), selection_(selection), relations_(relations_of(sources.events)) {
+      : sources_(sources),
+        selection_(selection),
+        pending_(pending_relation_events(sources)),
+        relations_(relations_of(sources.events, pending_)) {
     for (std::size_t i = 0; i < sources.events.size(); ++i)
       index_.emplace(sources.events[i].event_id, i);
   }
@@ -239,6 +243,8 @@ class Builder {
   std::vector<EventItem> local_items() const {
     std::vector<EventItem> items;
     for (const auto& echo : sources_.echoes) {
+      if (is_pending_relation(echo))
+        continue;
       if (relations_.transaction_ids.contains(echo.transaction_id) ||
           (echo.event_id && relations_.event_ids.contains(*echo.event_id)))
         continue;
@@ -302,6 +308,8 @@ class Builder {
 
   const ItemSources& sources_;
   const ItemSelection& selection_;
+  // The own relations on their way, shown on the events they are about.
+  const std::vector<ParsedEvent> pending_;
   const EventRelations relations_;
   std::map<std::string, std::size_t, std::less<>> index_;
 };

@@ -596,4 +596,10 @@ awaitable<void> Timeline::take_store_change(const rooms::StoreChanges& change, b
     publish();
 }
 
+std::optional<OwnReaction> Timeline::own_reaction(std::string_view event_id,
+                                                  std::string_view key) const {
+  const std::lock_guard lock(mutex_);
+  return find_own_reaction(sources_, event_id, key);
+}
+
 }  // namespace halvorsine::sdk::timeline

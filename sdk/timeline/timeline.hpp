@@ -14,6 +14,7 @@
 #include "sdk/observable/observable_value.hpp"
 #include "sdk/observable/observable_vector.hpp"
 #include "sdk/send_queue/local_echo.hpp"
+#include "sdk/timeline/echo_relations.hpp"
 #include "sdk/timeline/event_filter.hpp"
 #include "sdk/timeline/item_sources.hpp"
 #include "sdk/timeline/timeline_focus.hpp"
@@ -68,6 +69,10 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   // nor loading. Fails with "Event not found in timeline: <id>" when no remote item has that
   // event id; a failed load is no failure (the details say so).
   boost::asio::awaitable<Expected<Unit, Error>> fetch_reply_details(std::string event_id);
+
+  // The own reaction with `key` on the event `event_id`, as the loaded events and the queued
+  // echoes hold it now; none when the user has no such reaction.
+  std::optional<OwnReaction> own_reaction(std::string_view event_id, std::string_view key) const;
 
  private:
   struct Following;
