@@ -278,6 +278,46 @@ TEST_F(Encryption, TheFirstDeviceMakesTheKeyBackupAndItsRoomKeysReachIt) {
   EXPECT_EQ(after.at("version"), version.at("version"));
 }
 
+TEST_F(Encryption, AKeyMissingHereComesFromTheBackupAndTheMessageTurnsReadable) {
+  const std::string room = create_encrypted_room();
+  const auto a = sign_in(a_, "a", 900);
+  const auto session = call("HalvorClient.session", args(), a).value;
+  wait_until([&] {
+    return call("HalvorClient.encryptionStatus", args(), a).value.value("backupEnabled", false);
+  });
+  // A copy of A's store as it is now: the backup key, and no key of B's yet (as a profile
+  // brought back from an older copy would be).
+  ASSERT_TRUE(call("HalvorClient.stopSync", args(), a).ok);
+  driver_.release(a);
+  std::filesystem::copy(data_directory() / "a", data_directory() / "a-earlier",
+                        std::filesystem::copy_options::recursive);
+
+  const auto current = handle_of(call("HalvorClient.restore", args(session, store_config("a"))));
+  start_and_wait_synced(current, 901);
+  const auto b = sign_in(b_, "b", 902);
+  watched_timeline(current, room, 1);
+  const auto b_timeline = watched_timeline(b, room, 2);
+  send_text(b_timeline, "for A, also later");
+  wait_for_text(1, "for A, also later");
+  // A backs B's room key up after a sync.
+  const auto version =
+      server_.request("GET", "/_matrix/client/v3/room_keys/version", a_.access_token).json();
+  const std::string path = build_path("/_matrix/client/v3/room_keys/keys", {}) +
+                           "?version=" + version.value("version", "");
+  wait_until(
+      [&] { return as(a_.access_token, "GET", path).value("rooms", json()).contains(room); });
+  ASSERT_TRUE(call("HalvorClient.stopSync", args(), current).ok);
+  driver_.release(current);
+
+  // The earlier copy never received B's key (the server handed it to the device once); it
+  // finds the key in the backup.
+  const auto earlier =
+      handle_of(call("HalvorClient.restore", args(session, store_config("a-earlier"))));
+  start_and_wait_synced(earlier, 903);
+  watched_timeline(earlier, room, 3);
+  EXPECT_EQ(wait_for_text(3, "for A, also later").at("sender"), b_.user_id);
+}
+
 TEST_F(Encryption, ThreadAndFocusedTimelinesDecryptWhatTheyLoad) {
   const std::string room = create_encrypted_room();
   const auto a = sign_in(a_, "a", 900);
