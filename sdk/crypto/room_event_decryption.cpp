@@ -60,6 +60,23 @@ bool waits_for(const json& event, const std::set<std::string>& sessions) {
   return content && content->is_object() && sessions.contains(content->value("session_id", ""));
 }
 
+// Decrypts one encrypted event: answers the JSON that takes its place, if any, and notes its
+// session in `missing` when its key is missing. One event the machine cannot take (malformed)
+// stays as it is.
+std::optional<std::string> decrypt_noting(const CryptoBridge& machine, std::string_view room_id,
+                                          std::string_view event_json, SenderTrust trust,
+                                          MissingSessions& missing) {
+  auto decrypted = decrypt_cached_event(machine, room_id, event_json, trust);
+  if (!decrypted) {
+    crypto_log().warn("an event of {} cannot be decrypted: {}", room_id,
+                      decrypted.error().message());
+    return std::nullopt;
+  }
+  if (decrypted->missing_session)
+    missing.insert(std::move(*decrypted->missing_session));
+  return std::move(decrypted->replacement);
+}
+
 Expected<MissingSessions, Error> decrypt_items(const CryptoBridge& machine, rooms::RoomStore& store,
                                                const std::string& room_id,
                                                const std::vector<rooms::TimelineItem>& items,
@@ -75,17 +92,8 @@ Expected<MissingSessions, Error> decrypt_items(const CryptoBridge& machine, room
       continue;
     if (sessions && !waits_for(event, *sessions))
       continue;
-    auto decrypted = decrypt_cached_event(machine, room_id, item.payload, trust);
-    if (!decrypted) {
-      // One event the machine cannot take (malformed) stays as it is; the others go on.
-      crypto_log().warn("an event of {} cannot be decrypted: {}", room_id,
-                        decrypted.error().message());
-      continue;
-    }
-    if (decrypted->missing_session)
-      missing.insert(std::move(*decrypted->missing_session));
-    if (decrypted->replacement)
-      rewrites.emplace_back(item.event_id, std::move(*decrypted->replacement));
+    if (auto replacement = decrypt_noting(machine, room_id, item.payload, trust, missing))
+      rewrites.emplace_back(item.event_id, std::move(*replacement));
   }
   if (auto written = write_back(store, room_id, rewrites); !written)
     return unexpected(std::move(written.error()));
@@ -159,16 +167,8 @@ MissingSessions decrypt_loaded_events(const CryptoBridge& machine, std::string_v
   for (auto& text : events) {
     if (!is_encrypted(json::parse(text, nullptr, false)))
       continue;
-    auto decrypted = decrypt_cached_event(machine, room_id, text, trust);
-    if (!decrypted) {
-      crypto_log().warn("an event of {} cannot be decrypted: {}", room_id,
-                        decrypted.error().message());
-      continue;
-    }
-    if (decrypted->missing_session)
-      missing.insert(std::move(*decrypted->missing_session));
-    if (decrypted->replacement)
-      text = std::move(*decrypted->replacement);
+    if (auto replacement = decrypt_noting(machine, room_id, text, trust, missing))
+      text = std::move(*replacement);
   }
   return missing;
 }

@@ -158,6 +158,20 @@ class Encryption : public TwoUsers {
     return timeline;
   }
 
+  struct Talking {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::uint64_t a_timeline;
+  };
+  // A and B signed in, watching `room`'s timeline on listeners 1 (A) and 2 (B).
+  Talking a_and_b_watching(const std::string& room) {
+    const auto a = sign_in(a_, "a", 900);
+    const auto b = sign_in(b_, "b", 901);
+    const auto a_timeline = watched_timeline(a, room, 1);
+    watched_timeline(b, room, 2);
+    return {a, b, a_timeline};
+  }
+
   // Waits until the timeline of `listener` shows the text `body` as a remote event.
   json wait_for_text(std::uint64_t listener, const std::string& body) {
     json found;
@@ -190,10 +204,7 @@ class Encryption : public TwoUsers {
 
 TEST_F(Encryption, TwoClientsTalkAndALaterDeviceReadsOnlyWhatCameAfterIt) {
   const std::string room = create_encrypted_room();
-  const auto a = sign_in(a_, "a", 900);
-  const auto b = sign_in(b_, "b", 901);
-  const auto a_timeline = watched_timeline(a, room, 1);
-  watched_timeline(b, room, 2);
+  const auto [a, b, a_timeline] = a_and_b_watching(room);
 
   send_text(a_timeline, "secret from A");
   const json at_b = wait_for_text(2, "secret from A");
@@ -320,10 +331,7 @@ TEST_F(Encryption, AKeyMissingHereComesFromTheBackupAndTheMessageTurnsReadable) 
 
 TEST_F(Encryption, ThreadAndFocusedTimelinesDecryptWhatTheyLoad) {
   const std::string room = create_encrypted_room();
-  const auto a = sign_in(a_, "a", 900);
-  const auto b = sign_in(b_, "b", 901);
-  const auto a_timeline = watched_timeline(a, room, 1);
-  watched_timeline(b, room, 2);
+  const auto [a, b, a_timeline] = a_and_b_watching(room);
   send_text(a_timeline, "thread root");
   const std::string root = wait_for_text(2, "thread root").at("eventId");
 
