@@ -159,6 +159,13 @@ Expected<std::string, Error> CryptoBridge::backup_request() const {
   return text_of([&] { return impl_->machine->backup_request(); });
 }
 
+Expected<Unit, Error> CryptoBridge::disable_backup() const {
+  return guarded([&] {
+    impl_->machine->disable_backup();
+    return Unit{};
+  });
+}
+
 Expected<std::string, Error> CryptoBridge::backup_download_version() const {
   return text_of([&] { return impl_->machine->backup_download_version(); });
 }

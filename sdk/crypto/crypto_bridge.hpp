@@ -63,6 +63,7 @@ class CryptoBridge {
   Expected<std::string, Error> new_backup_version() const;
   Expected<Unit, Error> activate_backup(std::string_view version) const;
   Expected<std::string, Error> backup_request() const;
+  Expected<Unit, Error> disable_backup() const;
   Expected<std::string, Error> backup_download_version() const;
   Expected<bool, Error> import_backed_up_key(std::string_view room_id, std::string_view session_id,
                                              std::string_view key_data_json) const;

@@ -177,8 +177,14 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
     co_await fetch_backed_up_keys(room_id, std::move(sessions));
   if (machine_backs_up()) {
     auto guard = co_await requests_.acquire();
-    if (auto uploaded = co_await upload_room_keys(*parts_.api, *machine_); !uploaded)
+    auto uploaded = co_await upload_room_keys(*parts_.api, *machine_);
+    if (!uploaded) {
       crypto_log().warn("room keys could not be backed up: {}", uploaded.error().message());
+    } else if (!*uploaded) {
+      crypto_log().info("the key backup was replaced on the server; it is set up again");
+      backs_up_.store(false);
+      backup_set_up_.store(false);
+    }
   }
   state_changes_.set(state_changes_.get() + 1);
   if (!decrypted)

@@ -24,6 +24,13 @@ bool not_found(const Error& error) {
   return matrix && matrix->errcode == "M_NOT_FOUND";
 }
 
+// The backup keys were sent to is no longer the server's current one.
+bool backup_is_gone(const Error& error) {
+  const auto* matrix = error.matrix_error();
+  return matrix &&
+         (matrix->errcode == "M_WRONG_ROOM_KEYS_VERSION" || matrix->errcode == "M_NOT_FOUND");
+}
+
 api::ApiPath version_path() {
   return api::ApiPath("/_matrix/client/v3/room_keys/version");
 }
@@ -71,7 +78,7 @@ awaitable<Expected<bool, Error>> set_up_key_backup(const api::ApiClient& api,
   co_return co_await client::run_blocking(resume);
 }
 
-awaitable<Expected<Unit, Error>> upload_room_keys(const api::ApiClient& api,
+awaitable<Expected<bool, Error>> upload_room_keys(const api::ApiClient& api,
                                                   const CryptoBridge& machine) {
   for (int batch = 0; batch < kUploadBatches; ++batch) {
     auto read = [&] { return machine.backup_request(); };
@@ -80,19 +87,25 @@ awaitable<Expected<Unit, Error>> upload_room_keys(const api::ApiClient& api,
       co_return unexpected(std::move(text.error()));
     const auto request = json::parse(*text, nullptr, false);
     if (request.is_null())
-      co_return Unit{};
+      co_return true;
     if (!request.is_object())
       co_return unexpected(Error::local("the encryption bridge answered malformed JSON"));
     auto answer = co_await send_crypto_request(api, request);
+    if (!answer && backup_is_gone(answer.error())) {
+      auto disable = [&] { return machine.disable_backup(); };
+      if (auto disabled = co_await client::run_blocking(disable); !disabled)
+        co_return unexpected(std::move(disabled.error()));
+      co_return false;
+    }
     if (!answer)
       co_return unexpected(std::move(answer.error()));
     const std::string id = request.value("id", "");
     const std::string body = answer->dump();
     auto mark = [&] { return machine.mark_request_as_sent(id, "keys_backup", body); };
     if (auto marked = co_await client::run_blocking(mark); !marked)
-      co_return marked;
+      co_return unexpected(std::move(marked.error()));
   }
-  co_return Unit{};
+  co_return true;
 }
 
 awaitable<Expected<std::set<std::string>, Error>> download_room_keys(

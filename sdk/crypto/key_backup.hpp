@@ -23,8 +23,10 @@ boost::asio::awaitable<Expected<bool, Error>> set_up_key_backup(const api::ApiCl
                                                                 const CryptoBridge& machine,
                                                                 bool create);
 
-// Uploads the room keys not yet backed up, batch by batch, until none is left.
-boost::asio::awaitable<Expected<Unit, Error>> upload_room_keys(const api::ApiClient& api,
+// Uploads the room keys not yet backed up, batch by batch, until none is left. Answers false
+// when the server's backup is gone or was replaced by another: the machine then stops backing
+// up, and the caller sets the backup up again.
+boost::asio::awaitable<Expected<bool, Error>> upload_room_keys(const api::ApiClient& api,
                                                                const CryptoBridge& machine);
 
 // Fetches the keys of the room's `sessions` from the backup whose key the crypto store holds

@@ -282,6 +282,24 @@ TEST_F(Encryption, TheFirstDeviceMakesTheKeyBackupAndItsRoomKeysReachIt) {
   EXPECT_TRUE(sessions.begin()->contains("session_data")) << sessions;
   EXPECT_EQ(call("HalvorClient.encryptionStatus", args(), a).value.at("backupEnabled"), true);
 
+  // The backup is deleted elsewhere. The next room key A makes (for another room) finds it
+  // gone: A makes a new backup and backs every key up there, the first room's too.
+  const std::string old_version = version.at("version");
+  as(a_.access_token, "DELETE", build_path("/_matrix/client/v3/room_keys/version", {old_version}));
+  const std::string other_room = create_encrypted_room();
+  wait_until([&] { return call("HalvorClient.timeline", args(other_room), a).ok; });
+  send_text(watched_timeline(a, other_room, 2), "after the backup went");
+  wait_until([&] {
+    version =
+        server_.request("GET", "/_matrix/client/v3/room_keys/version", a_.access_token).json();
+    if (version.value("version", old_version) == old_version)
+      return false;
+    const auto keys = as(a_.access_token, "GET",
+                         build_path("/_matrix/client/v3/room_keys/keys", {}) +
+                             "?version=" + version.at("version").get<std::string>());
+    return keys.value("rooms", json::object()).contains(room);
+  });
+
   // A second device of the account finds the backup and leaves it as it is.
   sign_in(a_, "a2", 901);
   const auto after =
@@ -346,9 +364,14 @@ TEST_F(Encryption, ThreadAndFocusedTimelinesDecryptWhatTheyLoad) {
   // The server only ever saw ciphertext.
   EXPECT_EQ(server_copy(b_.access_token, room, reply.at("eventId")).at("type"), "m.room.encrypted");
 
-  // A timeline around the root, loaded from the server too.
+  // A timeline around the root and the pinned events, loaded from the server too.
   watched_timeline_of(b, room, {{"type", "event"}, {"eventId", root}}, 5);
   EXPECT_EQ(wait_for_text(5, "thread root").at("eventId"), root);
+  as(a_.access_token, "PUT",
+     build_path("/_matrix/client/v3/rooms", {room, "state", "m.room.pinned_events", ""}),
+     {{"pinned", {root}}});
+  watched_timeline_of(b, room, {{"type", "pinned"}}, 6);
+  EXPECT_EQ(wait_for_text(6, "thread root").at("eventId"), root);
 }
 
 TEST_F(Encryption, AMessageSentBeforeBJoinedIsUndecryptableForThatCause) {

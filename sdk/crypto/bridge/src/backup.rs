@@ -113,6 +113,14 @@ impl Machine {
         })
     }
 
+    /// Stops backing up (the server's backup is gone or was replaced); the stored key stays.
+    pub fn disable_backup(&self) -> Result<()> {
+        shielded(|| {
+            block_on(self.inner.backup_machine().disable_backup())
+                .map_err(context("the backup cannot be disabled"))
+        })
+    }
+
     /// The version of the backup whose key the crypto store holds; empty when it holds none.
     pub fn backup_download_version(&self) -> Result<String> {
         shielded(|| {

@@ -134,6 +134,9 @@ mod ffi {
         /// "body"}), or "null".
         fn backup_request(self: &Machine) -> Result<String>;
 
+        /// Stops backing up, when the server's backup is gone or was replaced.
+        fn disable_backup(self: &Machine) -> Result<()>;
+
         /// The version of the backup whose key the crypto store holds; empty without one.
         fn backup_download_version(self: &Machine) -> Result<String>;
 
