@@ -374,6 +374,30 @@ TEST_F(Encryption, ThreadAndFocusedTimelinesDecryptWhatTheyLoad) {
   EXPECT_EQ(wait_for_text(6, "thread root").at("eventId"), root);
 }
 
+TEST_F(Encryption, PaginatingBackDecryptsWhatTheServerHandsBack) {
+  const std::string room = create_encrypted_room();
+  const auto [a, b, a_timeline] = a_and_b_watching(room);
+  const auto b_timeline = call("HalvorClient.timeline", args(room), b).value.at("$handle");
+  // A's sync pauses while B's message and a long run of later events go by: A's next sync
+  // brings only the newest of them, and B's message lies behind a gap.
+  ASSERT_TRUE(call("HalvorClient.stopSync", args(), a).ok);
+  send_text(b_timeline, "behind the gap");
+  wait_for_text(2, "behind the gap");
+  for (int i = 0; i < 30; ++i)
+    send_message(b_.access_token, room,
+                 {{"msgtype", "m.text"}, {"body", "filler " + std::to_string(i)}});
+  ASSERT_TRUE(call("HalvorClient.startSync", args(), a).ok);
+  wait_for_text(1, "filler 29");
+
+  bool reached = false;
+  for (int step = 0; step < 10 && !reached; ++step) {
+    const auto answer = call("RoomTimeline.paginateBack", args(20), a_timeline);
+    ASSERT_TRUE(answer.ok) << answer.value;
+    reached = answer.value.get<bool>();
+  }
+  EXPECT_EQ(wait_for_text(1, "behind the gap").at("sender"), b_.user_id);
+}
+
 TEST_F(Encryption, AMessageSentBeforeBJoinedIsUndecryptableForThatCause) {
   const json encryption = {{"type", "m.room.encryption"},
                            {"state_key", ""},
