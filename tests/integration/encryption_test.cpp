@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sdk/store/account_store.hpp"
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/integration/list_diffs.hpp"
 #include "tests/integration/two_users.hpp"
@@ -143,6 +144,28 @@ class Encryption : public TwoUsers {
       return !found.is_null() && (!holds || holds(found));
     });
     return found;
+  }
+
+  // Copies the store `from` once its client has let go of it (the store then opens here, and
+  // no file of it is still being closed).
+  void copy_released_store(const std::string& from, const std::string& to) {
+    ASSERT_TRUE(poll_until(
+        [&] {
+          return sdk::store::AccountStore::open({data_directory(), from, std::nullopt}).has_value();
+        },
+        30s));
+    bool copied = false;
+    poll_until(
+        [&] {
+          std::error_code failed;
+          std::filesystem::remove_all(data_directory() / to, failed);
+          std::filesystem::copy(data_directory() / from, data_directory() / to,
+                                std::filesystem::copy_options::recursive, failed);
+          copied = !failed;
+          return copied;
+        },
+        30s);
+    ASSERT_TRUE(copied);
   }
 
   static json undecryptable(const std::string& reason) {
@@ -318,8 +341,7 @@ TEST_F(Encryption, AKeyMissingHereComesFromTheBackupAndTheMessageTurnsReadable) 
   // brought back from an older copy would be).
   ASSERT_TRUE(call("HalvorClient.stopSync", args(), a).ok);
   driver_.release(a);
-  std::filesystem::copy(data_directory() / "a", data_directory() / "a-earlier",
-                        std::filesystem::copy_options::recursive);
+  copy_released_store("a", "a-earlier");
 
   const auto current = handle_of(call("HalvorClient.restore", args(session, store_config("a"))));
   start_and_wait_synced(current, 901);
