@@ -54,6 +54,9 @@ struct EncryptionParts {
 //   event that cannot be decrypted is left encrypted, with its cause noted.
 // - `encrypt_room_event` makes sure the room's members' devices are known, have Olm sessions
 //   and hold the room's current key, then encrypts.
+// - The server-side key backup: after sync the account's backup is resumed (or made, when the
+//   settings ask for it and there is none), new room keys are uploaded to it, and keys missing
+//   for undecryptable events are fetched from it (when the settings ask for that).
 //
 // Thread-safe. Requests to the homeserver go one at a time.
 class Encryption : public std::enable_shared_from_this<Encryption> {
