@@ -136,6 +136,48 @@ Expected<std::string, Error> CryptoBridge::status() const {
   return text_of([&] { return impl_->machine->status(); });
 }
 
+void CryptoBridge::note_backup_on_server(bool exists) const {
+  impl_->machine->note_backup_on_server(exists);
+}
+
+Expected<bool, Error> CryptoBridge::resume_backup(std::string_view info_json) const {
+  return guarded([&] { return impl_->machine->resume_backup(str(info_json)); });
+}
+
+Expected<std::string, Error> CryptoBridge::new_backup_version() const {
+  return text_of([&] { return impl_->machine->new_backup_version(); });
+}
+
+Expected<Unit, Error> CryptoBridge::activate_backup(std::string_view version) const {
+  return guarded([&] {
+    impl_->machine->activate_backup(str(version));
+    return Unit{};
+  });
+}
+
+Expected<std::string, Error> CryptoBridge::backup_request() const {
+  return text_of([&] { return impl_->machine->backup_request(); });
+}
+
+Expected<Unit, Error> CryptoBridge::disable_backup() const {
+  return guarded([&] {
+    impl_->machine->disable_backup();
+    return Unit{};
+  });
+}
+
+Expected<std::string, Error> CryptoBridge::backup_download_version() const {
+  return text_of([&] { return impl_->machine->backup_download_version(); });
+}
+
+Expected<bool, Error> CryptoBridge::import_backed_up_key(std::string_view room_id,
+                                                         std::string_view session_id,
+                                                         std::string_view key_data_json) const {
+  return guarded([&] {
+    return impl_->machine->import_backed_up_key(str(room_id), str(session_id), str(key_data_json));
+  });
+}
+
 Expected<EncryptedAttachment, Error> encrypt_attachment(std::span<const std::uint8_t> data) {
   return guarded([&] {
     auto encrypted =

@@ -55,6 +55,19 @@ class CryptoBridge {
   Expected<std::string, Error> own_devices() const;
   Expected<std::string, Error> status() const;
 
+  // The server-side key backup. Its key is made, kept and used inside the machine and its
+  // crypto store; what crosses here is public (the backup's signed description, batches of
+  // encrypted room keys).
+  void note_backup_on_server(bool exists) const;
+  Expected<bool, Error> resume_backup(std::string_view info_json) const;
+  Expected<std::string, Error> new_backup_version() const;
+  Expected<Unit, Error> activate_backup(std::string_view version) const;
+  Expected<std::string, Error> backup_request() const;
+  Expected<Unit, Error> disable_backup() const;
+  Expected<std::string, Error> backup_download_version() const;
+  Expected<bool, Error> import_backed_up_key(std::string_view room_id, std::string_view session_id,
+                                             std::string_view key_data_json) const;
+
  private:
   struct Impl;
   explicit CryptoBridge(std::unique_ptr<Impl> impl);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,11 @@ using nlohmann::json;
 constexpr const char* kUser = "@alice:example.org";
 constexpr const char* kDevice = "ALICEDEVICE";
 
+template <class T, class U>
+T answer_or(const Expected<T, Error>& answer, U fallback) {
+  return answer ? *answer : T(fallback);
+}
+
 std::optional<store::StoreSecret> secret(const char* passphrase) {
   return store::store_secret_from_passphrase(std::string(passphrase));
 }
@@ -23,8 +29,9 @@ std::optional<store::StoreSecret> secret(const char* passphrase) {
 class CryptoBridgeTest : public ::testing::Test {
  protected:
   Expected<std::unique_ptr<CryptoBridge>, Error> open(const std::optional<store::StoreSecret>& key,
-                                                      const char* device = kDevice) {
-    return CryptoBridge::open(temp.path() / "crypto", kUser, device, key);
+                                                      const char* device = kDevice,
+                                                      const char* folder = "crypto") {
+    return CryptoBridge::open(temp.path() / folder, kUser, device, key);
   }
 
   store::testing::TempDirectory temp;
@@ -103,6 +110,81 @@ TEST_F(CryptoBridgeTest, AMalformedEncryptedEventIsUndecryptableNotAnError) {
   const auto parsed = json::parse(*answer);
   ASSERT_TRUE(parsed.contains("utd")) << *answer;
   EXPECT_EQ(parsed["utd"]["cause"], "unknown");
+}
+
+TEST_F(CryptoBridgeTest, ARoomKeyBackedUpComesBackWithTheBackupKeyAloneAfterItWasLost) {
+  const std::string room = "!room:example.org";
+  json info;
+  {
+    auto machine = open(std::nullopt);
+    ASSERT_TRUE(machine) << machine.error();
+    const auto& m = **machine;
+    auto body = m.new_backup_version();
+    ASSERT_TRUE(body) << body.error();
+    info = json::parse(*body);
+    EXPECT_EQ(info["algorithm"], "m.megolm_backup.v1.curve25519-aes-sha2");
+    EXPECT_TRUE(info["auth_data"]["public_key"].is_string());
+    EXPECT_TRUE(info["auth_data"]["signatures"].contains(kUser)) << info;
+    EXPECT_EQ(answer_or(m.backup_request(), ""), "null");
+    ASSERT_TRUE(m.activate_backup("1"));
+    EXPECT_FALSE(m.activate_backup("2")) << "no second key was made";
+    EXPECT_EQ(answer_or(m.backup_download_version(), ""), "1");
+  }
+  // The store as it stands now: the backup key, no room key yet.
+  std::filesystem::copy(temp.path() / "crypto", temp.path() / "earlier");
+
+  json event = {{"type", "m.room.encrypted"},
+                {"event_id", "$backed"},
+                {"sender", kUser},
+                {"origin_server_ts", 1},
+                {"room_id", room}};
+  json backup;
+  {
+    auto machine = open(std::nullopt);
+    ASSERT_TRUE(machine) << machine.error();
+    const auto& m = **machine;
+    info["version"] = "1";
+    EXPECT_TRUE(answer_or(m.resume_backup(info.dump()), false));
+    ASSERT_TRUE(m.share_room_key(room, "[]", R"({"history_visibility":"shared"})"));
+    auto content =
+        m.encrypt_room_event(room, "m.room.message", R"({"msgtype":"m.text","body":"kept"})");
+    ASSERT_TRUE(content) << content.error();
+    event["content"] = json::parse(*content);
+    auto request = m.backup_request();
+    ASSERT_TRUE(request) << request.error();
+    backup = json::parse(*request);
+    EXPECT_EQ(backup["kind"], "keys_backup");
+    EXPECT_EQ(backup["version"], "1");
+    ASSERT_TRUE(m.mark_request_as_sent(backup["id"].get<std::string>(), "keys_backup",
+                                       R"({"etag":"1","count":1})"));
+    EXPECT_EQ(answer_or(m.backup_request(), ""), "null");
+  }
+  const std::string session = event["content"]["session_id"];
+  const json key_data = backup["body"]["rooms"][room]["sessions"][session];
+  ASSERT_TRUE(key_data.contains("session_data")) << backup;
+  EXPECT_EQ(key_data.dump().find("session_key"), std::string::npos) << "only ciphertext goes out";
+
+  auto earlier = open(std::nullopt, kDevice, "earlier");
+  ASSERT_TRUE(earlier) << earlier.error();
+  const auto& m = **earlier;
+  // Another backup on the server does not match the stored key.
+  json other = info;
+  other["version"] = "2";
+  EXPECT_FALSE(answer_or(m.resume_backup(other.dump()), true));
+  const auto missing =
+      json::parse(m.decrypt_room_event(room, event.dump(), SenderTrust::any).value());
+  ASSERT_TRUE(missing.contains("utd")) << missing;
+  EXPECT_EQ(missing["utd"]["missing_key"], true);
+  EXPECT_EQ(missing["utd"]["session_id"], session);
+
+  EXPECT_FALSE(m.import_backed_up_key(room, session, R"({"session_data":{}})"));
+  EXPECT_TRUE(answer_or(m.import_backed_up_key(room, session, key_data.dump()), false));
+  EXPECT_FALSE(answer_or(m.import_backed_up_key(room, session, key_data.dump()), true))
+      << "a key held already is not imported again";
+  const auto readable =
+      json::parse(m.decrypt_room_event(room, event.dump(), SenderTrust::any).value());
+  ASSERT_TRUE(readable.contains("event")) << readable;
+  EXPECT_EQ(readable["event"]["content"]["body"], "kept");
 }
 
 TEST(AttachmentCrypto, RoundTripsAndRefusesATamperedCiphertextOrHash) {

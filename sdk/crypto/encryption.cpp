@@ -6,6 +6,7 @@
 
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/crypto/crypto_log.hpp"
+#include "sdk/crypto/key_backup.hpp"
 #include "sdk/crypto/outgoing_request.hpp"
 #include "sdk/crypto/room_event_decryption.hpp"
 #include "sdk/rooms/room_store.hpp"
@@ -137,34 +138,132 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
       crypto_log().warn("cross-signing could not be set up: {}", set_up.error().message());
   }
 
+  co_await set_up_key_backup_once();
+
   // The rooms' new events, and the cached events whose key just arrived.
   std::map<std::string, std::set<std::string>> keys_by_room;
   for (const auto& key : room_keys) {
     if (key.contains("room_id") && key.contains("session_id"))
       keys_by_room[key["room_id"].get<std::string>()].insert(key["session_id"].get<std::string>());
   }
+  std::map<std::string, MissingSessions> missing_by_room;
   auto decrypt = [&]() -> Expected<Unit, Error> {
     auto store = rooms.lock();
     if (!store)
       return unexpected(store_closed());
     const auto trust = sender_trust(parts_.settings);
+    const auto note = [&](const std::string& room_id, MissingSessions missing) {
+      if (!missing.empty())
+        missing_by_room[room_id].merge(missing);
+    };
     if (changes) {
       for (const auto& [room_id, append] : changes->timelines) {
-        if (auto done = decrypt_new_events(*machine_, *store, room_id, append, trust); !done)
-          return done;
+        auto done = decrypt_new_events(*machine_, *store, room_id, append, trust);
+        if (!done)
+          return unexpected(std::move(done.error()));
+        note(room_id, std::move(*done));
       }
     }
     for (const auto& [room_id, sessions] : keys_by_room) {
-      if (auto done = decrypt_waiting_events(*machine_, *store, room_id, sessions, trust); !done)
-        return done;
+      auto done = decrypt_waiting_events(*machine_, *store, room_id, sessions, trust);
+      if (!done)
+        return unexpected(std::move(done.error()));
+      note(room_id, std::move(*done));
     }
     return Unit{};
   };
   auto decrypted = co_await client::run_blocking(decrypt);
+  for (auto& [room_id, sessions] : missing_by_room)
+    co_await fetch_backed_up_keys(room_id, std::move(sessions));
+  if (machine_backs_up()) {
+    auto guard = co_await requests_.acquire();
+    auto uploaded = co_await upload_room_keys(*parts_.api, *machine_);
+    if (!uploaded) {
+      crypto_log().warn("room keys could not be backed up: {}", uploaded.error().message());
+    } else if (!*uploaded) {
+      crypto_log().info("the key backup was replaced on the server; it is set up again");
+      backs_up_.store(false);
+      backup_set_up_.store(false);
+    }
+  }
   state_changes_.set(state_changes_.get() + 1);
   if (!decrypted)
     co_return unexpected(std::move(decrypted.error()));
   co_return Unit{};
+}
+
+boost::asio::awaitable<void> Encryption::set_up_key_backup_once() {
+  if (backup_set_up_.load())
+    co_return;
+  auto guard = co_await requests_.acquire();
+  if (backup_set_up_.load())
+    co_return;
+  auto set_up =
+      co_await set_up_key_backup(*parts_.api, *machine_, parts_.settings.auto_enable_backups);
+  if (!set_up) {
+    crypto_log().warn("the key backup could not be set up: {}", set_up.error().message());
+    co_return;
+  }
+  backs_up_.store(*set_up);
+  backup_set_up_.store(true);
+}
+
+boost::asio::awaitable<std::set<std::string>> Encryption::fetch_backed_up_keys(
+    std::string room_id, std::set<std::string> sessions) {
+  if (parts_.settings.backup_download !=
+      client::EncryptionSettings::BackupDownload::after_decryption_failure)
+    co_return std::set<std::string>();
+  {
+    std::lock_guard lock(backup_mutex_);
+    std::erase_if(sessions, [&](const std::string& session) {
+      return !backup_asked_.emplace(room_id, session).second;
+    });
+  }
+  if (sessions.empty())
+    co_return std::set<std::string>();
+  std::set<std::string> imported;
+  {
+    auto guard = co_await requests_.acquire();
+    auto fetched = co_await download_room_keys(*parts_.api, *machine_, room_id, sessions);
+    if (!fetched) {
+      // Asked again at the next failure.
+      crypto_log().warn("room keys could not be fetched from the key backup: {}",
+                        fetched.error().message());
+      std::lock_guard lock(backup_mutex_);
+      for (const auto& session : sessions)
+        backup_asked_.erase({room_id, session});
+      co_return imported;
+    }
+    imported = std::move(*fetched);
+  }
+  if (imported.empty())
+    co_return imported;
+  auto rooms = parts_.rooms;
+  auto decrypt = [&]() -> Expected<MissingSessions, Error> {
+    auto store = rooms.lock();
+    if (!store)
+      return unexpected(store_closed());
+    return decrypt_waiting_events(*machine_, *store, room_id, imported,
+                                  sender_trust(parts_.settings));
+  };
+  if (auto done = co_await client::run_blocking(decrypt); !done)
+    crypto_log().warn("events of {} could not be decrypted again: {}", room_id,
+                      done.error().message());
+  co_return imported;
+}
+
+boost::asio::awaitable<std::vector<std::string>> Encryption::decrypt_loaded_events(
+    std::string room_id, std::vector<std::string> events) {
+  auto self = shared_from_this();
+  const auto trust = sender_trust(parts_.settings);
+  auto decrypt = [&] { return crypto::decrypt_loaded_events(*machine_, room_id, events, trust); };
+  auto missing = co_await client::run_blocking(decrypt);
+  if (missing.empty())
+    co_return events;
+  auto imported = co_await fetch_backed_up_keys(room_id, std::move(missing));
+  if (!imported.empty())
+    co_await client::run_blocking(decrypt);
+  co_return events;
 }
 
 boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_outgoing_requests() {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,9 @@ struct EncryptionParts {
 //   event that cannot be decrypted is left encrypted, with its cause noted.
 // - `encrypt_room_event` makes sure the room's members' devices are known, have Olm sessions
 //   and hold the room's current key, then encrypts.
+// - The server-side key backup: after sync the account's backup is resumed (or made, when the
+//   settings ask for it and there is none), new room keys are uploaded to it, and keys missing
+//   for undecryptable events are fetched from it (when the settings ask for that).
 //
 // Thread-safe. Requests to the homeserver go one at a time.
 class Encryption : public std::enable_shared_from_this<Encryption> {
@@ -78,6 +83,13 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   // Sends every request the machine asks for, until it asks for none.
   boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_requests();
 
+  // Decrypts the encrypted events among `events` (event JSON texts of the room loaded from the
+  // server, outside the cached timeline), each in its place; keys missing are fetched from the
+  // key backup first when the settings ask for it. Events that stay undecryptable carry their
+  // cause, as cached ones do.
+  boost::asio::awaitable<std::vector<std::string>> decrypt_loaded_events(
+      std::string room_id, std::vector<std::string> events);
+
   // The `m.room.encrypted` content (JSON text) of `content` (JSON text) of `event_type`.
   boost::asio::awaitable<Expected<std::string, Error>> encrypt_room_event(
       std::string room_id, RoomKeyRecipients recipients, std::string event_type,
@@ -97,6 +109,14 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
                                                                const RoomKeyRecipients& recipients);
   // Blocking: reads what the machine knows of the own devices and counts a change.
   void note_own_devices();
+  bool machine_backs_up() const { return backs_up_.load(); }
+  // Once per opening (until it succeeds): resumes the account's key backup, or makes one when
+  // the settings ask for it and the account has none.
+  boost::asio::awaitable<void> set_up_key_backup_once();
+  // Fetches the room's missing keys from the key backup, each session at most once per
+  // opening, and decrypts the cached events that waited for those that came; answers them.
+  boost::asio::awaitable<std::set<std::string>> fetch_backed_up_keys(
+      std::string room_id, std::set<std::string> sessions);
 
   const EncryptionParts parts_;
   const std::unique_ptr<CryptoBridge> machine_;
@@ -104,6 +124,10 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   ObservableValue<std::uint64_t> own_device_changes_{0};
   ObservableValue<std::uint64_t> state_changes_{0};
   std::atomic<bool> cross_signing_checked_{false};
+  std::atomic<bool> backup_set_up_{false};
+  std::atomic<bool> backs_up_{false};
+  std::mutex backup_mutex_;
+  std::set<std::pair<std::string, std::string>> backup_asked_;  // room id, session id
   std::mutex devices_mutex_;
   std::string own_devices_;  // the last list read
 };

@@ -40,6 +40,10 @@ std::optional<CryptoRequestTarget> crypto_request_target(const json& request) {
                             .segment(text_at(request, "event_type"))
                             .segment(text_at(request, "txn_id"))};
   }
+  if (kind == "keys_backup") {
+    return Target{true, api::ApiPath("/_matrix/client/v3/room_keys/keys")
+                            .query("version", text_at(request, "version"))};
+  }
   return std::nullopt;
 }
 

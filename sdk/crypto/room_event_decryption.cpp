@@ -55,42 +55,57 @@ bool is_encrypted(const json& event) {
   return event.is_object() && event.value("type", "") == "m.room.encrypted";
 }
 
-Expected<Unit, Error> decrypt_items(const CryptoBridge& machine, rooms::RoomStore& store,
-                                    const std::string& room_id,
-                                    const std::vector<rooms::TimelineItem>& items,
-                                    const std::set<std::string>* sessions, SenderTrust trust) {
+bool waits_for(const json& event, const std::set<std::string>& sessions) {
+  const auto* content = event.contains("content") ? &event["content"] : nullptr;
+  return content && content->is_object() && sessions.contains(content->value("session_id", ""));
+}
+
+// Decrypts one encrypted event: answers the JSON that takes its place, if any, and notes its
+// session in `missing` when its key is missing. One event the machine cannot take (malformed)
+// stays as it is.
+std::optional<std::string> decrypt_noting(const CryptoBridge& machine, std::string_view room_id,
+                                          std::string_view event_json, SenderTrust trust,
+                                          MissingSessions& missing) {
+  auto decrypted = decrypt_cached_event(machine, room_id, event_json, trust);
+  if (!decrypted) {
+    crypto_log().warn("an event of {} cannot be decrypted: {}", room_id,
+                      decrypted.error().message());
+    return std::nullopt;
+  }
+  if (decrypted->missing_session)
+    missing.insert(std::move(*decrypted->missing_session));
+  return std::move(decrypted->replacement);
+}
+
+Expected<MissingSessions, Error> decrypt_items(const CryptoBridge& machine, rooms::RoomStore& store,
+                                               const std::string& room_id,
+                                               const std::vector<rooms::TimelineItem>& items,
+                                               const std::set<std::string>* sessions,
+                                               SenderTrust trust) {
   Rewrites rewrites;
+  MissingSessions missing;
   for (const auto& item : items) {
     if (item.is_gap())
       continue;
     const auto event = json::parse(item.payload, nullptr, false);
     if (!is_encrypted(event))
       continue;
-    if (sessions) {
-      const auto* content = event.contains("content") ? &event["content"] : nullptr;
-      if (!content || !content->is_object() ||
-          !sessions->contains(content->value("session_id", "")))
-        continue;
-    }
-    auto replaced = decrypt_cached_event(machine, room_id, item.payload, trust);
-    if (!replaced) {
-      // One event the machine cannot take (malformed) stays as it is; the others go on.
-      crypto_log().warn("an event of {} cannot be decrypted: {}", room_id,
-                        replaced.error().message());
+    if (sessions && !waits_for(event, *sessions))
       continue;
-    }
-    if (*replaced)
-      rewrites.emplace_back(item.event_id, std::move(**replaced));
+    if (auto replacement = decrypt_noting(machine, room_id, item.payload, trust, missing))
+      rewrites.emplace_back(item.event_id, std::move(*replacement));
   }
-  return write_back(store, room_id, rewrites);
+  if (auto written = write_back(store, room_id, rewrites); !written)
+    return unexpected(std::move(written.error()));
+  return missing;
 }
 
 }  // namespace
 
-Expected<std::optional<std::string>, Error> decrypt_cached_event(const CryptoBridge& machine,
-                                                                 std::string_view room_id,
-                                                                 std::string_view event_json,
-                                                                 SenderTrust trust) {
+Expected<EventDecryption, Error> decrypt_cached_event(const CryptoBridge& machine,
+                                                      std::string_view room_id,
+                                                      std::string_view event_json,
+                                                      SenderTrust trust) {
   auto event = json::parse(event_json, nullptr, false);
   if (!event.is_object())
     return unexpected(Error::local("the event is not a JSON object"));
@@ -101,24 +116,31 @@ Expected<std::optional<std::string>, Error> decrypt_cached_event(const CryptoBri
   if (result.contains("event") && result["event"].is_object()) {
     json decrypted = std::move(result["event"]);
     keep_outer_members(decrypted, event);
-    return std::optional<std::string>(decrypted.dump());
+    return EventDecryption{decrypted.dump(), std::nullopt};
   }
-  const std::string cause =
-      result.contains("utd") ? result["utd"].value("cause", "unknown") : "unknown";
+  const json utd = result.contains("utd") && result["utd"].is_object() ? result["utd"] : json();
+  const std::string cause = utd.is_object() ? utd.value("cause", "unknown") : "unknown";
+  EventDecryption answer;
+  if (utd.is_object() && utd.value("missing_key", false) && utd.contains("session_id") &&
+      utd["session_id"].is_string())
+    answer.missing_session = utd["session_id"].get<std::string>();
   if (!event.contains("unsigned") || !event["unsigned"].is_object())
     event["unsigned"] = json::object();
   auto& noted = event["unsigned"][std::string(kUndecryptableCauseKey)];
   if (noted.is_string() && noted.get<std::string>() == cause)
-    return std::optional<std::string>();
+    return answer;
   noted = cause;
-  return std::optional<std::string>(event.dump());
+  answer.replacement = event.dump();
+  return answer;
 }
 
-Expected<Unit, Error> decrypt_new_events(const CryptoBridge& machine, rooms::RoomStore& store,
-                                         const std::string& room_id,
-                                         const rooms::TimelineAppend& append, SenderTrust trust) {
+Expected<MissingSessions, Error> decrypt_new_events(const CryptoBridge& machine,
+                                                    rooms::RoomStore& store,
+                                                    const std::string& room_id,
+                                                    const rooms::TimelineAppend& append,
+                                                    SenderTrust trust) {
   if (append.event_count == 0)
-    return Unit{};
+    return MissingSessions{};
   auto items = store.latest_events(room_id, append.event_count + (append.gap ? 1 : 0));
   if (!items)
     return unexpected(std::move(items.error()));
@@ -128,14 +150,27 @@ Expected<Unit, Error> decrypt_new_events(const CryptoBridge& machine, rooms::Roo
   return decrypt_items(machine, store, room_id, *items, nullptr, trust);
 }
 
-Expected<Unit, Error> decrypt_waiting_events(const CryptoBridge& machine, rooms::RoomStore& store,
-                                             const std::string& room_id,
-                                             const std::set<std::string>& sessions,
-                                             SenderTrust trust) {
+Expected<MissingSessions, Error> decrypt_waiting_events(const CryptoBridge& machine,
+                                                        rooms::RoomStore& store,
+                                                        const std::string& room_id,
+                                                        const std::set<std::string>& sessions,
+                                                        SenderTrust trust) {
   auto items = store.latest_events(room_id, kWaitingWindow);
   if (!items)
     return unexpected(std::move(items.error()));
   return decrypt_items(machine, store, room_id, *items, &sessions, trust);
+}
+
+MissingSessions decrypt_loaded_events(const CryptoBridge& machine, std::string_view room_id,
+                                      std::vector<std::string>& events, SenderTrust trust) {
+  MissingSessions missing;
+  for (auto& text : events) {
+    if (!is_encrypted(json::parse(text, nullptr, false)))
+      continue;
+    if (auto replacement = decrypt_noting(machine, room_id, text, trust, missing))
+      text = std::move(*replacement);
+  }
+  return missing;
 }
 
 }  // namespace halvorsine::sdk::crypto

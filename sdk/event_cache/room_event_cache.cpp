@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "sdk/client/blocking_work.hpp"
+#include "sdk/crypto/encryption.hpp"
 #include "sdk/event_cache/gap_fill.hpp"
 #include "sdk/event_cache/messages_page.hpp"
 #include "sdk/rooms/room_store.hpp"
@@ -32,8 +33,11 @@ bool has_gap(const std::vector<TimelineItem>& items) {
 }  // namespace
 
 RoomEventCache::RoomEventCache(std::shared_ptr<rooms::RoomStore> store, const api::ApiClient& api,
-                               std::string room_id)
-    : store_(std::move(store)), api_(api), room_id_(std::move(room_id)) {}
+                               std::string room_id, std::shared_ptr<crypto::Encryption> encryption)
+    : store_(std::move(store)),
+      api_(api),
+      room_id_(std::move(room_id)),
+      encryption_(std::move(encryption)) {}
 
 awaitable<Expected<CachedEvents, Error>> RoomEventCache::latest(std::size_t count) {
   auto read = [&] { return store_->latest_events(room_id_, count); };
@@ -105,6 +109,16 @@ awaitable<Expected<std::optional<std::vector<CachedEvent>>, Error>> RoomEventCac
   co_return std::optional<std::vector<CachedEvent>>(std::move(events));
 }
 
+awaitable<void> RoomEventCache::decrypt_page(MessagesPage& page) {
+  std::vector<std::string> texts;
+  texts.reserve(page.events.size());
+  for (const auto& event : page.events)
+    texts.push_back(event.json);
+  auto readable = co_await encryption_->decrypt_loaded_events(room_id_, std::move(texts));
+  for (std::size_t i = 0; i < page.events.size() && i < readable.size(); ++i)
+    page.events[i].json = std::move(readable[i]);
+}
+
 awaitable<Expected<bool, Error>> RoomEventCache::fill_gap(std::int64_t gap_position,
                                                           std::string token, std::uint16_t count) {
   auto place = [&]() -> Expected<std::int64_t, Error> {
@@ -125,6 +139,8 @@ awaitable<Expected<bool, Error>> RoomEventCache::fill_gap(std::int64_t gap_posit
   auto page = co_await fetch_messages(api_, room_id_, std::move(token), Direction::backward, limit);
   if (!page)
     co_return unexpected(std::move(page.error()));
+  if (encryption_)
+    co_await decrypt_page(*page);
   auto store = [&] { return store_gap_page(*store_, room_id_, gap_position, *page); };
   co_return co_await client::run_blocking(store);
 }

@@ -9,10 +9,14 @@
 #include "sdk/api/api_client.hpp"
 #include "sdk/error.hpp"
 #include "sdk/event_cache/cached_event.hpp"
+#include "sdk/event_cache/messages_page.hpp"
 #include "sdk/expected.hpp"
 
 namespace halvorsine::sdk::rooms {
 class RoomStore;
+}
+namespace halvorsine::sdk::crypto {
+class Encryption;
 }
 
 namespace halvorsine::sdk::event_cache {
@@ -25,11 +29,14 @@ namespace halvorsine::sdk::event_cache {
 // of events never crosses a gap: the newest run is what came after the newest gap, and going
 // back from a gap first fetches the events the gap stands for.
 //
+// Events fetched for an encrypted room are decrypted before they are stored, when an
+// encryption is given.
+//
 // Store work runs on the blocking pool. The store and the API must outlive the calls.
 class RoomEventCache {
  public:
   RoomEventCache(std::shared_ptr<rooms::RoomStore> store, const api::ApiClient& api,
-                 std::string room_id);
+                 std::string room_id, std::shared_ptr<crypto::Encryption> encryption = nullptr);
 
   const std::string& room_id() const { return room_id_; }
 
@@ -50,10 +57,13 @@ class RoomEventCache {
  private:
   boost::asio::awaitable<Expected<bool, Error>> fill_gap(std::int64_t gap_position,
                                                          std::string token, std::uint16_t count);
+  // Decrypts the page's encrypted events in place.
+  boost::asio::awaitable<void> decrypt_page(MessagesPage& page);
 
   std::shared_ptr<rooms::RoomStore> store_;
   const api::ApiClient& api_;
   std::string room_id_;
+  std::shared_ptr<crypto::Encryption> encryption_;
 };
 
 }  // namespace halvorsine::sdk::event_cache

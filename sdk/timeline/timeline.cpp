@@ -14,6 +14,7 @@
 
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/client/client.hpp"
+#include "sdk/crypto/encryption.hpp"
 #include "sdk/event_cache/messages_page.hpp"
 #include "sdk/event_cache/room_event_cache.hpp"
 #include "sdk/rooms/room_store.hpp"
@@ -39,6 +40,7 @@ using nlohmann::json;
 constexpr std::size_t kFirstWindow = 50;
 
 const char* const kNotSupported = "Pagination type not supported in this focus mode";
+const char* const kEncryptedEventType = "m.room.encrypted";
 
 ItemSelection selection_for(const TimelineSetup& setup) {
   ItemSelection selection;
@@ -193,10 +195,15 @@ awaitable<Expected<Unit, Error>> Timeline::load_first() {
     if (!context)
       co_return unexpected(std::move(context.error()));
     std::reverse(context->before.begin(), context->before.end());
+    auto before = co_await readable(std::move(context->before));
+    std::vector<std::string> focused_event;
+    focused_event.push_back(std::move(context->event));
+    auto focused = co_await readable(std::move(focused_event));
+    auto after = co_await readable(std::move(context->after));
     std::lock_guard lock(mutex_);
-    sources_.events = parse_all(context->before);
-    append(sources_.events, parse_all({context->event}));
-    append(sources_.events, parse_all(context->after));
+    sources_.events = parse_all(before);
+    append(sources_.events, parse_all(focused));
+    append(sources_.events, parse_all(after));
     back_token_ = context->start;
     forward_token_ = context->end;
   }
@@ -238,9 +245,13 @@ awaitable<Expected<Unit, Error>> Timeline::load_thread() {
   if (!replies)
     co_return unexpected(std::move(replies.error()));
   std::reverse(replies->events.begin(), replies->events.end());
+  std::vector<std::string> root_event;
+  root_event.push_back(std::move(*root));
+  auto readable_root = co_await readable(std::move(root_event));
+  auto readable_replies = co_await readable(std::move(replies->events));
   std::lock_guard lock(mutex_);
-  sources_.events = parse_all({*root});
-  append(sources_.events, parse_all(replies->events));
+  sources_.events = parse_all(readable_root);
+  append(sources_.events, parse_all(readable_replies));
   back_token_ = replies->next;
   sources_.start_reached = !replies->next;
   co_return Unit{};
@@ -286,9 +297,49 @@ awaitable<Expected<Unit, Error>> Timeline::load_pinned() {
     if (event)
       texts.push_back(std::move(*event));
   }
+  texts = co_await readable(std::move(texts));
   std::lock_guard lock(mutex_);
   sources_.events = parse_all(texts);
   co_return Unit{};
+}
+
+awaitable<std::vector<std::string>> Timeline::readable(std::vector<std::string> events) {
+  const bool encrypted = std::any_of(events.begin(), events.end(), [](const std::string& text) {
+    return text.find(kEncryptedEventType) != std::string::npos;
+  });
+  if (!encrypted)
+    co_return events;
+  auto encryption = co_await setup_.client->encryption();
+  if (!encryption)
+    co_return events;
+  co_return co_await (*encryption)->decrypt_loaded_events(setup_.room_id, std::move(events));
+}
+
+awaitable<bool> Timeline::decrypt_loaded_again() {
+  std::vector<std::string> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& event : sources_.events)
+      if (event.json && event.json->value("type", "") == kEncryptedEventType)
+        waiting.push_back(event.text);
+  }
+  if (waiting.empty())
+    co_return false;
+  auto now = parse_all(co_await readable(std::move(waiting)));
+  std::erase_if(now, [](const ParsedEvent& event) {
+    return event.json && event.json->value("type", "") == kEncryptedEventType;
+  });
+  if (now.empty())
+    co_return false;
+  std::lock_guard lock(mutex_);
+  for (auto& decrypted : now) {
+    const auto found = std::find_if(
+        sources_.events.begin(), sources_.events.end(),
+        [&](const ParsedEvent& event) { return event.event_id == decrypted.event_id; });
+    if (found != sources_.events.end())
+      *found = std::move(decrypted);
+  }
+  co_return true;
 }
 
 void Timeline::publish() {
@@ -311,7 +362,8 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
       if (oldest_position_)
         before = *oldest_position_;
     }
-    event_cache::RoomEventCache cache(store, api, setup_.room_id);
+    event_cache::RoomEventCache cache(store, api, setup_.room_id,
+                                      setup_.client->opened_encryption());
     auto run = co_await cache.before(before, count);
     if (!run)
       co_return unexpected(std::move(run.error()));
@@ -363,6 +415,7 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
       next = std::move(page->end);
   }
   std::reverse(older.begin(), older.end());
+  older = co_await readable(std::move(older));
   const bool reached = !next;
   {
     std::lock_guard lock(mutex_);
@@ -406,6 +459,7 @@ awaitable<Expected<bool, Error>> Timeline::paginate_forward(std::uint16_t count)
   for (auto& event : page->events)
     newer.push_back(std::move(event.json));
   const bool reached = newer.empty() || !page->end;
+  newer = co_await readable(std::move(newer));
   {
     std::lock_guard lock(mutex_);
     append(sources_.events, parse_all(newer));
@@ -449,6 +503,12 @@ awaitable<Expected<Unit, Error>> Timeline::fetch_reply_details(std::string event
   }
   publish();
   auto loaded = co_await fetch_event(setup_.client->api(), setup_.room_id, *target);
+  if (loaded) {
+    std::vector<std::string> texts;
+    texts.push_back(std::move(*loaded));
+    texts = co_await readable(std::move(texts));
+    *loaded = std::move(texts.front());
+  }
   {
     std::lock_guard lock(mutex_);
     ReplyDetails details{*target, ReplyDetails::State::failed, std::nullopt};
@@ -580,6 +640,11 @@ awaitable<void> Timeline::take_store_change(const rooms::StoreChanges& change, b
       }
     }
   }
+  // A key came for events of the room: those of an event focus that still wait for one may
+  // read now (a thread and the pinned events are loaded afresh above and below).
+  if (std::holds_alternative<focus::Event>(setup_.focus) &&
+      change.rewritten_timelines.contains(room_id))
+    changed = co_await decrypt_loaded_again() || changed;
   if (std::holds_alternative<focus::PinnedEvents>(setup_.focus) &&
       (missed || change.state.contains(room_id))) {
     co_await load_pinned();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sdk/error.hpp"
 #include "sdk/expected.hpp"
@@ -83,6 +84,12 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   boost::asio::awaitable<Expected<Unit, Error>> load_room_extras();
   boost::asio::awaitable<Expected<Unit, Error>> load_pinned();
   boost::asio::awaitable<Expected<Unit, Error>> reload_live();
+  // `events` (JSON texts loaded from the server) with the encrypted ones decrypted where the
+  // keys allow; unchanged when the client has no encryption.
+  boost::asio::awaitable<std::vector<std::string>> readable(std::vector<std::string> events);
+  // Decrypts again the loaded events of a focus outside the cached timeline that are still
+  // encrypted (a key may have come since).
+  boost::asio::awaitable<bool> decrypt_loaded_again();
   using StoreSubscriber = ValueSubscriber<std::shared_ptr<const rooms::StoreChanges>>;
   using EchoSubscriber = VectorSubscriber<send_queue::LocalEcho>;
   // Each following task holds `following`: its cancellation signal must outlive the task.

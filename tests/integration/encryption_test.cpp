@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "sdk/store/account_store.hpp"
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/integration/list_diffs.hpp"
 #include "tests/integration/two_users.hpp"
@@ -108,12 +109,67 @@ class Encryption : public TwoUsers {
 
   std::uint64_t sign_in(const test_homeserver::RegisteredUser& user, const std::string& store,
                         std::uint64_t load_listener, const json& passphrase = nullptr) {
+    return sign_in_with(user, store_config(store, passphrase), load_listener);
+  }
+
+  std::uint64_t sign_in_with(const test_homeserver::RegisteredUser& user, const json& config,
+                             std::uint64_t load_listener) {
     const auto client =
         handle_of(call("HalvorClient.loginPassword",
-                       args(server_.base_url(), user.user_id, user.password, "Halvorsine " + store,
-                            store_config(store, passphrase))));
+                       args(server_.base_url(), user.user_id, user.password,
+                            "Halvorsine " + config.at("location").get<std::string>(), config)));
     start_and_wait_synced(client, load_listener);
     return client;
+  }
+
+  // A timeline of `room` with another focus (thread, event), watched on `listener`.
+  std::uint64_t watched_timeline_of(std::uint64_t client, const std::string& room, const json& kind,
+                                    std::uint64_t listener) {
+    const auto answer = call("HalvorClient.timelineOf", args(room, kind), client);
+    EXPECT_TRUE(answer.ok) << answer.value;
+    const auto timeline = answer.value.value("$handle", std::uint64_t{0});
+    EXPECT_TRUE(call("RoomTimeline.watch", args(listener), timeline).ok);
+    return timeline;
+  }
+
+  // Waits until the timeline of `listener` holds the event `event_id`; answers its entry.
+  json wait_for_event(std::uint64_t listener, const std::string& event_id,
+                      const std::function<bool(const json&)>& holds = {}) {
+    json found;
+    wait_until([&] {
+      found = nullptr;
+      for (const auto& entry : apply_batches(driver_.events_for(listener)))
+        if (entry.value("eventId", json()) == event_id)
+          found = entry;
+      return !found.is_null() && (!holds || holds(found));
+    });
+    return found;
+  }
+
+  // Copies the store `from` once its client has let go of it (the store then opens here, and
+  // no file of it is still being closed).
+  void copy_released_store(const std::string& from, const std::string& to) {
+    ASSERT_TRUE(poll_until(
+        [&] {
+          return sdk::store::AccountStore::open({data_directory(), from, std::nullopt}).has_value();
+        },
+        30s));
+    bool copied = false;
+    poll_until(
+        [&] {
+          std::error_code failed;
+          std::filesystem::remove_all(data_directory() / to, failed);
+          std::filesystem::copy(data_directory() / from, data_directory() / to,
+                                std::filesystem::copy_options::recursive, failed);
+          copied = !failed;
+          return copied;
+        },
+        30s);
+    ASSERT_TRUE(copied);
+  }
+
+  static json undecryptable(const std::string& reason) {
+    return {{"type", "unableToDecrypt"}, {"reason", reason}};
   }
 
   std::uint64_t watched_timeline(std::uint64_t client, const std::string& room,
@@ -123,6 +179,20 @@ class Encryption : public TwoUsers {
     const auto timeline = answer.value.value("$handle", std::uint64_t{0});
     EXPECT_TRUE(call("RoomTimeline.watch", args(listener), timeline).ok);
     return timeline;
+  }
+
+  struct Talking {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::uint64_t a_timeline;
+  };
+  // A and B signed in, watching `room`'s timeline on listeners 1 (A) and 2 (B).
+  Talking a_and_b_watching(const std::string& room) {
+    const auto a = sign_in(a_, "a", 900);
+    const auto b = sign_in(b_, "b", 901);
+    const auto a_timeline = watched_timeline(a, room, 1);
+    watched_timeline(b, room, 2);
+    return {a, b, a_timeline};
   }
 
   // Waits until the timeline of `listener` shows the text `body` as a remote event.
@@ -157,10 +227,7 @@ class Encryption : public TwoUsers {
 
 TEST_F(Encryption, TwoClientsTalkAndALaterDeviceReadsOnlyWhatCameAfterIt) {
   const std::string room = create_encrypted_room();
-  const auto a = sign_in(a_, "a", 900);
-  const auto b = sign_in(b_, "b", 901);
-  const auto a_timeline = watched_timeline(a, room, 1);
-  watched_timeline(b, room, 2);
+  const auto [a, b, a_timeline] = a_and_b_watching(room);
 
   send_text(a_timeline, "secret from A");
   const json at_b = wait_for_text(2, "secret from A");
@@ -199,9 +266,204 @@ TEST_F(Encryption, TwoClientsTalkAndALaterDeviceReadsOnlyWhatCameAfterIt) {
         old = entry;
     return !old.is_null();
   });
-  EXPECT_EQ(old.at("content"),
-            json({{"type", "unableToDecrypt"}, {"reason", "historicalMessageAndBackupIsDisabled"}}))
-      << old;
+  // B's first device made the account's key backup; this one has not its key, nor is it
+  // verified to be given it.
+  EXPECT_EQ(old.at("content"), undecryptable("historicalMessageAndDeviceIsUnverified")) << old;
+}
+
+TEST_F(Encryption, TheFirstDeviceMakesTheKeyBackupAndItsRoomKeysReachIt) {
+  const std::string room = create_encrypted_room();
+  const auto a = sign_in(a_, "a", 900);
+  const std::string device = call("HalvorClient.session", args(), a).value.at("deviceId");
+  const auto timeline = watched_timeline(a, room, 1);
+  send_text(timeline, "kept in the backup");
+  wait_for_text(1, "kept in the backup");
+
+  // The backup's description is public and signed by the device; its key stays with A.
+  json version;
+  wait_until([&] {
+    version =
+        server_.request("GET", "/_matrix/client/v3/room_keys/version", a_.access_token).json();
+    return version.contains("version");
+  });
+  EXPECT_EQ(version.at("algorithm"), "m.megolm_backup.v1.curve25519-aes-sha2");
+  EXPECT_TRUE(version.at("auth_data").at("signatures").at(a_.user_id).contains("ed25519:" + device))
+      << version;
+
+  // The room key A made for its message is backed up once a sync has gone by.
+  const std::string path = build_path("/_matrix/client/v3/room_keys/keys", {}) +
+                           "?version=" + version.at("version").get<std::string>();
+  json sessions;
+  wait_until([&] {
+    const auto keys = as(a_.access_token, "GET", path);
+    sessions = keys.value("rooms", json::object())
+                   .value(room, json::object())
+                   .value("sessions", json::object());
+    return !sessions.empty();
+  });
+  EXPECT_EQ(sessions.size(), 1u) << sessions;
+  EXPECT_TRUE(sessions.begin()->contains("session_data")) << sessions;
+  EXPECT_EQ(call("HalvorClient.encryptionStatus", args(), a).value.at("backupEnabled"), true);
+
+  // The backup is deleted elsewhere. The next room key A makes (for another room) finds it
+  // gone: A makes a new backup and backs every key up there, the first room's too.
+  const std::string old_version = version.at("version");
+  as(a_.access_token, "DELETE", build_path("/_matrix/client/v3/room_keys/version", {old_version}));
+  const std::string other_room = create_encrypted_room();
+  wait_until([&] { return call("HalvorClient.timeline", args(other_room), a).ok; });
+  send_text(watched_timeline(a, other_room, 2), "after the backup went");
+  wait_until([&] {
+    version =
+        server_.request("GET", "/_matrix/client/v3/room_keys/version", a_.access_token).json();
+    if (version.value("version", old_version) == old_version)
+      return false;
+    const auto keys = as(a_.access_token, "GET",
+                         build_path("/_matrix/client/v3/room_keys/keys", {}) +
+                             "?version=" + version.at("version").get<std::string>());
+    return keys.value("rooms", json::object()).contains(room);
+  });
+
+  // A second device of the account finds the backup and leaves it as it is.
+  sign_in(a_, "a2", 901);
+  const auto after =
+      server_.request("GET", "/_matrix/client/v3/room_keys/version", a_.access_token).json();
+  EXPECT_EQ(after.at("version"), version.at("version"));
+}
+
+TEST_F(Encryption, AKeyMissingHereComesFromTheBackupAndTheMessageTurnsReadable) {
+  const std::string room = create_encrypted_room();
+  const auto a = sign_in(a_, "a", 900);
+  const auto session = call("HalvorClient.session", args(), a).value;
+  wait_until([&] {
+    return call("HalvorClient.encryptionStatus", args(), a).value.value("backupEnabled", false);
+  });
+  // A copy of A's store as it is now: the backup key, and no key of B's yet (as a profile
+  // brought back from an older copy would be).
+  ASSERT_TRUE(call("HalvorClient.stopSync", args(), a).ok);
+  driver_.release(a);
+  copy_released_store("a", "a-earlier");
+
+  const auto current = handle_of(call("HalvorClient.restore", args(session, store_config("a"))));
+  start_and_wait_synced(current, 901);
+  const auto b = sign_in(b_, "b", 902);
+  watched_timeline(current, room, 1);
+  const auto b_timeline = watched_timeline(b, room, 2);
+  send_text(b_timeline, "for A, also later");
+  wait_for_text(1, "for A, also later");
+  // A backs B's room key up after a sync.
+  const auto version =
+      server_.request("GET", "/_matrix/client/v3/room_keys/version", a_.access_token).json();
+  const std::string path = build_path("/_matrix/client/v3/room_keys/keys", {}) +
+                           "?version=" + version.value("version", "");
+  wait_until(
+      [&] { return as(a_.access_token, "GET", path).value("rooms", json()).contains(room); });
+  ASSERT_TRUE(call("HalvorClient.stopSync", args(), current).ok);
+  driver_.release(current);
+
+  // The earlier copy never received B's key (the server handed it to the device once); it
+  // finds the key in the backup.
+  const auto earlier =
+      handle_of(call("HalvorClient.restore", args(session, store_config("a-earlier"))));
+  start_and_wait_synced(earlier, 903);
+  watched_timeline(earlier, room, 3);
+  EXPECT_EQ(wait_for_text(3, "for A, also later").at("sender"), b_.user_id);
+}
+
+TEST_F(Encryption, ThreadAndFocusedTimelinesDecryptWhatTheyLoad) {
+  const std::string room = create_encrypted_room();
+  const auto [a, b, a_timeline] = a_and_b_watching(room);
+  send_text(a_timeline, "thread root");
+  const std::string root = wait_for_text(2, "thread root").at("eventId");
+
+  const json thread = {{"type", "thread"}, {"rootEventId", root}};
+  const auto a_thread = watched_timeline_of(a, room, thread, 3);
+  send_text(a_thread, "in the thread");
+  // The reply reaches B's thread (root and reply loaded from the server) readable.
+  watched_timeline_of(b, room, thread, 4);
+  const json reply = wait_for_text(4, "in the thread");
+  EXPECT_EQ(reply.at("threadRoot"), root);
+  EXPECT_FALSE(entry_with_body(apply_batches(driver_.events_for(4)), "thread root").is_null());
+  // The server only ever saw ciphertext.
+  EXPECT_EQ(server_copy(b_.access_token, room, reply.at("eventId")).at("type"), "m.room.encrypted");
+
+  // A timeline around the root and the pinned events, loaded from the server too.
+  watched_timeline_of(b, room, {{"type", "event"}, {"eventId", root}}, 5);
+  EXPECT_EQ(wait_for_text(5, "thread root").at("eventId"), root);
+  as(a_.access_token, "PUT",
+     build_path("/_matrix/client/v3/rooms", {room, "state", "m.room.pinned_events", ""}),
+     {{"pinned", {root}}});
+  watched_timeline_of(b, room, {{"type", "pinned"}}, 6);
+  EXPECT_EQ(wait_for_text(6, "thread root").at("eventId"), root);
+}
+
+TEST_F(Encryption, PaginatingBackDecryptsWhatTheServerHandsBack) {
+  const std::string room = create_encrypted_room();
+  const auto [a, b, a_timeline] = a_and_b_watching(room);
+  const auto b_timeline = call("HalvorClient.timeline", args(room), b).value.at("$handle");
+  // A's sync pauses while B's message and a long run of later events go by: A's next sync
+  // brings only the newest of them, and B's message lies behind a gap.
+  ASSERT_TRUE(call("HalvorClient.stopSync", args(), a).ok);
+  send_text(b_timeline, "behind the gap");
+  wait_for_text(2, "behind the gap");
+  for (int i = 0; i < 30; ++i)
+    send_message(b_.access_token, room,
+                 {{"msgtype", "m.text"}, {"body", "filler " + std::to_string(i)}});
+  ASSERT_TRUE(call("HalvorClient.startSync", args(), a).ok);
+  wait_for_text(1, "filler 29");
+
+  bool reached = false;
+  for (int step = 0; step < 10 && !reached; ++step) {
+    const auto answer = call("RoomTimeline.paginateBack", args(20), a_timeline);
+    ASSERT_TRUE(answer.ok) << answer.value;
+    reached = answer.value.get<bool>();
+  }
+  EXPECT_EQ(wait_for_text(1, "behind the gap").at("sender"), b_.user_id);
+}
+
+TEST_F(Encryption, AMessageSentBeforeBJoinedIsUndecryptableForThatCause) {
+  const json encryption = {{"type", "m.room.encryption"},
+                           {"state_key", ""},
+                           {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
+  const std::string room =
+      create_room(a_.access_token, {{"preset", "private_chat"}, {"initial_state", {encryption}}});
+  const auto a = sign_in(a_, "a", 900);
+  const auto a_timeline = watched_timeline(a, room, 1);
+  send_text(a_timeline, "before B was here");
+  const std::string early = wait_for_text(1, "before B was here").at("eventId");
+
+  as(a_.access_token, "POST", build_path("/_matrix/client/v3/rooms", {room, "invite"}),
+     {{"user_id", b_.user_id}});
+  as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
+  const auto b = sign_in(b_, "b", 901);
+  watched_timeline(b, room, 2);
+  const json entry = wait_for_event(2, early, [](const json& e) {
+    return e.at("content").value("type", "") == "unableToDecrypt";
+  });
+  EXPECT_EQ(entry.at("content"), undecryptable("sentBeforeWeJoined")) << entry;
+}
+
+TEST_F(Encryption, ExcludingInsecureDevicesKeepsTheRoomKeyFromADeviceNotCrossSigned) {
+  const std::string room = create_encrypted_room();
+  // B's first device sets up cross-signing and signs itself; the second stays unsigned.
+  const auto b1 = sign_in(b_, "b", 901);
+  wait_until([&] {
+    return call("HalvorClient.encryptionStatus", args(), b1).value.value("deviceVerified", false);
+  });
+  const auto b2 = sign_in(b_, "b2", 902);
+  const auto a = sign_in_with(a_, {{"location", "a"}, {"excludeInsecureDevices", true}}, 900);
+  const auto a_timeline = watched_timeline(a, room, 1);
+  watched_timeline(b1, room, 2);
+  watched_timeline(b2, room, 3);
+
+  send_text(a_timeline, "for signed devices only");
+  const std::string id = wait_for_text(2, "for signed devices only").at("eventId");
+  const json at_b2 = wait_for_event(3, id, [](const json& e) {
+    return e.at("content").value("reason", "") == "withheldForUnverifiedOrInsecureDevice";
+  });
+  EXPECT_EQ(at_b2.at("content"), undecryptable("withheldForUnverifiedOrInsecureDevice"));
+  const auto listed = call("HalvorClient.devices", args(), b2).value;
+  ASSERT_TRUE(listed.is_array()) << listed;
+  EXPECT_EQ(listed[0].at("crossSignedByOwner"), false) << listed;
 }
 
 TEST_F(Encryption, ARestoredClientKeepsItsDeviceKeysAndStillDecrypts) {
@@ -280,10 +542,10 @@ TEST_F(Encryption, TwoSignInsOfOneAccountListRenameAndWatchTheirDevices) {
 TEST_F(Encryption, TheStatusIsReportedOnceAndNotAgainWhileNothingChanges) {
   const auto client = sign_in(a_, "a", 900);
   // Signing in set cross-signing up, which verifies this device once the server has handed the
-  // device's new signature back; there is no secret storage and no key backup.
+  // device's new signature back, and made the account's key backup; there is no secret storage.
   const json expected = {{"recovery", "disabled"},
                          {"deviceVerified", true},
-                         {"backupEnabled", false},
+                         {"backupEnabled", true},
                          {"crossSigningComplete", true}};
   wait_until(
       [&] { return call("HalvorClient.encryptionStatus", args(), client).value == expected; });

@@ -7,6 +7,7 @@
 //! one Tokio runtime owned by this library.
 
 mod attachments;
+mod backup;
 mod decryption;
 mod errors;
 mod machine;
@@ -48,7 +49,7 @@ mod ffi {
         /// "left": [...], "one_time_key_counts": {...}, "unused_fallback_key_types": [...] or
         /// null}. `trust` is 0 to decrypt from any device, 1 to require cross-signed (or legacy)
         /// senders. Answers {"room_keys": [{"room_id", "session_id"}]}: the room keys that
-        /// arrived, so that events waiting for them can be decrypted again.
+        /// arrived or were withheld, so that events waiting for them can be decrypted again.
         fn receive_sync_changes(self: &Machine, changes_json: &str, trust: u8) -> Result<String>;
 
         /// The requests the machine wants sent now, as a JSON array (see `requests.rs`).
@@ -89,8 +90,9 @@ mod ffi {
         ) -> Result<String>;
 
         /// Decrypts one `m.room.encrypted` event of the room. Answers {"event": the decrypted
-        /// event} or {"utd": {"session_id", "cause"}} where cause names why it could not be
-        /// decrypted.
+        /// event} or {"utd": {"session_id", "cause", "missing_key"}} where cause names why it
+        /// could not be decrypted and `missing_key` says whether the room key itself is missing
+        /// (so that the key backup may hold it).
         fn decrypt_room_event(
             self: &Machine,
             room_id: &str,
@@ -111,6 +113,42 @@ mod ffi {
         /// {"device_verified", "has_master", "has_self_signing", "has_user_signing",
         /// "backup_enabled"}.
         fn status(self: &Machine) -> Result<String>;
+
+        /// Tells the machine whether the account has a key backup on the server (it names the
+        /// cause of an undecryptable message by it).
+        fn note_backup_on_server(self: &Machine, exists: bool);
+
+        /// Starts backing up into the server's current backup (`info_json`: the answer of
+        /// GET /room_keys/version) when the crypto store holds its key; answers whether it did.
+        fn resume_backup(self: &Machine, info_json: &str) -> Result<bool>;
+
+        /// Makes a new backup key, kept by the machine, and answers the signed body that
+        /// creates its version on the server: {"algorithm", "auth_data"}.
+        fn new_backup_version(self: &Machine) -> Result<String>;
+
+        /// Saves the new backup key with the version the server gave it in the crypto store,
+        /// and starts backing up into it.
+        fn activate_backup(self: &Machine, version: &str) -> Result<()>;
+
+        /// The next batch of room keys to back up ({"id", "kind": "keys_backup", "version",
+        /// "body"}), or "null".
+        fn backup_request(self: &Machine) -> Result<String>;
+
+        /// Stops backing up, when the server's backup is gone or was replaced.
+        fn disable_backup(self: &Machine) -> Result<()>;
+
+        /// The version of the backup whose key the crypto store holds; empty without one.
+        fn backup_download_version(self: &Machine) -> Result<String>;
+
+        /// Decrypts one session's key from the backup (the answer of
+        /// GET /room_keys/keys/{roomId}/{sessionId}) with the stored key and imports it;
+        /// answers whether it was imported.
+        fn import_backed_up_key(
+            self: &Machine,
+            room_id: &str,
+            session_id: &str,
+            key_data_json: &str,
+        ) -> Result<bool>;
 
         fn encrypt_attachment(data: &[u8]) -> Result<EncryptedAttachment>;
         /// Decrypts an attachment after checking the ciphertext's hash against `info_json`.

@@ -1,7 +1,10 @@
 use std::collections::BTreeMap;
 use std::mem::ManuallyDrop;
 use std::path::Path;
+use std::sync::Mutex;
+use std::sync::atomic::{AtomicBool, Ordering};
 
+use matrix_sdk_crypto::store::types::BackupDecryptionKey;
 use matrix_sdk_crypto::{
     CollectStrategy, DecryptionSettings, EncryptionSettings, EncryptionSyncChanges, OlmMachine,
     TrustRequirement,
@@ -22,7 +25,11 @@ use crate::runtime::{block_on, enter};
 
 /// One device's encryption state machine over its crypto store.
 pub struct Machine {
-    inner: ManuallyDrop<OlmMachine>,
+    pub(crate) inner: ManuallyDrop<OlmMachine>,
+    /// A new backup key waiting for the server to accept its version.
+    pub(crate) pending_backup_key: Mutex<Option<BackupDecryptionKey>>,
+    /// Whether the account has a key backup on the server, as the caller last found.
+    backup_on_server: AtomicBool,
 }
 
 impl Drop for Machine {
@@ -95,9 +102,24 @@ pub fn open_machine(
                 .map_err(context("the encryption state cannot be loaded"))?;
             Ok(Box::new(Machine {
                 inner: ManuallyDrop::new(inner),
+                pending_backup_key: Mutex::new(None),
+                backup_on_server: AtomicBool::new(false),
             }))
         })
     })
+}
+
+/// {"room_id", "session_id"} of an `m.room_key.withheld` notice.
+fn withheld_session(event: &Raw<AnyToDeviceEvent>) -> Option<Value> {
+    let event: Value = serde_json::from_str(event.json().get()).ok()?;
+    if event.get("type")?.as_str()? != "m.room_key.withheld" {
+        return None;
+    }
+    let content = event.get("content")?;
+    Some(json!({
+        "room_id": content.get("room_id")?.as_str()?,
+        "session_id": content.get("session_id")?.as_str()?,
+    }))
 }
 
 fn strings(value: &Value, key: &str) -> Result<Vec<OwnedUserId>> {
@@ -154,15 +176,21 @@ impl Machine {
                 unused_fallback_keys: fallback.as_deref(),
                 next_batch_token: None,
             };
-            let (_, room_keys) = block_on(
+            let (processed, room_keys) = block_on(
                 self.inner
                     .receive_sync_changes(sync_changes, &decryption_settings(trust)),
             )
             .map_err(context("the sync changes cannot be taken"))?;
-            let room_keys: Vec<Value> = room_keys
+            let mut room_keys: Vec<Value> = room_keys
                 .iter()
                 .map(|key| json!({ "room_id": key.room_id.to_string(), "session_id": key.session_id }))
                 .collect();
+            // A key its sender withheld changes why the events waiting for it stay unreadable.
+            room_keys.extend(
+                processed
+                    .iter()
+                    .filter_map(|event| withheld_session(event.as_raw())),
+            );
             Ok(json!({ "room_keys": room_keys }).to_string())
         })
     }
@@ -289,8 +317,13 @@ impl Machine {
                 room_id,
                 event_json,
                 &decryption_settings(trust),
+                self.backup_on_server.load(Ordering::Relaxed),
             )
         })
+    }
+
+    pub fn note_backup_on_server(&self, exists: bool) {
+        self.backup_on_server.store(exists, Ordering::Relaxed);
     }
 
     pub fn bootstrap_cross_signing(&self) -> Result<String> {

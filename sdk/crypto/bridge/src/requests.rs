@@ -6,7 +6,8 @@
 //! - "keys_upload", "keys_query", "keys_claim", "signature_upload", "signing_keys_upload":
 //!   POST with `body`;
 //! - "to_device": PUT with "event_type" and "txn_id" in the path;
-//! - "room_message": PUT with "room_id", "event_type" and "txn_id" in the path.
+//! - "room_message": PUT with "room_id", "event_type" and "txn_id" in the path;
+//! - "keys_backup" (from `backup_request`): PUT with "version" in the query.
 
 use std::time::Duration;
 
@@ -17,6 +18,7 @@ use matrix_sdk_crypto::types::requests::{
 };
 use ruma::api::IncomingResponse;
 use ruma::api::client::{
+    backup::add_backup_keys::v3::Response as KeysBackupResponse,
     keys::{
         claim_keys::v3::{Request as KeysClaimRequest, Response as KeysClaimResponse},
         get_keys::v3::Response as KeysQueryResponse,
@@ -167,6 +169,7 @@ pub enum Incoming {
     SignatureUpload(SignatureUploadResponse),
     SigningKeysUpload(SigningKeysUploadResponse),
     RoomMessage(RoomMessageResponse),
+    KeysBackup(KeysBackupResponse),
 }
 
 impl Incoming {
@@ -179,6 +182,7 @@ impl Incoming {
             "signature_upload" => Incoming::SignatureUpload(parse(kind, body)?),
             "signing_keys_upload" => Incoming::SigningKeysUpload(parse(kind, body)?),
             "room_message" => Incoming::RoomMessage(parse(kind, body)?),
+            "keys_backup" => Incoming::KeysBackup(parse(kind, body)?),
             other => return Err(format!("unknown request kind {other:?}")),
         })
     }
@@ -192,6 +196,7 @@ impl Incoming {
             Incoming::SignatureUpload(r) => r.into(),
             Incoming::SigningKeysUpload(r) => AnyIncomingResponse::SigningKeysUpload(r),
             Incoming::RoomMessage(r) => r.into(),
+            Incoming::KeysBackup(r) => r.into(),
         }
     }
 }
