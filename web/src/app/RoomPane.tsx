@@ -1,14 +1,17 @@
-/** The main area of an open room until its conversation view is part of the page: a calm
- * state with the room's name. An invite shows nothing here; the inbox answers it. */
-import { useTranslation } from 'react-i18next';
+/** The main area of an open room: its header and its conversation. An invite shows nothing
+ * here; the inbox answers it. */
 import { useParams } from 'react-router';
 
 import { useRoomSummary } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
 import { roomName } from '../state/room_records';
+import { TimelineView, type TimelineActions } from '../timeline/TimelineView';
+
+const LIVE = { kind: 'live' } as const;
+// The composer and the thread panel take these over when they are mounted beside the view.
+const NO_ACTIONS: TimelineActions = { onReply() {}, onEdit() {}, onOpenThread() {} };
 
 export function RoomPane() {
-  const { t } = useTranslation();
   const roomId = useParams().roomId ?? '';
   const room = useRoomSummary(roomId);
   if (room?.isInvite) return <section className="hv-room-pane" />;
@@ -22,9 +25,7 @@ export function RoomPane() {
         <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
         {room?.topic && <p className="hv-room-pane-topic">{room.topic}</p>}
       </header>
-      <div className="hv-room-pane-body">
-        <p className="hv-room-pane-note">{t('room.conversationLater')}</p>
-      </div>
+      <TimelineView key={roomId} roomId={roomId} focus={LIVE} actions={NO_ACTIONS} />
     </section>
   );
 }
