@@ -125,13 +125,13 @@ function key(db: IDBDatabase): Promise<CryptoKey> {
 /** The additional data binds each sealed value to its cache key, so values cannot be swapped. */
 const boundTo = (entryKey: string) => new TextEncoder().encode(entryKey);
 
-async function seal(cryptoKey: CryptoKey, entryKey: string, bytes: BufferSource): Promise<Sealed> {
+export async function seal(cryptoKey: CryptoKey, entryKey: string, bytes: BufferSource): Promise<Sealed> {
   const iv = crypto.getRandomValues(new Uint8Array(12));
   const data = await crypto.subtle.encrypt({ name: 'AES-GCM', iv, additionalData: boundTo(entryKey) }, cryptoKey, bytes);
   return { iv, data };
 }
 
-async function unseal(cryptoKey: CryptoKey, entryKey: string, sealed: Sealed): Promise<ArrayBuffer> {
+export async function unseal(cryptoKey: CryptoKey, entryKey: string, sealed: Sealed): Promise<ArrayBuffer> {
   return crypto.subtle.decrypt({ name: 'AES-GCM', iv: sealed.iv, additionalData: boundTo(entryKey) }, cryptoKey, sealed.data);
 }
 
