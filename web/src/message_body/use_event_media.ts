@@ -2,6 +2,9 @@
  * while the row is not covered, and the full file on demand. Encrypted files go through the
  * decrypted-media cache, plain ones through the authenticated loader. */
 import { useCallback, useContext, useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { errorText, useToast } from '../feedback';
 
 import { encryptedFileOf, loadDecryptedMedia, plainUrlOf } from '../media/decrypted_media';
 import { fetchMxcBlobUrl } from '../media/mxc_loader';
@@ -33,7 +36,9 @@ export function useMediaLoader(): Load | null {
 
 /** `picture` asks for the row's display picture (the thumbnail, else the file); `full` for the
  * file itself (videos, audio, files). */
-export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'picture' | 'full'): EventMedia {
+export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'picture' | 'full', toastOnError = true): EventMedia {
+  const { t } = useTranslation();
+  const toast = useToast();
   const load = useMediaLoader();
   const loadRef = useLatest(load);
   const [state, setState] = useState<{ src: string | null; failure: unknown; done: boolean }>({ src: null, failure: null, done: false });
@@ -51,7 +56,11 @@ export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'p
       .current!(source, mimeType ?? (want === 'picture' ? 'image/jpeg' : null))
       .then(
         (src) => current && setState({ src, failure: src ? null : new Error('download failed'), done: true }),
-        (failure) => current && setState({ src: null, failure, done: true }),
+        (failure) => {
+          if (!current) return;
+          setState({ src: null, failure, done: true });
+          if (toastOnError) toast.error(t('message.decryptionFailed', { error: errorText(failure) }));
+        },
       );
     return () => {
       current = false;

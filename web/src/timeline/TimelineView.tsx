@@ -213,13 +213,9 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
     indexOf: (key) => events.findIndex((entry) => entryKey(entry) === key),
   });
 
-  const jumpTo = useCallback(
-    async (eventId: string) => {
-      const ok = await view.jumpTo(eventId);
-      if (!ok) return;
-    },
-    [view],
-  );
+  const jumpRef = useRef(view.jumpTo);
+  jumpRef.current = view.jumpTo;
+  const jumpTo = useCallback(async (eventId: string) => void (await jumpRef.current(eventId)), []);
   // A jump ends with the row centred and flashing.
   useEffect(() => {
     if (!view.arrived) return;
@@ -254,7 +250,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
   const mainTimeline = useResolved(view.mainTimeline);
   const typing = useTyping(focus.kind === 'thread' ? null : mainTimeline).filter((user) => user.userId !== ownUserId);
 
-  const context: RowContext = {
+  const context = useMemo<RowContext>(() => ({
     ownUserId,
     encrypted: !!(summary?.isEncrypted ?? details?.isEncrypted),
     actions: actionsApi,
@@ -289,7 +285,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
     mention: () => {},
     openProfile: () => {},
     viewSource: () => {},
-  };
+  }), [ownUserId, summary?.isEncrypted, details?.isEncrypted, actionsApi, eventsByKey, view.timeline, jumpTo, revealed, hidden, coverRule, t, setHidden]);
 
   const searchResults = useMemo(
     () => (searching ? searchMatches(events, searching, (entry) => entry.senderName || entry.sender) : null),

@@ -117,6 +117,15 @@ export function useTimelineScroll(options: ScrollOptions) {
     schedule();
   }, [schedule]);
 
+  // A new epoch starts at the bottom.
+  useLayoutEffect(() => {
+    anchor.current = null;
+    pinned.current = true;
+    latest.current.atBottom.current = true;
+    setAtBottomState(true);
+    newKeys.current.clear();
+  }, [options.range.epoch]);
+
   // After each change of the rows: restore the anchor, or hold the bottom, then check anchors.
   useLayoutEffect(() => {
     const scroller = scrollerRef.current;
@@ -144,14 +153,6 @@ export function useTimelineScroll(options: ScrollOptions) {
     lastKey.current = last;
     if (pinned.current) latest.current.onAtBottom();
   }, [options.rows]);
-
-  // A new epoch starts at the bottom.
-  useEffect(() => {
-    pinned.current = true;
-    latest.current.atBottom.current = true;
-    setAtBottomState(true);
-    newKeys.current.clear();
-  }, [options.range.epoch]);
 
   // Pictures that load, and a resized window, keep a pinned view at the bottom.
   useEffect(() => {
