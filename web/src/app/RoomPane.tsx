@@ -1,12 +1,15 @@
 /** The main area of an open room: its header and its conversation. An invite shows nothing
  * here; the inbox answers it. */
+import { lazy, Suspense } from 'react';
 import { useParams } from 'react-router';
 
 import { useRoomSummary } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
 import { roomName } from '../state/room_records';
-import { TimelineView, type TimelineActions } from '../timeline/TimelineView';
+import type { TimelineActions } from '../timeline/TimelineView';
 
+// The conversation and its sanitiser load with the first room opened, not with the page.
+const TimelineView = lazy(() => import('../timeline/TimelineView').then((module) => ({ default: module.TimelineView })));
 const LIVE = { kind: 'live' } as const;
 // The composer and the thread panel take these over when they are mounted beside the view.
 const NO_ACTIONS: TimelineActions = { onReply() {}, onEdit() {}, onOpenThread() {} };
@@ -25,7 +28,9 @@ export function RoomPane() {
         <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
         {room?.topic && <p className="hv-room-pane-topic">{room.topic}</p>}
       </header>
-      <TimelineView key={roomId} roomId={roomId} focus={LIVE} actions={NO_ACTIONS} />
+      <Suspense fallback={<div className="hv-timeline" />}>
+        <TimelineView key={roomId} roomId={roomId} focus={LIVE} actions={NO_ACTIONS} />
+      </Suspense>
     </section>
   );
 }
