@@ -211,7 +211,17 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
     },
     onAtBottom: view.markRead,
     indexOf: (key) => events.findIndex((entry) => entryKey(entry) === key),
+    paginating: view.isPaginating,
   });
+
+  // The first time the divider is known, the last read message goes to the top of the view
+  // when it is loaded; otherwise the view stays at the bottom.
+  const placedDivider = useRef(false);
+  useEffect(() => {
+    if (placedDivider.current || !view.divider || rows.length === 0) return;
+    placedDivider.current = true;
+    if (view.divider.readUpTo && view.divider.firstUnread) scroll.alignTop(view.divider.readUpTo);
+  }, [view.divider, rows.length, scroll]);
 
   const jumpRef = useRef(view.jumpTo);
   jumpRef.current = view.jumpTo;

@@ -21,6 +21,8 @@ export interface ScrollOptions {
   onForward(keepStart: number): void;
   onAtBottom(): void;
   indexOf(key: string): number;
+  /** A pagination is running; when it ends the anchors are checked again. */
+  paginating: boolean;
 }
 
 interface Anchor {
@@ -83,7 +85,8 @@ export function useTimelineScroll(options: ScrollOptions) {
     const scroller = scrollerRef.current;
     if (!scroller || anchor.current) return;
     const { range, eventsLength, live, indexOf } = latest.current;
-    if (visible(backRef.current) && !pinned.current) {
+    const overflows = scroller.scrollHeight > scroller.clientHeight + PIN_SLACK_PX;
+    if (visible(backRef.current) && (!pinned.current || !overflows)) {
       const limit = scroller.getBoundingClientRect().bottom + scroller.clientHeight * KEEP_VIEWPORTS;
       const beyond = rowElements().find((element) => element.getBoundingClientRect().top > limit);
       const keepEnd = beyond ? indexOf(beyond.dataset.eventId!) : range.end;
@@ -139,7 +142,7 @@ export function useTimelineScroll(options: ScrollOptions) {
       scroller.scrollTop = scroller.scrollHeight;
     }
     schedule();
-  }, [options.rows, schedule]);
+  }, [options.rows, options.paginating, schedule]);
 
   // New arrivals at the end: marked new, and read when the person is at the bottom.
   useEffect(() => {
@@ -196,7 +199,20 @@ export function useTimelineScroll(options: ScrollOptions) {
     });
   }, []);
 
+  /** Puts the row at the top of the view (where the unread part begins). */
+  const alignTop = useCallback((key: string) => {
+    const scroller = scrollerRef.current;
+    const element = listRef.current?.querySelector<HTMLElement>(rowSelector(key));
+    if (!scroller || !element) return false;
+    const offset = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+    if (scroller.scrollTop + offset >= scroller.scrollHeight - scroller.clientHeight - PIN_SLACK_PX) return false;
+    setPinned(false);
+    scroller.scrollTop += offset;
+    return true;
+  }, []);
+
   return {
+    alignTop,
     scrollerRef,
     listRef,
     backRef,
