@@ -41,6 +41,12 @@ export interface UseTimelineOptions {
   onScrollbackError(retry: () => void, error: unknown): void;
 }
 
+/** The core's answer for a method whose part is not built yet. */
+function isNotBuilt(error: unknown): boolean {
+  const failure = error as { code?: unknown; message?: unknown } | null;
+  return failure?.code === 'sdk' && typeof failure.message === 'string' && failure.message.startsWith('not implemented');
+}
+
 function race<T>(work: Promise<T>, limitMs: number): Promise<T> {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new ScrollbackTimeout()), limitMs);
@@ -184,8 +190,10 @@ export function useTimeline(options: UseTimelineOptions) {
       }
       try {
         await client.eventSource(roomId, eventId);
-      } catch {
-        return false;
+      } catch (error) {
+        // A core that cannot look events up yet cannot tell whether this one exists: the
+        // focused timeline decides, and the time limit drops the focus when it never shows.
+        if (!isNotBuilt(error)) return false;
       }
       if (latest.current.roomId !== roomId) return false;
       open({ type: 'event', eventId }, eventId, setFocused);

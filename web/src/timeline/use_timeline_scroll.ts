@@ -30,7 +30,7 @@ interface Anchor {
   offset: number;
 }
 
-const rowSelector = (key: string) => `[data-event-id="${CSS.escape(key)}"]`;
+const rowSelector = (key: string) => `[data-event-id="${key.replace(/["\\]/g, '\\$&')}"]`;
 
 export function useTimelineScroll(options: ScrollOptions) {
   const scrollerRef = useRef<HTMLDivElement>(null);
