@@ -310,6 +310,10 @@ export const de: TextTable = {
     threadReplies_other: '{{count}} Antworten',
     ongoingCall: 'Laufender Anruf',
     callEnded: 'Anruf beendet',
+    roomUpgraded: 'Dieser Raum wurde aktualisiert.',
+    joinUpgraded: 'Beitreten',
+    joiningUpgraded: 'Trete bei...',
+    joinUpgradedFailed: 'Beitreten fehlgeschlagen: {{error}}',
   },
   time: {
     justNow: 'gerade eben',

@@ -308,6 +308,10 @@ export const en = {
     threadReplies_other: '{{count}} replies',
     ongoingCall: 'Ongoing call',
     callEnded: 'Call ended',
+    roomUpgraded: 'This room has been upgraded.',
+    joinUpgraded: 'Join',
+    joiningUpgraded: 'Joining...',
+    joinUpgradedFailed: 'Failed to join: {{error}}',
   },
   time: {
     justNow: 'just now',

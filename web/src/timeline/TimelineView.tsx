@@ -29,6 +29,7 @@ import { stepBack, stepForward } from './timeline_window';
 import { TimelineRowView, type RowContext } from './TimelineRowView';
 import { useMessageActions } from './use_message_actions';
 import { useTimeline } from './use_timeline';
+import { UpgradedBanner } from './UpgradedBanner';
 import { useTimelineScroll } from './use_timeline_scroll';
 
 /** Which part of a room the view shows. */
@@ -363,7 +364,8 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
           )}
         </div>
       </div>
-      {typing.length > 0 && preferences.typingIndicators && (
+      {summary?.isTombstoned && <UpgradedBanner client={client} roomId={roomId} />}
+      {typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
         <p className="hv-typing-line" role="status">
           {t(typing.length === 1 ? 'timeline.typingOne' : 'timeline.typingMany', { names: typing.map((user) => user.displayName || user.userId).join(', ') })}
         </p>
