@@ -27,7 +27,6 @@ export interface MessageBodyProps {
   onReveal(): void;
   searchQuery?: string;
   onPill?(userId: string, anchor: HTMLElement): void;
-  onName?(userId: string): void;
 }
 
 function Highlighted({ text, query }: { text: string; query: string }) {
@@ -127,14 +126,17 @@ export function MessageBody(props: MessageBodyProps) {
 }
 
 /** A membership line: who joined, left, was removed or banned; the names open the profile. */
-export function MembershipLine({ entry, name, onName }: { entry: EventEntry; name: string; onName(userId: string): void }) {
+export function MembershipLine({ entry, name, onName }: { entry: EventEntry; name: string; onName?(userId: string): void }) {
   const content = entry.content;
   if (content.type !== 'membership') return null;
-  const nameButton = (userId: string) => (children: string) => (
-    <button type="button" className="hv-inline-name" onClick={() => onName(userId)}>
-      {children}
-    </button>
-  );
+  const nameButton = (userId: string) => (children: string) =>
+    onName ? (
+      <button type="button" className="hv-inline-name" onClick={() => onName(userId)}>
+        {children}
+      </button>
+    ) : (
+      <span className="hv-inline-name">{children}</span>
+    );
   const key =
     content.change === 'Left'
       ? 'timeline.userLeft'

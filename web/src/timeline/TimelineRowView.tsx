@@ -36,8 +36,8 @@ export interface RowContext {
   coverOf(row: TimelineRow): Cover | null;
   reveal(row: TimelineRow): void;
   hide(row: TimelineRow): void;
-  mention(row: TimelineRow): void;
-  openProfile(userId: string): void;
+  openProfile?(userId: string, anchor?: HTMLElement): void;
+  mention?(row: TimelineRow): void;
   viewSource(row: TimelineRow): void;
 }
 
@@ -300,15 +300,26 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
           {row.isGrouped ? (
             <span className="hv-row-time hv-row-time-hover">{clockTime(entry.timestamp)}</span>
           ) : (
-            <Avatar name={row.senderName} mxcUrl={row.senderAvatar} size="md" onClick={() => context.openProfile(row.senderId)} />
+            <Avatar
+              name={row.senderName}
+              mxcUrl={row.senderAvatar}
+              size="md"
+              onClick={context.openProfile ? () => context.openProfile?.(row.senderId) : undefined}
+            />
           )}
         </div>
         <div className="hv-message-main">
           {!row.isGrouped && (
             <div className="hv-message-header">
-              <button type="button" className="hv-sender-name" style={{ color: usernameColour(row.senderId) }} onClick={() => context.mention(row)}>
-                {row.senderName}
-              </button>
+              {context.mention ? (
+                <button type="button" className="hv-sender-name hv-sender-button" style={{ color: usernameColour(row.senderId) }} onClick={() => context.mention?.(row)}>
+                  {row.senderName}
+                </button>
+              ) : (
+                <span className="hv-sender-name" style={{ color: usernameColour(row.senderId) }} title={row.senderId}>
+                  {row.senderName}
+                </span>
+              )}
               <span className="hv-row-time">{clockTime(entry.timestamp)}</span>
             </div>
           )}
@@ -326,8 +337,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
               cover={media ? context.coverOf(row) : null}
               onReveal={() => context.reveal(row)}
               searchQuery={searchQuery}
-              onPill={(userId) => context.openProfile(userId)}
-              onName={context.openProfile}
+              onPill={context.openProfile}
             />
             {row.isEdited && !row.isRedacted && <span className="hv-edited">{t('timeline.edited')}</span>}
           </div>

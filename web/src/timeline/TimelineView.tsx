@@ -43,6 +43,10 @@ export interface TimelineActions {
   onReply(eventId: string): void;
   onEdit(eventId: string): void;
   onOpenThread(rootId: string): void;
+  /** Opens a user's profile at the element clicked (avatars, pills, names in notices). */
+  onOpenProfile?(userId: string, anchor: HTMLElement | null): void;
+  /** Puts a mention of the user into the composer (a click on a sender's name). */
+  onMention?(userId: string, displayName: string): void;
 }
 
 export interface TimelineViewProps {
@@ -293,10 +297,10 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
       });
       setHidden(withHidden(hidden, (row.galleryEvents ?? [row.event]).map(entryKey)));
     },
-    mention: () => {},
-    openProfile: () => {},
+    openProfile: actions.onOpenProfile ? (userId, anchor) => actions.onOpenProfile?.(userId, anchor ?? null) : undefined,
+    mention: actions.onMention ? (row) => actions.onMention?.(row.senderId, row.senderName) : undefined,
     viewSource: () => {},
-  }), [ownUserId, summary?.isEncrypted, details?.isEncrypted, actionsApi, eventsByKey, view.timeline, jumpTo, revealed, hidden, coverRule, t, setHidden]);
+  }), [ownUserId, summary?.isEncrypted, details?.isEncrypted, actionsApi, actions, eventsByKey, view.timeline, jumpTo, revealed, hidden, coverRule, t, setHidden]);
 
   const searchResults = useMemo(
     () => (searching ? searchMatches(events, searching, (entry) => entry.senderName || entry.sender) : null),
