@@ -339,6 +339,20 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
     await pageA.locator('.hv-scroll-bottom').click();
     await rowOf(pageA, link).waitFor({ timeout: LIVE_TIMEOUT_MS });
 
+    // Frame times and long tasks while scrolling, for the closing figures (never asserted).
+    await pageA.evaluate(() => {
+      window.scrollFigures = { frames: [], longest: 0, running: true };
+      let last = performance.now();
+      const tick = (now) => {
+        window.scrollFigures.frames.push(now - last);
+        last = now;
+        if (window.scrollFigures.running) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      new PerformanceObserver((list) => {
+        for (const task of list.getEntries()) window.scrollFigures.longest = Math.max(window.scrollFigures.longest, task.duration);
+      }).observe({ type: 'longtask' });
+    });
     let most = 0;
     const started = Date.now();
     await until(
@@ -357,7 +371,41 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
       900_000,
     );
     await rowOf(pageA, ids[0]).waitFor();
-    console.log(`scrolled ${LONG_ROOM_EVENTS} events to the start in ${Date.now() - started} ms, at most ${most} rows in the page`);
+    const figures = await pageA.evaluate(() => {
+      window.scrollFigures.running = false;
+      const frames = [...window.scrollFigures.frames].sort((x, y) => x - y);
+      return { p95: frames[Math.floor(frames.length * 0.95)] ?? 0, longest: window.scrollFigures.longest };
+    });
+    console.log(
+      `scrolled ${LONG_ROOM_EVENTS} events to the start in ${Date.now() - started} ms, at most ${most} rows in the page; ` +
+        `frame time p95 ${figures.p95.toFixed(1)} ms, longest task ${figures.longest.toFixed(0)} ms`,
+    );
     assert.ok(most <= ROW_LIMIT, `the page held ${most} rows`);
+  });
+
+  test('figures: a click on a cached room to its first rows painted', async () => {
+    const times = [];
+    for (let i = 0; i < 20; i++) {
+      const name = i % 2 === 0 ? 'Harbour talk' : 'Logbook';
+      const elapsed = await pageA.evaluate(
+        (wanted) =>
+          new Promise((resolve) => {
+            const row = [...document.querySelectorAll('.hv-room-list [role="option"]')].find((element) => element.textContent.includes(wanted));
+            const started = performance.now();
+            const roomId = row.dataset.roomId;
+            const check = () => {
+              const timeline = document.querySelector(`.hv-timeline[data-room-id="${roomId}"]`);
+              if (timeline?.querySelector('[data-event-id]')) requestAnimationFrame(() => resolve(performance.now() - started));
+              else requestAnimationFrame(check);
+            };
+            row.click();
+            requestAnimationFrame(check);
+          }),
+        name,
+      );
+      times.push(elapsed);
+    }
+    times.sort((x, y) => x - y);
+    console.log(`room click to first rows painted: median ${times[10].toFixed(0)} ms over 20 switches`);
   });
 });
