@@ -13,22 +13,8 @@ import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.m
 import { homeserver, registerUser } from './homeserver.mjs';
 import { matrixUser } from './matrix_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
+import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
-const LIVE_TIMEOUT_MS = 30_000;
-const POLL_MS = 100;
-
-/** Polls until `check` stops throwing; throws its last failure after the time-out. */
-async function until(check, timeout = LIVE_TIMEOUT_MS) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (failure) {
-      if (Date.now() > end) throw failure;
-      await new Promise((resolve) => setTimeout(resolve, POLL_MS));
-    }
-  }
-}
 
 const row = (page, name) => page.locator('.hv-room-list [role="option"]', { hasText: name });
 

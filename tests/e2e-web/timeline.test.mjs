@@ -19,27 +19,14 @@ import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.m
 import { homeserver, registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, request } from './matrix_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
+import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const hostileCorpus = JSON.parse(fs.readFileSync(path.join(here, '../../web/src/message_body/hostile_html.json'), 'utf8'));
 
-const LIVE_TIMEOUT_MS = 30_000;
-const POLL_MS = 100;
 const LONG_ROOM_EVENTS = 10_000;
 /** The most message rows the page may hold at once: two windows of 80 and a margin. */
 const ROW_LIMIT = 240;
-
-async function until(check, timeout = LIVE_TIMEOUT_MS) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (failure) {
-      if (Date.now() > end) throw failure;
-      await new Promise((resolve) => setTimeout(resolve, POLL_MS));
-    }
-  }
-}
 
 /** A loopback server that counts every request it gets: the hostile corpus points at it, and
  * it serves the page whose preview a message shows. */
