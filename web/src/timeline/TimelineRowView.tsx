@@ -285,6 +285,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
         isNew && !row.isOwn && 'hv-row-new',
       )}
       data-event-id={row.eventId}
+      tabIndex={0}
       onContextMenu={openMenu}
       onKeyDown={(event) => {
         if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
