@@ -32,8 +32,12 @@ function BrokenMedia() {
   return <div className="hv-media-broken">{t('message.undecryptable')}</div>;
 }
 
+/** A picture's box: its own proportions and, up to the largest media size, its own width;
+ * 200 pixels high when its size is not known. */
 function boxStyle(info: MediaInfo) {
-  if (info.width && info.height && info.width > 0 && info.height > 0) return { aspectRatio: `${info.width} / ${info.height}` };
+  if (info.width && info.height && info.width > 0 && info.height > 0) {
+    return { aspectRatio: `${info.width} / ${info.height}`, width: `${info.width}px` };
+  }
   return { height: 200 };
 }
 

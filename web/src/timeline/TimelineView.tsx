@@ -207,12 +207,20 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
     atBottom,
     live: view.liveTimelineLinked,
     onBack: (keepEnd) => {
-      if (range.start > 0) view.setRange(stepBack(range, keepEnd));
-      else if (view.canPaginateBack) void view.paginateBack();
+      if (range.start > 0) {
+        view.setRange(stepBack(range, keepEnd));
+        return true;
+      }
+      if (view.canPaginateBack) void view.paginateBack();
+      return false;
     },
     onForward: (keepStart) => {
-      if (range.end < events.length) view.setRange(stepForward(range, events.length, keepStart));
-      else if (!view.liveTimelineLinked) void view.paginateForward();
+      if (range.end < events.length) {
+        view.setRange(stepForward(range, events.length, keepStart));
+        return true;
+      }
+      if (!view.liveTimelineLinked) void view.paginateForward();
+      return false;
     },
     onAtBottom: view.markRead,
     indexOf: (key) => events.findIndex((entry) => entryKey(entry) === key),

@@ -68,6 +68,8 @@ export function useTimeline(options: UseTimelineOptions) {
   const jumpTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const lastRead = useRef<string | null>(null);
   const busy = useRef(false);
+  // After a failed pagination nothing asks again on its own: the toast's retry does.
+  const failed = useRef(false);
 
   const open = useCallback(
     (openKind: TimelineKind, focus: string | null, set: (update: (source: Source | null) => Source | null) => void) => {
@@ -88,6 +90,7 @@ export function useTimeline(options: UseTimelineOptions) {
   useEffect(() => {
     const opened = open(JSON.parse(kindKey) as TimelineKind, null, setMain);
     lastRead.current = null;
+    failed.current = false;
     setDivider(null);
     setFocused(null);
     return () => {
@@ -131,9 +134,10 @@ export function useTimeline(options: UseTimelineOptions) {
     return current ? current.opened.timeline : null;
   }, [focused, main]);
 
-  const paginateBack = useCallback(async () => {
+  const paginateBack = useCallback(async (retry = false) => {
     const current = focused ?? main;
-    if (!current || current.atStart || busy.current) return;
+    if (!current || current.atStart || busy.current || (failed.current && !retry)) return;
+    failed.current = false;
     busy.current = true;
     setPaginating(true);
     const room = roomId;
@@ -145,7 +149,8 @@ export function useTimeline(options: UseTimelineOptions) {
         set((s) => (s && s.opened === current.opened ? { ...s, atStart: true } : s));
       }
     } catch (error) {
-      if (latest.current.roomId === room) latest.current.onScrollbackError(() => void paginateBackRef.current(), error);
+      failed.current = true;
+      if (latest.current.roomId === room) latest.current.onScrollbackError(() => void paginateBackRef.current(true), error);
     } finally {
       busy.current = false;
       setPaginating(false);
@@ -159,8 +164,9 @@ export function useTimeline(options: UseTimelineOptions) {
     setWin((current) => ({ ...current, window: lastWindow(current.keys.length, current.window.epoch), source: null }));
   }, []);
 
-  const paginateForward = useCallback(async () => {
-    if (!focused || busy.current) return;
+  const paginateForward = useCallback(async (retry = false) => {
+    if (!focused || busy.current || (failed.current && !retry)) return;
+    failed.current = false;
     busy.current = true;
     setPaginating(true);
     try {
@@ -168,7 +174,8 @@ export function useTimeline(options: UseTimelineOptions) {
       const reached = await race(target.paginateForward<boolean>(WINDOW_STEP), PAGINATION_LIMIT_MS);
       if (reached) returnToLive();
     } catch (error) {
-      latest.current.onScrollbackError(() => void paginateForwardRef.current(), error);
+      failed.current = true;
+      latest.current.onScrollbackError(() => void paginateForwardRef.current(true), error);
     } finally {
       busy.current = false;
       setPaginating(false);

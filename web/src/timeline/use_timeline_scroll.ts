@@ -17,8 +17,10 @@ export interface ScrollOptions {
   eventsLength: number;
   atBottom: MutableRefObject<boolean>;
   live: boolean;
-  onBack(keepEnd: number): void;
-  onForward(keepStart: number): void;
+  /** Moves the window back (true), or asks for older history (false: nothing moved). */
+  onBack(keepEnd: number): boolean;
+  /** Moves the window forward (true), or asks for newer history (false: nothing moved). */
+  onForward(keepStart: number): boolean;
   onAtBottom(): void;
   indexOf(key: string): number;
   /** A pagination is running; when it ends the anchors are checked again. */
@@ -91,7 +93,7 @@ export function useTimelineScroll(options: ScrollOptions) {
       const beyond = rowElements().find((element) => element.getBoundingClientRect().top > limit);
       const keepEnd = beyond ? indexOf(beyond.dataset.eventId!) : range.end;
       keepAnchor();
-      latest.current.onBack(keepEnd < 0 ? range.end : keepEnd);
+      if (!latest.current.onBack(keepEnd < 0 ? range.end : keepEnd)) anchor.current = null;
       return;
     }
     const atEnd = range.end >= eventsLength;
@@ -101,7 +103,7 @@ export function useTimelineScroll(options: ScrollOptions) {
       const last = above[above.length - 1];
       const keepStart = last ? indexOf(last.dataset.eventId!) + 1 : range.start;
       keepAnchor();
-      latest.current.onForward(Math.max(range.start, keepStart));
+      if (!latest.current.onForward(Math.max(range.start, keepStart))) anchor.current = null;
     }
   }, []);
 
