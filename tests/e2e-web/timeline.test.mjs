@@ -304,22 +304,26 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
   });
 
   test('a link to an old message of a long room jumps there, and the room scrolls to its start with the page bounded', async () => {
-    rooms.long = await bHttp.createRoom('Logbook', [a.userId]);
-    await aHttp.join(rooms.long);
+    // A third user fills the room before A joins, so A's core reads its history from the
+    // server as a person joining a long room would.
+    const c = await matrixUser(await registerUser());
+    rooms.long = await c.createRoom('Logbook');
     const ids = new Array(LONG_ROOM_EVENTS);
     // A bounded loop of sends, twenty at a time, in order of their numbers within each batch.
     for (let start = 0; start < LONG_ROOM_EVENTS; start += 20) {
       const batch = [];
       for (let i = start; i < Math.min(start + 20, LONG_ROOM_EVENTS); i++) {
-        batch.push(bHttp.send(rooms.long, `entry ${i}`).then((answer) => (ids[i] = answer.event_id)));
+        batch.push(c.send(rooms.long, `entry ${i}`).then((answer) => (ids[i] = answer.event_id)));
       }
       await Promise.all(batch);
     }
+    await c.invite(rooms.long, a.userId);
+    await aHttp.join(rooms.long);
     await openRoom(pageA, 'Logbook');
     await rowOf(pageA, ids[LONG_ROOM_EVENTS - 1]).waitFor({ timeout: LIVE_TIMEOUT_MS });
 
     const target = ids[50];
-    const link = (await bHttp.send(rooms.long, `Look back: https://matrix.to/#/${rooms.long}/${target}`)).event_id;
+    const link = (await c.send(rooms.long, `Look back: https://matrix.to/#/${rooms.long}/${target}`)).event_id;
     await rowOf(pageA, link).locator('a').click();
     await rowOf(pageA, target).waitFor({ timeout: LIVE_TIMEOUT_MS });
     await until(async () => assert.ok(await rowOf(pageA, target).evaluate((row) => row.classList.contains('hv-row-flash'))));

@@ -33,7 +33,6 @@ export interface RowContext {
   findEntry(eventId: string): EventEntry | undefined;
   loadReply(eventId: string): void;
   jumpTo(eventId: string): void;
-  coverOf(row: TimelineRow): Cover | null;
   reveal(row: TimelineRow): void;
   hide(row: TimelineRow): void;
   openProfile?(userId: string, anchor?: HTMLElement): void;
@@ -201,13 +200,14 @@ export interface TimelineRowViewProps {
   showDivider: boolean;
   onDismissDivider(): void;
   searchQuery?: string;
+  cover: Cover | null;
 }
 
 function usernameColour(userId: string): string {
   return avatarColour(userId);
 }
 
-export const TimelineRowView = memo(function TimelineRowView({ row, receipts, context, flash, isNew, showDivider, onDismissDivider, searchQuery }: TimelineRowViewProps) {
+export const TimelineRowView = memo(function TimelineRowView({ row, receipts, context, flash, isNew, showDivider, onDismissDivider, searchQuery, cover }: TimelineRowViewProps) {
   const { t } = useTranslation();
   const menu = useContextMenu();
   const [pickerAnchor, setPickerAnchor] = useState<HTMLElement | null>(null);
@@ -335,7 +335,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
               isRedacted={row.isRedacted}
               optimisticBody={row.optimisticBody}
               galleryEvents={row.galleryEvents}
-              cover={media ? context.coverOf(row) : null}
+              cover={media ? cover : null}
               onReveal={() => context.reveal(row)}
               searchQuery={searchQuery}
               onPill={context.openProfile}
@@ -379,7 +379,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
               <IconPencil size={16} aria-hidden="true" />
             </IconButton>
           )}
-          {media && !context.coverOf(row) && (
+          {media && !cover && (
             <IconButton label={t('timeline.hideMedia')} size="sm" onClick={() => context.hide(row)}>
               <IconEyeOff size={16} aria-hidden="true" />
             </IconButton>
@@ -399,4 +399,16 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
       <ReactionPicker anchor={pickerAnchor} onPick={(key) => void context.actions.react(entry, key, 'picker')} onClose={() => setPickerAnchor(null)} />
     </div>
   );
-});
+}, sameRowProps);
+
+/** Props equal for drawing: the same objects, and covers that say the same. */
+function sameRowProps(before: TimelineRowViewProps, after: TimelineRowViewProps): boolean {
+  for (const key of Object.keys(after) as (keyof TimelineRowViewProps)[]) {
+    if (key === 'cover') {
+      if (before.cover?.label !== after.cover?.label || before.cover?.reason !== after.cover?.reason) return false;
+    } else if (before[key] !== after[key]) {
+      return false;
+    }
+  }
+  return true;
+}

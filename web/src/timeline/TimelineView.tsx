@@ -22,6 +22,7 @@ import { useAccountValue } from '../settings/local_value';
 import { buildItems, reuseRows, type TimelineRow } from './build_items';
 import { entryKey, type EventEntry } from './entry_types';
 import { HIDDEN_MEDIA_KEY, visibilityCovers, withHidden, withoutHidden, type HiddenMedia } from './hidden_media';
+import type { Cover } from '../message_body/MediaBody';
 import { IconArrowDown } from './icons';
 import { deletingAtom, editsInFlightAtom, jumpRequestAtom } from './optimistic_state';
 import { attributeReceipts, type MemberInfo, type ReceiptUser } from './read_state';
@@ -273,42 +274,52 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
   const mainTimeline = useResolved(view.mainTimeline);
   const typing = useTyping(focus.kind === 'thread' ? null : mainTimeline).filter((user) => user.userId !== ownUserId);
 
-  const context = useMemo<RowContext>(() => ({
-    ownUserId,
-    encrypted: !!(summary?.isEncrypted ?? details?.isEncrypted),
-    actions: actionsApi,
-    developerMode: false,
-    findEntry: (eventId) => eventsByKey.get(eventId),
-    loadReply: (eventId) => {
-      if (loadedReplies.current.has(eventId)) return;
-      loadedReplies.current.add(eventId);
-      void view.timeline().then((timeline) => timeline?.loadReplyDetails(eventId)).catch(() => {});
-    },
-    jumpTo: (eventId) => void jumpTo(eventId),
-    coverOf: (row) => {
-      const media = row.galleryEvents ?? [row.event];
-      const first = row.event.content;
-      if ('media' in first && first.media.spoiler && !revealed.has(row.eventId)) return { label: t('message.spoiler'), reason: first.media.spoilerReason };
-      if (revealed.has(row.eventId)) return null;
-      if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return { label: t('message.showMedia'), reason: null };
-      return null;
-    },
-    reveal: (row) => {
-      setRevealed((set) => new Set(set).add(row.eventId));
-      setHidden(withoutHidden(hidden, (row.galleryEvents ?? [row.event]).map(entryKey)));
-    },
-    hide: (row) => {
-      setRevealed((set) => {
-        const next = new Set(set);
-        next.delete(row.eventId);
-        return next;
-      });
-      setHidden(withHidden(hidden, (row.galleryEvents ?? [row.event]).map(entryKey)));
-    },
-    openProfile: actions.onOpenProfile ? (userId, anchor) => actions.onOpenProfile?.(userId, anchor ?? null) : undefined,
-    mention: actions.onMention ? (row) => actions.onMention?.(row.senderId, row.senderName) : undefined,
-    viewSource: () => {},
-  }), [ownUserId, summary?.isEncrypted, details?.isEncrypted, actionsApi, actions, eventsByKey, view.timeline, jumpTo, revealed, hidden, coverRule, t, setHidden]);
+  /** A media row's cover: a spoiler until revealed, or the media rule and hidden media. */
+  const coverOf = (row: TimelineRow): Cover | null => {
+    const first = row.event.content;
+    if (revealed.has(row.eventId)) return null;
+    if ('media' in first && first.media.spoiler) return { label: t('message.spoiler'), reason: first.media.spoilerReason };
+    const media = row.galleryEvents ?? [row.event];
+    if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return { label: t('message.showMedia'), reason: null };
+    return null;
+  };
+
+  // The rows' context stays the same object while the room is open, so rows that did not
+  // change are not drawn again; its calls read the newest state.
+  const current = useRef({ eventsByKey, hidden, timeline: view.timeline, actions });
+  current.current = { eventsByKey, hidden, timeline: view.timeline, actions };
+  const encrypted = !!(summary?.isEncrypted ?? details?.isEncrypted);
+  const context = useMemo<RowContext>(
+    () => ({
+      ownUserId,
+      encrypted,
+      actions: actionsApi,
+      developerMode: false,
+      findEntry: (eventId) => current.current.eventsByKey.get(eventId),
+      loadReply: (eventId) => {
+        if (loadedReplies.current.has(eventId)) return;
+        loadedReplies.current.add(eventId);
+        void current.current.timeline().then((timeline) => timeline?.loadReplyDetails(eventId)).catch(() => {});
+      },
+      jumpTo: (eventId) => void jumpTo(eventId),
+      reveal: (row) => {
+        setRevealed((set) => new Set(set).add(row.eventId));
+        setHidden(withoutHidden(current.current.hidden, (row.galleryEvents ?? [row.event]).map(entryKey)));
+      },
+      hide: (row) => {
+        setRevealed((set) => {
+          const next = new Set(set);
+          next.delete(row.eventId);
+          return next;
+        });
+        setHidden(withHidden(current.current.hidden, (row.galleryEvents ?? [row.event]).map(entryKey)));
+      },
+      openProfile: actions.onOpenProfile ? (userId, anchor) => current.current.actions.onOpenProfile?.(userId, anchor ?? null) : undefined,
+      mention: actions.onMention ? (row) => current.current.actions.onMention?.(row.senderId, row.senderName) : undefined,
+      viewSource: () => {},
+    }),
+    [ownUserId, encrypted, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention],
+  );
 
   const searchResults = useMemo(
     () => (searching ? searchMatches(events, searching, (entry) => entry.senderName || entry.sender) : null),
@@ -316,10 +327,12 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
   );
   const divider = view.divider;
   const firstUnreadRow = divider?.firstUnread ? rows.find((row) => (row.galleryEvents ?? row.callSession?.events ?? [row.event]).some((e) => entryKey(e) === divider.firstUnread)) : undefined;
-  const dismissDivider = () => {
-    view.clearUnreadDivider();
-    view.markRead();
-  };
+  const viewRef = useRef(view);
+  viewRef.current = view;
+  const dismissDivider = useCallback(() => {
+    viewRef.current.clearUnreadDivider();
+    viewRef.current.markRead();
+  }, []);
   const atHistoryStart = !view.canPaginateBack && range.start === 0;
   const showBottomButton = !scroll.atBottomState && !searching;
 
@@ -363,6 +376,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
                   isNew={scroll.isNew(row.eventId)}
                   showDivider={row === firstUnreadRow}
                   onDismissDivider={dismissDivider}
+                  cover={coverOf(row)}
                 />
               ))}
               {!view.rangeAtEnd || !view.liveTimelineLinked ? (

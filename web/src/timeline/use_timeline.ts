@@ -27,6 +27,8 @@ interface Source {
   atStart: boolean;
   /** The event a focused timeline shows; null for the live one. */
   focus: string | null;
+  /** The first page has answered: until then the view asks for no more history. */
+  firstPageAnswered: boolean;
 }
 
 export interface UseTimelineOptions {
@@ -78,9 +80,11 @@ export function useTimeline(options: UseTimelineOptions) {
         roomId,
         openKind,
         (entries) => set((source) => (source && source.opened === opened ? { ...source, entries } : source)),
-        (atStart) => set((source) => (source && source.opened === opened ? { ...source, atStart } : source)),
+        (atStart) => set((source) => (source && source.opened === opened ? { ...source, atStart, firstPageAnswered: true } : source)),
+        // A failed opening leaves the list empty; history is asked for again from the view.
+        () => set((source) => (source && source.opened === opened ? { ...source, firstPageAnswered: true } : source)),
       );
-      set(() => ({ opened, entries: [], atStart: false, focus }));
+      set(() => ({ opened, entries: [], atStart: false, focus, firstPageAnswered: false }));
       return opened;
     },
     [client, roomId],
@@ -136,7 +140,7 @@ export function useTimeline(options: UseTimelineOptions) {
 
   const paginateBack = useCallback(async (retry = false) => {
     const current = focused ?? main;
-    if (!current || current.atStart || busy.current || (failed.current && !retry)) return;
+    if (!current || current.atStart || !current.firstPageAnswered || busy.current || (failed.current && !retry)) return;
     failed.current = false;
     busy.current = true;
     setPaginating(true);
@@ -251,7 +255,7 @@ export function useTimeline(options: UseTimelineOptions) {
     canPaginateBack: !!source && !source.atStart,
     rangeAtStart: range.start === 0,
     rangeAtEnd: range.end >= events.length,
-    isPaginating: paginating,
+    isPaginating: paginating || !source?.firstPageAnswered,
     timelineResetEpoch: range.epoch,
     divider,
     clearUnreadDivider: () => setDivider({ readUpTo: null, firstUnread: null }),
