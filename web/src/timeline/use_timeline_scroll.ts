@@ -87,8 +87,7 @@ export function useTimelineScroll(options: ScrollOptions) {
     const scroller = scrollerRef.current;
     if (!scroller || anchor.current) return;
     const { range, eventsLength, live, indexOf } = latest.current;
-    const overflows = scroller.scrollHeight > scroller.clientHeight + PIN_SLACK_PX;
-    if (visible(backRef.current) && (!pinned.current || !overflows)) {
+    if (visible(backRef.current)) {
       const limit = scroller.getBoundingClientRect().bottom + scroller.clientHeight * KEEP_VIEWPORTS;
       const beyond = rowElements().find((element) => element.getBoundingClientRect().top > limit);
       const keepEnd = beyond ? indexOf(beyond.dataset.eventId!) : range.end;
