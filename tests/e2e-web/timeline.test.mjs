@@ -204,12 +204,15 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
   });
 
   test('the hostile HTML corpus sent by B renders inert in A\'s window', async () => {
+    rooms.sandbox = await bHttp.createRoom('Sandbox', [a.userId]);
+    await aHttp.join(rooms.sandbox);
+    await openRoom(pageA, 'Sandbox');
     const evil = site.origin;
     const sent = [];
     for (const html of hostileCorpus) {
       const aimed = html.replaceAll('http://evil.example', evil).replaceAll('//evil.example', evil.replace('http:', ''));
       sent.push(
-        (await bRaw.put(rooms.talk, 'm.room.message', { msgtype: 'm.text', body: 'hostile', format: 'org.matrix.custom.html', formatted_body: aimed }))
+        (await bRaw.put(rooms.sandbox, 'm.room.message', { msgtype: 'm.text', body: 'hostile', format: 'org.matrix.custom.html', formatted_body: aimed }))
           .event_id,
       );
     }
@@ -225,6 +228,7 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
     assert.deepEqual(dialogs, []);
     assert.deepEqual(outsideRequests, []);
     assert.deepEqual(site.hits, [], 'the loopback site got requests from the page or the core');
+    await openRoom(pageA, 'Harbour talk');
   });
 
   test('a link shows its preview from the page it points at', async (t) => {
