@@ -271,6 +271,7 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
     const viewer = pageA.locator('.hv-lightbox');
     await viewer.locator('.hv-lightbox-image').waitFor({ timeout: LIVE_TIMEOUT_MS });
     assert.match(await viewer.textContent(), /quay\.png/);
+    await screenshot(pageA, 'media-viewer');
     await pageA.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
   });
