@@ -9,10 +9,10 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { homeserver, registerUser } from './homeserver.mjs';
+import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { registerUser } from './homeserver.mjs';
 import { matrixUser } from './matrix_user.mjs';
-import { signIn, waitForHome } from './sign_in.mjs';
+import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 
@@ -73,15 +73,8 @@ describe('room list journey on the dev host', { timeout: 600_000 }, () => {
     browserA = await openBrowser();
     browserB = await openBrowser();
     pageA = browserA.page;
-    for (const [page, user, host] of [
-      [pageA, a, devhost],
-      [browserB.page, b, devhostB],
-    ]) {
-      await enterDevHost(page, host);
-      await page.waitForURL((url) => url.pathname === '/welcome');
-      await signIn(page, homeserver().base_url, user);
-      await waitForHome(page, user.userId);
-    }
+    await signInOnDevHost(pageA, devhost, a);
+    await signInOnDevHost(browserB.page, devhostB, b);
   });
 
   after(async () => {

@@ -15,10 +15,10 @@ import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, request } from './matrix_user.mjs';
-import { signIn, waitForHome } from './sign_in.mjs';
+import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -153,15 +153,8 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
       const url = outgoing.url();
       if (!url.startsWith('blob:') && !url.startsWith('data:') && !allowed.some((origin) => url.startsWith(origin))) outsideRequests.push(url);
     });
-    for (const [page, user, host] of [
-      [pageA, a, devhostA],
-      [pageB, b, devhostB],
-    ]) {
-      await enterDevHost(page, host);
-      await page.waitForURL((url) => url.pathname === '/welcome');
-      await signIn(page, homeserver().base_url, user);
-      await waitForHome(page, user.userId);
-    }
+    await signInOnDevHost(pageA, devhostA, a);
+    await signInOnDevHost(pageB, devhostB, b);
   });
 
   after(async () => {
