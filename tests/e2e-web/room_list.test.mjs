@@ -105,6 +105,9 @@ describe('room list journey on the dev host', { timeout: 600_000 }, () => {
   });
 
   test('unread and mention badges follow the messages and clear when read', async () => {
+    // An open room is read as its messages arrive: the badges are for rooms that are not open.
+    await pageA.locator('.hv-rail-button[aria-label="Home"]').click();
+    await pageA.waitForURL((url) => url.pathname === '/');
     const badge = row(pageA, 'Garden').locator('.hv-badge');
     await bHttp.send(rooms.garden, 'one');
     await bHttp.send(rooms.garden, 'two');
