@@ -5,7 +5,6 @@ import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 
 import { Avatar } from '../kit/Avatar';
-import { avatarColour } from '../kit/avatar_colour';
 import { classNames } from '../kit/class_names';
 import { clockTime, formatDuration } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
@@ -27,6 +26,8 @@ const MAX_RECEIPT_AVATARS = 4;
 export interface RowContext {
   ownUserId: string;
   encrypted: boolean;
+  /** Names drawn in each user's colour. */
+  colourNames: boolean;
   actions: MessageActions;
   developerMode: boolean;
   /** The loaded entry of an event id, for reply quotes. */
@@ -203,8 +204,11 @@ export interface TimelineRowViewProps {
   cover: Cover | null;
 }
 
-function usernameColour(userId: string): string {
-  return avatarColour(userId);
+/** One of the theme's eight name colours, the same for a user everywhere. */
+export function usernameColour(userId: string): string {
+  let hash = 0;
+  for (const char of userId) hash = (hash * 31 + char.codePointAt(0)!) >>> 0;
+  return `var(--hv-color-username-c${(hash % 8) + 1})`;
 }
 
 export const TimelineRowView = memo(function TimelineRowView({ row, receipts, context, flash, isNew, showDivider, onDismissDivider, searchQuery, cover }: TimelineRowViewProps) {
@@ -313,11 +317,11 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
           {!row.isGrouped && (
             <div className="hv-message-header">
               {context.mention ? (
-                <button type="button" className="hv-sender-name hv-sender-button" style={{ color: usernameColour(row.senderId) }} onClick={() => context.mention?.(row)}>
+                <button type="button" className="hv-sender-name hv-sender-button" style={context.colourNames ? { color: usernameColour(row.senderId) } : undefined} onClick={() => context.mention?.(row)}>
                   {row.senderName}
                 </button>
               ) : (
-                <span className="hv-sender-name" style={{ color: usernameColour(row.senderId) }} title={row.senderId}>
+                <span className="hv-sender-name" style={context.colourNames ? { color: usernameColour(row.senderId) } : undefined} title={row.senderId}>
                   {row.senderName}
                 </span>
               )}

@@ -293,6 +293,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
     () => ({
       ownUserId,
       encrypted,
+      colourNames: preferences.colorUsernames,
       actions: actionsApi,
       developerMode: false,
       findEntry: (eventId) => current.current.eventsByKey.get(eventId),
@@ -318,7 +319,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
       mention: actions.onMention ? (row) => current.current.actions.onMention?.(row.senderId, row.senderName) : undefined,
       viewSource: () => {},
     }),
-    [ownUserId, encrypted, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention],
+    [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention],
   );
 
   const searchResults = useMemo(
