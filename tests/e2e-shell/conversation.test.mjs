@@ -49,5 +49,10 @@ describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SER
     const text = await browser.execute((id) => document.querySelector(`[data-event-id="${id}"]`)?.textContent ?? '', live);
     assert.match(text, /And the boat is ready\./);
     await saveScreenshot(browser, 'e2e-shell-conversation.png');
+
+    // Signing out leaves the shell's data as the next journey expects it: no account.
+    await browser.$('.hv-user-panel-settings').click();
+    await browser.$('[role="menuitem"]').click();
+    await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
   });
 });
