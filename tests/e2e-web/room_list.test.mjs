@@ -9,26 +9,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { homeserver, registerUser } from './homeserver.mjs';
+import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { registerUser } from './homeserver.mjs';
 import { matrixUser } from './matrix_user.mjs';
-import { signIn, waitForHome } from './sign_in.mjs';
+import { signInOnDevHost, waitForHome } from './sign_in.mjs';
+import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
-const LIVE_TIMEOUT_MS = 30_000;
-const POLL_MS = 100;
-
-/** Polls until `check` stops throwing; throws its last failure after the time-out. */
-async function until(check, timeout = LIVE_TIMEOUT_MS) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await check();
-    } catch (failure) {
-      if (Date.now() > end) throw failure;
-      await new Promise((resolve) => setTimeout(resolve, POLL_MS));
-    }
-  }
-}
 
 const row = (page, name) => page.locator('.hv-room-list [role="option"]', { hasText: name });
 
@@ -87,15 +73,8 @@ describe('room list journey on the dev host', { timeout: 600_000 }, () => {
     browserA = await openBrowser();
     browserB = await openBrowser();
     pageA = browserA.page;
-    for (const [page, user, host] of [
-      [pageA, a, devhost],
-      [browserB.page, b, devhostB],
-    ]) {
-      await enterDevHost(page, host);
-      await page.waitForURL((url) => url.pathname === '/welcome');
-      await signIn(page, homeserver().base_url, user);
-      await waitForHome(page, user.userId);
-    }
+    await signInOnDevHost(pageA, devhost, a);
+    await signInOnDevHost(browserB.page, devhostB, b);
   });
 
   after(async () => {
@@ -126,6 +105,9 @@ describe('room list journey on the dev host', { timeout: 600_000 }, () => {
   });
 
   test('unread and mention badges follow the messages and clear when read', async () => {
+    // An open room is read as its messages arrive: the badges are for rooms that are not open.
+    await pageA.locator('.hv-rail-button[aria-label="Home"]').click();
+    await pageA.waitForURL((url) => url.pathname === '/');
     const badge = row(pageA, 'Garden').locator('.hv-badge');
     await bHttp.send(rooms.garden, 'one');
     await bHttp.send(rooms.garden, 'two');

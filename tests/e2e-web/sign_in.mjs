@@ -1,5 +1,8 @@
 // Signing in through the welcome screen, shared by the journeys.
 
+import { enterDevHost } from './devhost.mjs';
+import { homeserver } from './homeserver.mjs';
+
 const SIGN_IN_TIMEOUT_MS = 60_000;
 
 /** Runs in the page: the server check starts after a quiet moment and shows a spinner in place
@@ -37,3 +40,13 @@ export async function waitForHome(page, userId) {
   await page.locator('.hv-user-panel-id', { hasText: userId }).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
   await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
 }
+
+/** Opens the dev host's page in a fresh browser page and signs the user in through the welcome
+ * screen, up to the signed-in frame. */
+export async function signInOnDevHost(page, devhost, user) {
+  await enterDevHost(page, devhost);
+  await page.waitForURL((url) => url.pathname === '/welcome');
+  await signIn(page, homeserver().base_url, user);
+  await waitForHome(page, user.userId);
+}
+

@@ -1,5 +1,6 @@
 import type { Atom } from 'jotai';
 
+import { clearMediaCache } from '../media/decrypted_media';
 import { readValue } from '../settings/local_value';
 import { PREFERENCES_KEY, withDefaults } from '../settings/preferences';
 import { HalvorClient, coreRpc } from '../rpc';
@@ -46,6 +47,7 @@ export function initialActiveAccount(storage: Storage, registry: AccountsRegistr
 }
 
 const browserPageData: PageDataCleaner = {
+  closeMediaCache: () => void clearMediaCache(),
   deleteDatabase: (name) =>
     new Promise<void>((resolve) => {
       if (typeof indexedDB === 'undefined') return resolve();

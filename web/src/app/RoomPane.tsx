@@ -1,14 +1,20 @@
-/** The main area of an open room until its conversation view is part of the page: a calm
- * state with the room's name. An invite shows nothing here; the inbox answers it. */
-import { useTranslation } from 'react-i18next';
+/** The main area of an open room: its header and its conversation. An invite shows nothing
+ * here; the inbox answers it. */
+import { lazy, Suspense } from 'react';
 import { useParams } from 'react-router';
 
 import { useRoomSummary } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
 import { roomName } from '../state/room_records';
+import type { TimelineActions } from '../timeline/TimelineView';
+
+// The conversation and its sanitiser load with the first room opened, not with the page.
+const TimelineView = lazy(() => import('../timeline/TimelineView').then((module) => ({ default: module.TimelineView })));
+const LIVE = { kind: 'live' } as const;
+// The composer and the thread panel take these over when they are mounted beside the view.
+const NO_ACTIONS: TimelineActions = { onReply() {}, onEdit() {}, onOpenThread() {} };
 
 export function RoomPane() {
-  const { t } = useTranslation();
   const roomId = useParams().roomId ?? '';
   const room = useRoomSummary(roomId);
   if (room?.isInvite) return <section className="hv-room-pane" />;
@@ -22,9 +28,9 @@ export function RoomPane() {
         <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
         {room?.topic && <p className="hv-room-pane-topic">{room.topic}</p>}
       </header>
-      <div className="hv-room-pane-body">
-        <p className="hv-room-pane-note">{t('room.conversationLater')}</p>
-      </div>
+      <Suspense fallback={<div className="hv-timeline" />}>
+        <TimelineView key={roomId} roomId={roomId} focus={LIVE} actions={NO_ACTIONS} />
+      </Suspense>
     </section>
   );
 }

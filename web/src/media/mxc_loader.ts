@@ -11,7 +11,7 @@ export interface MediaSize {
 
 /** What the loader needs of a client: the two authenticated downloads. */
 export interface MediaClient {
-  media(source: { url: string }, width?: number | null, height?: number | null): Promise<Uint8Array>;
+  media(source: { url: string } | { file: unknown }, width?: number | null, height?: number | null): Promise<Uint8Array>;
   thumbnail(url: string, width: number, height: number, crop?: boolean | null): Promise<Uint8Array>;
 }
 

@@ -1,0 +1,58 @@
+// The conversation view in the real shell (its test build) under WebKitWebDriver, against the
+// run's throwaway homeserver: a room's messages show in its conversation, each row carrying its
+// event id, and another user's message arrives live. The page has no composer yet, so the
+// other user sends by HTTP.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { registerUser } from '../e2e-web/homeserver.mjs';
+import { matrixUser } from '../e2e-web/matrix_user.mjs';
+import { startShellSession } from './shell_session.mjs';
+import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+
+describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' }, () => {
+  let session;
+  let browser;
+
+  before(async () => {
+    session = await startShellSession();
+    browser = session.browser;
+  });
+
+  after(async () => {
+    await session?.stop();
+  });
+
+  test('shows the room\'s messages and another user\'s new message live', async () => {
+    const [user, other] = await Promise.all([registerUser(), registerUser()]);
+    const [userHttp, otherHttp] = await Promise.all([matrixUser(user), matrixUser(other)]);
+    const roomId = await otherHttp.createRoom('Boathouse', [user.userId]);
+    await userHttp.join(roomId);
+    const earlier = (await otherHttp.send(roomId, 'The oars are in the shed.')).event_id;
+
+    await browser.url('halvorsine://app/welcome');
+    await signInThroughWelcome(browser, user);
+    const has = (selector) => browser.execute((wanted) => document.querySelector(wanted) !== null, selector);
+    const row = `.hv-room-list [role="option"][data-room-id="${roomId}"]`;
+    await browser.waitUntil(() => has(row), { timeout: SIGN_IN_TIMEOUT_MS, timeoutMsg: 'the room did not show in the list' });
+    await browser.$(row).click();
+    await browser.waitUntil(() => has(`.hv-timeline [data-event-id="${earlier}"]`), {
+      timeout: SIGN_IN_TIMEOUT_MS,
+      timeoutMsg: 'the earlier message did not show',
+    });
+
+    const live = (await otherHttp.send(roomId, 'And the boat is ready.')).event_id;
+    await browser.waitUntil(() => has(`.hv-timeline [data-event-id="${live}"]`), {
+      timeout: SIGN_IN_TIMEOUT_MS,
+      timeoutMsg: 'the new message did not arrive',
+    });
+    const text = await browser.execute((id) => document.querySelector(`[data-event-id="${id}"]`)?.textContent ?? '', live);
+    assert.match(text, /And the boat is ready\./);
+    await saveScreenshot(browser, 'e2e-shell-conversation.png');
+
+    // Signing out leaves the shell's data as the next journey expects it: no account.
+    await browser.$('.hv-user-panel-settings').click();
+    await browser.$('[role="menuitem"]').click();
+    await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+  });
+});

@@ -1,0 +1,34 @@
+/** Which link of a message gets a preview, and the name of its site. */
+import { isPermalink } from '../links/permalink';
+
+const FIRST_URL = /https?:\/\/[^\s<>"']+/;
+const TRAILING = /[.,!?;:)"'\]]+$/;
+
+function firstUrlIn(text: string | null | undefined): string | null {
+  const match = text ? FIRST_URL.exec(text) : null;
+  if (!match) return null;
+  const url = match[0].replace(TRAILING, '');
+  if (isPermalink(url)) return null;
+  try {
+    new URL(url);
+    return url;
+  } catch {
+    return null;
+  }
+}
+
+/** The first web address of the body, else of the HTML, without trailing punctuation; never a
+ * Matrix permalink. */
+export function previewUrl(body: string, html: string | null): string | null {
+  return firstUrlIn(body) ?? firstUrlIn(html);
+}
+
+/** The second-to-last label of the host without "www." (the only label when there is one). */
+export function siteName(url: string): string {
+  try {
+    const labels = new URL(url).hostname.replace(/^www\./, '').split('.');
+    return labels.length > 1 ? labels[labels.length - 2] : labels[0];
+  } catch {
+    return '';
+  }
+}

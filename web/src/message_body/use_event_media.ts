@@ -1,0 +1,98 @@
+/** The media of one message row: its picture (the thumbnail when there is one), loaded only
+ * while the row is not covered, and the full file on demand. Encrypted files go through the
+ * decrypted-media cache, plain ones through the authenticated loader. */
+import { useCallback, useContext, useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { errorText, useToast } from '../feedback';
+
+import { encryptedFileOf, loadDecryptedMedia, plainUrlOf } from '../media/decrypted_media';
+import { fetchMxcBlobUrl } from '../media/mxc_loader';
+import { MediaSourceContext } from '../media/use_mxc_image';
+import type { MediaInfo } from '../timeline/entry_types';
+
+export interface EventMedia {
+  mediaSrc: string | null;
+  thumbnailSrc: string | null;
+  isDecrypting: boolean;
+  hasFailed: boolean;
+  failure: unknown;
+  requestFullRes(): Promise<string | null>;
+}
+
+type Load = (source: unknown, mimeType: string | null) => Promise<string | null>;
+
+/** Loads a media source (plain or encrypted) to an object address; null without a client. */
+export function useMediaLoader(): Load | null {
+  const media = useContext(MediaSourceContext);
+  if (!media) return null;
+  return async (source, mimeType) => {
+    const file = encryptedFileOf(source);
+    if (file) return loadDecryptedMedia(media.client, file, mimeType);
+    const url = plainUrlOf(source);
+    return url ? fetchMxcBlobUrl(media.client, media.sniff, url) : null;
+  };
+}
+
+/** `picture` asks for the row's display picture (the thumbnail, else the file); `full` for the
+ * file itself (videos, audio, files). */
+export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'picture' | 'full', toastOnError = true): EventMedia {
+  const { t } = useTranslation();
+  const toast = useToast();
+  const load = useMediaLoader();
+  const loadRef = useLatest(load);
+  const [state, setState] = useState<{ src: string | null; failure: unknown; done: boolean }>({ src: null, failure: null, done: false });
+  const [fullSrc, setFullSrc] = useState<string | null>(null);
+  const source = info ? (want === 'picture' && info.thumbnailSource ? info.thumbnailSource : info.source) : null;
+  const sourceKey = JSON.stringify(source);
+  const mimeType = want === 'picture' && info?.thumbnailSource ? null : (info?.mimetype ?? null);
+  const available = !!load;
+
+  useEffect(() => {
+    if (!enabled || !available || source === null) return;
+    let current = true;
+    setState({ src: null, failure: null, done: false });
+    loadRef
+      .current!(source, mimeType ?? (want === 'picture' ? 'image/jpeg' : null))
+      .then(
+        (src) => current && setState({ src, failure: src ? null : new Error('download failed'), done: true }),
+        (failure) => {
+          if (!current) return;
+          setState({ src: null, failure, done: true });
+          if (toastOnError) toast.error(t('message.decryptionFailed', { error: errorText(failure) }));
+        },
+      );
+    return () => {
+      current = false;
+    };
+    // The source is compared by its JSON text.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [enabled, available, sourceKey, mimeType, want]);
+
+  const requestFullRes = useCallback(async () => {
+    if (!info || !loadRef.current) return null;
+    if (fullSrc) return fullSrc;
+    try {
+      const src = await loadRef.current(info.source, info.mimetype);
+      setFullSrc(src);
+      return src;
+    } catch {
+      return null;
+    }
+  }, [info, fullSrc, loadRef]);
+
+  return {
+    mediaSrc: fullSrc ?? state.src,
+    thumbnailSrc: state.src,
+    isDecrypting: enabled && !state.done,
+    hasFailed: state.done && !state.src,
+    failure: state.failure,
+    requestFullRes,
+  };
+}
+
+function useLatest<T>(value: T) {
+  const [ref] = useState(() => ({ current: value }));
+  ref.current = value;
+  return ref;
+}

@@ -1,0 +1,61 @@
+// @vitest-environment jsdom
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+
+import { renderWithClient } from '../room_list/test_harness';
+import type { TimelineEntry } from './entry_types';
+import { entry } from './test_entries';
+import { TimelineView } from './TimelineView';
+
+const ROOM = '!r:x';
+const actions = { onReply() {}, onEdit() {}, onOpenThread() {} };
+
+async function renderTimeline() {
+  const t = await renderWithClient(<TimelineView roomId={ROOM} focus={{ kind: 'live' }} actions={actions} />, {
+    overrides: {
+      'HalvorClient.timelineOf': () => ({ $handle: 77, $class: 'RoomTimeline', props: {} }),
+      'RoomTimeline.paginateBack': () => true,
+    },
+  });
+  await waitFor(() => expect(t.core.callsTo('RoomTimeline.watch')).toHaveLength(1));
+  const reset = (values: TimelineEntry[]) => act(() => t.emit('RoomTimeline.watch', [{ op: 'reset', values }]));
+  return { ...t, reset };
+}
+
+describe('the conversation view', () => {
+  it('draws rows with their event ids and renders a hostile body inert', async () => {
+    const t = await renderTimeline();
+    const now = Date.now();
+    t.reset([
+      entry({ eventId: '$one', timestamp: now - 60_000, content: { type: 'text', body: 'hello', html: null } }),
+      entry({
+        eventId: '$two',
+        timestamp: now,
+        content: { type: 'text', body: 'x', html: '<img src=x onerror="window.pwned=1"><b>bold</b><script>window.pwned=2</script>' },
+      }),
+    ]);
+    await screen.findByText('hello');
+    const hostile = document.querySelector('[data-event-id="$two"]')!;
+    expect(hostile.querySelector('b')?.textContent).toBe('bold');
+    expect(hostile.querySelector('script')).toBeNull();
+    expect(hostile.querySelector('img')?.getAttribute('onerror')).toBeNull();
+    expect((window as { pwned?: number }).pwned).toBeUndefined();
+    expect(document.querySelector('[data-event-id="$two"]')?.classList.contains('hv-row-grouped')).toBe(true);
+    expect(screen.getByText('This is the beginning of this room.')).toBeTruthy();
+  });
+
+  it('toggles a reaction from its chip, and retries and cancels a failed send', async () => {
+    const t = await renderTimeline();
+    t.reset([
+      entry({ eventId: '$one', timestamp: Date.now(), reactions: [{ key: '👍', count: 2, mine: true, senders: [] }] }),
+      entry({ eventId: null, itemKey: 'txn:9', sender: '@alice:example.org', isOwn: true, sendState: 'failed', sendError: 'offline', timestamp: Date.now() }),
+    ]);
+    fireEvent.click(await screen.findByRole('button', { name: '👍, 2 reactions' }));
+    await waitFor(() => expect(t.core.callsTo('RoomTimeline.toggleReaction')[0]?.args).toEqual(['$one', '👍']));
+    expect(screen.getByRole('alert').textContent).toContain('Failed to send');
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(t.core.callsTo('RoomTimeline.retrySend')[0]?.args).toEqual(['txn:9']));
+    await waitFor(() => expect(t.core.callsTo('RoomTimeline.redact')[0]?.args[0]).toBe('txn:9'));
+  });
+});

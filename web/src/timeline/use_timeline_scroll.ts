@@ -1,0 +1,227 @@
+/** The scrolling of the conversation: held at the bottom while the person is there, the
+ * window stepped when a paginator anchor comes into view (with the visible rows kept where
+ * they were), rows centred for jumps, and new arrivals marked. */
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MutableRefObject } from 'react';
+
+import type { TimelineRow } from './build_items';
+import type { TimelineWindow } from './timeline_window';
+
+/** Within this distance of the bottom the view counts as pinned there. */
+const PIN_SLACK_PX = 4;
+/** Rows further below the view than this many viewport heights are dropped on a step back. */
+const KEEP_VIEWPORTS = 2;
+
+export interface ScrollOptions {
+  rows: readonly TimelineRow[];
+  range: TimelineWindow;
+  eventsLength: number;
+  atBottom: MutableRefObject<boolean>;
+  live: boolean;
+  /** Moves the window back (true), or asks for older history (false: nothing moved). */
+  onBack(keepEnd: number): boolean;
+  /** Moves the window forward (true), or asks for newer history (false: nothing moved). */
+  onForward(keepStart: number): boolean;
+  onAtBottom(): void;
+  indexOf(key: string): number;
+  /** A pagination is running; when it ends the anchors are checked again. */
+  paginating: boolean;
+}
+
+interface Anchor {
+  key: string;
+  offset: number;
+}
+
+const rowSelector = (key: string) => `[data-event-id="${key.replace(/["\\]/g, '\\$&')}"]`;
+
+export function useTimelineScroll(options: ScrollOptions) {
+  const scrollerRef = useRef<HTMLDivElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const backRef = useRef<HTMLDivElement>(null);
+  const forwardRef = useRef<HTMLDivElement>(null);
+  const anchor = useRef<Anchor | null>(null);
+  const pinned = useRef(true);
+  const frame = useRef<number | null>(null);
+  const [atBottomState, setAtBottomState] = useState(true);
+  const latest = useRef(options);
+  latest.current = options;
+  const lastKey = useRef<string | null>(null);
+  const newKeys = useRef(new Set<string>());
+
+  const rowElements = () => [...(listRef.current?.querySelectorAll<HTMLElement>(':scope > [data-event-id]') ?? [])];
+
+  /** Remembers the first row in view and its distance from the top, to restore after a change. */
+  const keepAnchor = () => {
+    const scroller = scrollerRef.current;
+    if (!scroller) return;
+    const top = scroller.getBoundingClientRect().top;
+    const first = rowElements().find((element) => element.getBoundingClientRect().bottom > top);
+    if (first) anchor.current = { key: first.dataset.eventId!, offset: first.getBoundingClientRect().top - top };
+  };
+
+  const setPinned = (value: boolean) => {
+    pinned.current = value;
+    latest.current.atBottom.current = value;
+    setAtBottomState(value);
+  };
+
+  const toBottom = useCallback(() => {
+    const scroller = scrollerRef.current;
+    if (!scroller) return;
+    scroller.scrollTop = scroller.scrollHeight;
+    pinned.current = true;
+    latest.current.atBottom.current = true;
+    setAtBottomState(true);
+  }, []);
+
+  const visible = (element: HTMLElement | null) => {
+    const scroller = scrollerRef.current;
+    if (!element || !scroller) return false;
+    const box = element.getBoundingClientRect();
+    const view = scroller.getBoundingClientRect();
+    return box.bottom >= view.top - view.height / 2 && box.top <= view.bottom + view.height / 2;
+  };
+
+  const check = useCallback(() => {
+    frame.current = null;
+    const scroller = scrollerRef.current;
+    if (!scroller || anchor.current) return;
+    const { range, eventsLength, live, indexOf } = latest.current;
+    if (visible(backRef.current)) {
+      const limit = scroller.getBoundingClientRect().bottom + scroller.clientHeight * KEEP_VIEWPORTS;
+      const beyond = rowElements().find((element) => element.getBoundingClientRect().top > limit);
+      const keepEnd = beyond ? indexOf(beyond.dataset.eventId!) : range.end;
+      keepAnchor();
+      if (!latest.current.onBack(keepEnd < 0 ? range.end : keepEnd)) anchor.current = null;
+      return;
+    }
+    const atEnd = range.end >= eventsLength;
+    if (visible(forwardRef.current) && (!atEnd || !live)) {
+      const limit = scroller.getBoundingClientRect().top - scroller.clientHeight * KEEP_VIEWPORTS;
+      const above = rowElements().filter((element) => element.getBoundingClientRect().bottom < limit);
+      const last = above[above.length - 1];
+      const keepStart = last ? indexOf(last.dataset.eventId!) + 1 : range.start;
+      keepAnchor();
+      if (!latest.current.onForward(Math.max(range.start, keepStart))) anchor.current = null;
+    }
+  }, []);
+
+  const schedule = useCallback(() => {
+    if (frame.current === null) frame.current = requestAnimationFrame(check);
+  }, [check]);
+
+  const onScroll = useCallback(() => {
+    const scroller = scrollerRef.current;
+    if (!scroller) return;
+    const { range, eventsLength, live } = latest.current;
+    const nearBottom = scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight <= PIN_SLACK_PX;
+    const next = nearBottom && range.end >= eventsLength && live;
+    if (next !== pinned.current) setPinned(next);
+    if (next) latest.current.onAtBottom();
+    schedule();
+  }, [schedule]);
+
+  // A new epoch starts at the bottom.
+  useLayoutEffect(() => {
+    anchor.current = null;
+    pinned.current = true;
+    latest.current.atBottom.current = true;
+    setAtBottomState(true);
+    newKeys.current.clear();
+  }, [options.range.epoch]);
+
+  // After each change of the rows: restore the anchor, or hold the bottom, then check anchors.
+  useLayoutEffect(() => {
+    const scroller = scrollerRef.current;
+    if (!scroller) return;
+    const kept = anchor.current;
+    if (kept) {
+      anchor.current = null;
+      const element = listRef.current?.querySelector<HTMLElement>(rowSelector(kept.key));
+      if (element) scroller.scrollTop += element.getBoundingClientRect().top - scroller.getBoundingClientRect().top - kept.offset;
+    } else if (pinned.current) {
+      scroller.scrollTop = scroller.scrollHeight;
+    }
+    schedule();
+  }, [options.rows, options.paginating, schedule]);
+
+  // New arrivals at the end: marked new, and read when the person is at the bottom.
+  useEffect(() => {
+    const rows = options.rows;
+    const last = rows[rows.length - 1]?.eventId ?? null;
+    const previous = lastKey.current;
+    if (previous && last !== previous) {
+      const at = rows.findIndex((row) => row.eventId === previous);
+      if (at >= 0) for (const row of rows.slice(at + 1)) newKeys.current.add(row.eventId);
+    }
+    lastKey.current = last;
+    if (pinned.current) latest.current.onAtBottom();
+  }, [options.rows]);
+
+  // Pictures that load, and a resized window, keep a pinned view at the bottom.
+  useEffect(() => {
+    const scroller = scrollerRef.current;
+    const list = listRef.current;
+    if (!scroller || !list || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => {
+      if (pinned.current) scroller.scrollTop = scroller.scrollHeight;
+      schedule();
+    });
+    observer.observe(list);
+    observer.observe(scroller);
+    return () => observer.disconnect();
+  }, [schedule]);
+
+  useEffect(() => {
+    const onFocus = () => pinned.current && latest.current.onAtBottom();
+    window.addEventListener('focus', onFocus);
+    return () => window.removeEventListener('focus', onFocus);
+  }, []);
+
+  useEffect(() => () => {
+    if (frame.current !== null) cancelAnimationFrame(frame.current);
+  }, []);
+
+  /** Scrolls the row to the middle of the view, unless it is already fully in view. */
+  const centre = useCallback((key: string) => {
+    requestAnimationFrame(() => {
+      const scroller = scrollerRef.current;
+      const element = listRef.current?.querySelector<HTMLElement>(rowSelector(key));
+      if (!scroller || !element) return;
+      const view = scroller.getBoundingClientRect();
+      const box = element.getBoundingClientRect();
+      if (box.top >= view.top && box.bottom <= view.bottom) return;
+      setPinned(false);
+      const smooth = !document.documentElement.classList.contains('reduced-motion');
+      scroller.scrollTo({
+        top: scroller.scrollTop + box.top - view.top - view.height / 2 + box.height / 2,
+        behavior: smooth ? 'smooth' : 'auto',
+      });
+    });
+  }, []);
+
+  /** Puts the row at the top of the view (where the unread part begins). */
+  const alignTop = useCallback((key: string) => {
+    const scroller = scrollerRef.current;
+    const element = listRef.current?.querySelector<HTMLElement>(rowSelector(key));
+    if (!scroller || !element) return false;
+    const offset = element.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
+    if (scroller.scrollTop + offset >= scroller.scrollHeight - scroller.clientHeight - PIN_SLACK_PX) return false;
+    setPinned(false);
+    scroller.scrollTop += offset;
+    return true;
+  }, []);
+
+  return {
+    alignTop,
+    scrollerRef,
+    listRef,
+    backRef,
+    forwardRef,
+    onScroll,
+    atBottomState,
+    toBottom,
+    centre,
+    isNew: (key: string) => newKeys.current.has(key),
+  };
+}
