@@ -1,30 +1,50 @@
-/** The main area of an open room until its conversation view is part of the page: a calm
- * state with the room's name. An invite shows nothing here; the inbox answers it. */
-import { useTranslation } from 'react-i18next';
+/** An open room: its header, the conversation with the composer under it, and the side panel.
+ * An invite shows nothing here; the inbox answers it. */
+import { useSetAtom } from 'jotai';
+import { useMemo, useRef, useState } from 'react';
 import { useParams } from 'react-router';
 
+import { Composer, type ComposerHandle } from '../composer/Composer';
 import { useRoomSummary } from '../hooks/core_queries';
-import { Avatar } from '../kit/Avatar';
-import { roomName } from '../state/room_records';
+import { RoomHeader } from '../room_header/RoomHeader';
+import { sidePanelAtom } from '../room_panels/panel_state';
+import { SidePanel } from '../room_panels/SidePanel';
+import { UserProfilePopup } from '../room_panels/UserProfilePopup';
+import { TimelineView, type TimelineActions, type TimelineFocus } from '../timeline/TimelineView';
+import '../room_panels/room_panels.css';
 
 export function RoomPane() {
-  const { t } = useTranslation();
   const roomId = useParams().roomId ?? '';
   const room = useRoomSummary(roomId);
+  const [focus, setFocus] = useState<TimelineFocus>({ kind: 'live' });
+  const [replyTo, setReplyTo] = useState<string | null>(null);
+  const composer = useRef<ComposerHandle>(null);
+  const setPanel = useSetAtom(sidePanelAtom);
+  const actions: TimelineActions = useMemo(
+    () => ({
+      onReply: (eventId) => {
+        setReplyTo(eventId);
+        composer.current?.focus();
+      },
+      onEdit: (eventId) => composer.current?.startEdit(eventId),
+      onOpenThread: (rootEventId) => setPanel({ kind: 'threads', view: { type: 'thread', rootEventId } }),
+    }),
+    [setPanel],
+  );
   if (room?.isInvite) return <section className="hv-room-pane" />;
-  const name = room ? roomName(room) : roomId;
   return (
     <section className="hv-room-pane" data-room-id={roomId}>
-      <header className="hv-pane-header hv-room-pane-header">
-        <span className="hv-room-pane-avatar">
-          <Avatar name={name} mxcUrl={room?.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room?.avatarUrl} size="fill" />
-        </span>
-        <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
-        {room?.topic && <p className="hv-room-pane-topic">{room.topic}</p>}
-      </header>
-      <div className="hv-room-pane-body">
-        <p className="hv-room-pane-note">{t('room.conversationLater')}</p>
+      <RoomHeader roomId={roomId} onJump={(eventId) => setFocus({ kind: 'event', eventId })} />
+      <div className="hv-room-pane-main">
+        <div className="hv-room-pane-conversation">
+          <div className="hv-room-pane-timeline">
+            <TimelineView roomId={roomId} focus={focus} actions={actions} />
+          </div>
+          <Composer roomId={roomId} replyToEventId={replyTo} onClearReply={() => setReplyTo(null)} handle={composer} />
+        </div>
+        <SidePanel roomId={roomId} />
       </div>
+      <UserProfilePopup />
     </section>
   );
 }

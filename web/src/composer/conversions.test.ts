@@ -41,7 +41,7 @@ describe('serialising a document', () => {
       name: 'a user mention and a room mention',
       doc: [p({ text: 'hi ' }, mention(BEN, 'Ben <3'), { text: ' and ' }, roomMention('@room'), { text: '' })],
       markdown: 'hi @Ben <3 and @room',
-      html: 'hi <a href="https://matrix.to/#/@ben:example.org">@Ben &lt;3</a> and @room',
+      html: 'hi <a href="https://matrix.to/#/%40ben%3Aexample.org">@Ben &lt;3</a> and @room',
     },
     {
       name: 'quote lines and blocks joined',
@@ -114,7 +114,7 @@ describe('building the message content', () => {
       body: '@Ben @Ada',
       format: 'org.matrix.custom.html',
       formatted_body:
-        '<a href="https://matrix.to/#/@ben:example.org">@Ben</a> <a href="https://matrix.to/#/@ada:example.org">@Ada</a>',
+        '<a href="https://matrix.to/#/%40ben%3Aexample.org">@Ben</a> <a href="https://matrix.to/#/%40ada%3Aexample.org">@Ada</a>',
       'm.mentions': { user_ids: [BEN] },
     });
   });

@@ -1,6 +1,7 @@
 /** The document as the HTML of an outgoing message. */
 import { inlineText, isText, type ComposerDocument, type InlineNode, type TextLeaf } from './document';
 import { segmentsOf } from './fences';
+import { userLink } from '../links/permalink';
 
 export function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
@@ -21,11 +22,6 @@ function linkifiedHtml(text: string): string {
     last = at + match[0].length;
   }
   return out + escapeHtml(text.slice(last));
-}
-
-/** A user's permalink in the Matrix standard's form. */
-export function userPermalink(userId: string): string {
-  return `https://matrix.to/#/${encodeURIComponent(userId).replace(/%40/g, '@').replace(/%3A/gi, ':')}`;
 }
 
 function leafHtml(leaf: TextLeaf, insideLink: boolean): string {
@@ -49,7 +45,7 @@ function inlineHtml(nodes: readonly InlineNode[], insideLink = false): string {
         case 'link':
           return `<a href="${escapeHtml(node.url)}">${inlineHtml(node.children, true)}</a>`;
         case 'mention':
-          return `<a href="${escapeHtml(userPermalink(node.userId))}">${escapeHtml(`@${node.displayName}`)}</a>`;
+          return `<a href="${escapeHtml(userLink(node.userId))}">${escapeHtml(`@${node.displayName}`)}</a>`;
         case 'room-mention':
           return escapeHtml(node.label);
         case 'emoticon':

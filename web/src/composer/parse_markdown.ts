@@ -51,7 +51,7 @@ function overlaps(spans: readonly Span[], start: number, end: number): boolean {
 }
 
 function inlineContent(text: string, tokens: readonly Token[], formatting: boolean): InlineNode[] {
-  const markdown: Span[] = formatting ? inlineMarkdownMatches(text) : [];
+  const markdown: Span[] = formatting ? inlineMarkdownMatches(text).map(({ start, end }) => ({ start, end })) : [];
   const found: Span[] = [];
   for (const token of tokens) {
     let from = 0;

@@ -87,20 +87,6 @@ export function resolveUserArgument(argument: string, members: readonly CommandM
   return found ? found.userId : `@${name}`;
 }
 
-/** The server to join through: the server part of a room id or alias unless it is our own. */
-export function viaServers(target: string, ownServer: string): string[] {
-  if (!target.startsWith('!') && !target.startsWith('#')) return [];
-  const colon = target.indexOf(':');
-  if (colon < 0) return [];
-  const server = target.slice(colon + 1).toLowerCase();
-  return server && server !== ownServer.toLowerCase() ? [server] : [];
-}
-
-export function serverOf(userId: string): string {
-  const colon = userId.indexOf(':');
-  return colon < 0 ? '' : userId.slice(colon + 1);
-}
-
 /** A spoiler's HTML: the message's HTML inside a span that names the reason. */
 export function spoilerHtml(html: string, reason: string): string {
   return `<span data-mx-spoiler="${reason.replace(/&/g, '&amp;').replace(/"/g, '&quot;')}">${html}</span>`;
