@@ -1,0 +1,70 @@
+// One message written in the real shell (its test build) under WebKitWebDriver, against the
+// run's throwaway homeserver: the text goes into the composer the way an input method puts it
+// there (an insertText edit in the focused field, which the editor sees as `beforeinput`), the
+// driver presses Enter, the field empties and the other member reads the message from the
+// server with its Markdown as HTML.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { registerUser } from '../e2e-web/homeserver.mjs';
+import { accessToken, matrixUser, request } from '../e2e-web/matrix_user.mjs';
+import { startShellSession } from './shell_session.mjs';
+import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+
+const INPUT = '[data-testid="composer-input"]';
+
+describe('writing in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' }, () => {
+  let session;
+  let browser;
+
+  before(async () => {
+    session = await startShellSession();
+    browser = session.browser;
+  });
+
+  after(async () => {
+    await session?.stop();
+  });
+
+  test('a message sent with Enter reaches the other member', async () => {
+    const [a, b] = await Promise.all([registerUser(), registerUser()]);
+    const roomId = await (await matrixUser(a)).createRoom('Porch', [b.userId]);
+    await (await matrixUser(b)).join(roomId);
+    const tokenB = await accessToken(b);
+
+    await browser.url('halvorsine://app/welcome');
+    await signInThroughWelcome(browser, a);
+    const row = `.hv-room-list [role="option"][data-room-id="${roomId}"]`;
+    await browser.$(row).waitForExist({ timeout: SIGN_IN_TIMEOUT_MS });
+    await browser.$(row).click();
+    await browser.$(INPUT).waitForExist({ timeout: SIGN_IN_TIMEOUT_MS });
+
+    await browser.$(INPUT).click();
+    await browser.execute((selector) => {
+      document.querySelector(selector).focus();
+      document.execCommand('insertText', false, 'evening **all**');
+    }, INPUT);
+    await browser.waitUntil(
+      () => browser.execute((selector) => document.querySelector(selector).textContent.includes('evening'), INPUT),
+      { timeout: 10_000, timeoutMsg: 'the typed text did not reach the editor' },
+    );
+    await browser.keys('Enter');
+
+    await browser.waitUntil(
+      () => browser.execute((selector) => document.querySelector(selector).textContent.replace(/\uFEFF/g, '').trim() === '', INPUT),
+      { timeout: 10_000, timeoutMsg: 'the field did not empty after the send' },
+    );
+    let sent;
+    await browser.waitUntil(
+      async () => {
+        const page = await request(tokenB, 'GET', `/rooms/${encodeURIComponent(roomId)}/messages?dir=b&limit=20`);
+        sent = page.chunk.find((event) => event.type === 'm.room.message' && event.sender === a.userId);
+        return !!sent;
+      },
+      { timeout: SIGN_IN_TIMEOUT_MS, interval: 200, timeoutMsg: 'the other member never saw the message' },
+    );
+    assert.equal(sent.content.body, 'evening **all**');
+    assert.equal(sent.content.formatted_body, 'evening <strong>all</strong>');
+    await saveScreenshot(browser, 'e2e-shell-composer.png');
+  });
+});
