@@ -10,6 +10,7 @@ import { RoomHeader } from '../room_header/RoomHeader';
 import { sidePanelAtom } from '../room_panels/panel_state';
 import { SidePanel } from '../room_panels/SidePanel';
 import { UserProfilePopup } from '../room_panels/UserProfilePopup';
+import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
 import { TimelineView, type TimelineActions, type TimelineFocus } from '../timeline/TimelineView';
 import '../room_panels/room_panels.css';
 
@@ -34,14 +35,18 @@ export function RoomPane() {
   if (room?.isInvite) return <section className="hv-room-pane" />;
   return (
     <section className="hv-room-pane" data-room-id={roomId}>
-      <RoomHeader roomId={roomId} onJump={(eventId) => setFocus({ kind: 'event', eventId })} />
+      <RoomHeader roomId={roomId} voice={!!room?.isVoice} onJump={(eventId) => setFocus({ kind: 'event', eventId })} />
       <div className="hv-room-pane-main">
-        <div className="hv-room-pane-conversation">
-          <div className="hv-room-pane-timeline">
-            <TimelineView roomId={roomId} focus={focus} actions={actions} />
+        {room?.isVoice ? (
+          <VoiceRoomStage roomId={roomId} />
+        ) : (
+          <div className="hv-room-pane-conversation">
+            <div className="hv-room-pane-timeline">
+              <TimelineView roomId={roomId} focus={focus} actions={actions} />
+            </div>
+            <Composer roomId={roomId} replyToEventId={replyTo} onClearReply={() => setReplyTo(null)} handle={composer} />
           </div>
-          <Composer roomId={roomId} replyToEventId={replyTo} onClearReply={() => setReplyTo(null)} handle={composer} />
-        </div>
+        )}
         <SidePanel roomId={roomId} />
       </div>
       <UserProfilePopup />

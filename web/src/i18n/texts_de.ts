@@ -575,4 +575,9 @@ export const de: TextTable = {
     unignoreReloadBody: 'Ihre früheren Nachrichten erscheinen, sobald das Fenster neu geladen ist.',
     reloadNow: 'Jetzt neu laden',
   },
+  voiceRoom: {
+    join: 'Sprachraum betreten',
+    openChat: 'Chat öffnen',
+    chat: 'Chat',
+  },
 };

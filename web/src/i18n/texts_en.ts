@@ -573,6 +573,11 @@ export const en = {
     unignoreReloadBody: 'Their earlier messages show once the window reloads.',
     reloadNow: 'Reload now',
   },
+  voiceRoom: {
+    join: 'Join voice room',
+    openChat: 'Open chat',
+    chat: 'Chat',
+  },
 };
 
 /** The shape every language's table has: the same sections and keys as the English one. */

@@ -18,7 +18,7 @@ import { PinnedMessagesPopover } from '../room_panels/PinnedMessagesPopover';
 import { useUnseenThreads } from '../room_panels/use_threads';
 import './room_header.css';
 
-export function RoomHeader({ roomId, onJump }: { roomId: string; onJump(eventId: string): void }) {
+export function RoomHeader({ roomId, voice, onJump }: { roomId: string; voice: boolean; onJump(eventId: string): void }) {
   const { t } = useTranslation();
   const room = useRoomSummary(roomId);
   const details = useRoomDetails(roomId);
@@ -73,9 +73,11 @@ export function RoomHeader({ roomId, onJump }: { roomId: string; onJump(eventId:
         </>
       )}
       <span className="hv-room-header-actions">
-        <IconButton label={t('roomHeader.startCall')} size="sm" disabled>
-          <IconPhone size={18} aria-hidden="true" />
-        </IconButton>
+        {!voice && (
+          <IconButton label={t('roomHeader.startCall')} size="sm" disabled>
+            <IconPhone size={18} aria-hidden="true" />
+          </IconButton>
+        )}
         <span ref={pinnedButton}>
           <IconButton label={t('pinned.title')} size="sm" active={pinnedOpen} onClick={() => setPinnedOpen(!pinnedOpen)}>
             <IconPin size={18} aria-hidden="true" />

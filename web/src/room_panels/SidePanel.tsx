@@ -14,6 +14,7 @@ import { MembersList } from './MembersList';
 import { clampPanelWidth, MIN_PANEL_WIDTH, PANEL_WIDTH_KEY, sidePanelAtom } from './panel_state';
 import { ThreadListPanel } from './ThreadListPanel';
 import { ThreadPanel } from './ThreadPanel';
+import { RoomChat } from './RoomChat';
 
 const RESIZABLE_FROM_PX = 769;
 
@@ -52,7 +53,7 @@ export function SidePanel({ roomId }: { roomId: string }) {
   const details = useRoomDetails(roomId);
   const [membersOpenedFor, setMembersOpenedFor] = useState<string | null>(null);
   if (panel.kind === 'members' && membersOpenedFor !== roomId) setMembersOpenedFor(roomId);
-  if (panel.kind === 'none' || panel.kind === 'spaceMembers' || panel.kind === 'roomChat') return null;
+  if (panel.kind === 'none' || panel.kind === 'spaceMembers') return null;
 
   const wide = window.innerWidth >= RESIZABLE_FROM_PX;
   const close = () => setPanel({ kind: 'none' });
@@ -61,6 +62,21 @@ export function SidePanel({ roomId }: { roomId: string }) {
       <IconX size={16} aria-hidden="true" />
     </IconButton>
   );
+
+  if (panel.kind === 'roomChat') {
+    return (
+      <aside className="hv-side-panel" style={{ width }} aria-label={t('voiceRoom.chat')} data-testid="room-chat-panel">
+        {wide && <ResizeHandle width={width} onWidth={setWidth} />}
+        <header className="hv-side-panel-header">
+          <h2 className="hv-side-panel-title">{details?.name ?? roomId}</h2>
+          <IconButton label={t('common.close')} size="sm" onClick={() => setPanel(panel.under)}>
+            <IconX size={16} aria-hidden="true" />
+          </IconButton>
+        </header>
+        <RoomChat roomId={panel.roomId} />
+      </aside>
+    );
+  }
 
   if (panel.kind === 'members') {
     return (
