@@ -206,20 +206,39 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
     await popup.waitFor({ state: 'detached' });
   });
 
-  test('the header opens the pinned messages and the thread list', async (t) => {
+  test('the header opens the pinned messages, and a thread is listed, opened and answered', async (t) => {
     await pageA.getByRole('button', { name: 'Pinned Messages' }).click();
     await pageA.getByTestId('pinned-popover').getByText('No pinned messages in this room.').waitFor();
     await pageA.keyboard.press('Escape');
+
+    const [root] = await messagesBy(tokenA, roomId, b.userId);
+    await request(tokenB, 'PUT', `/rooms/${encodeURIComponent(roomId)}/send/m.room.message/thread-${Date.now()}`, {
+      msgtype: 'm.text',
+      body: 'which dinner?',
+      'm.relates_to': { rel_type: 'm.thread', event_id: root.event_id, is_falling_back: true, 'm.in_reply_to': { event_id: root.event_id } },
+    });
     await pageA.getByRole('button', { name: 'Threads' }).click();
     const list = pageA.getByTestId('thread-list');
     await list.waitFor();
     await until(async () => assert.doesNotMatch(await list.innerText(), /Loading/));
-    await screenshot(pageA, 'composer-threads-en');
-    if (consoleA.some((line) => line.includes('failed to fetch thread list') || line.includes('not implemented'))) {
+    if (consoleA.some((line) => line.includes('failed to fetch thread list'))) {
+      await screenshot(pageA, 'composer-threads-en');
       t.skip('the core does not list threads yet');
       return;
     }
-    assert.match(await list.innerText(), /No threads yet/);
+    const threadRow = list.getByTestId('thread-row').first();
+    await threadRow.waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await screenshot(pageA, 'composer-threads-en');
+    await threadRow.click();
+    await pageA.getByTestId('thread-panel').waitFor();
+    await pageA.getByTestId('thread-composer-input').click();
+    await pageA.keyboard.type('the one at eight');
+    await pageA.keyboard.press('Enter');
+    const reply = await newestMessage(tokenB, roomId, a.userId, (event) => assert.equal(event.content.body, 'the one at eight'));
+    assert.equal(reply.content['m.relates_to']?.rel_type, 'm.thread');
+    assert.equal(reply.content['m.relates_to']?.event_id, root.event_id);
+    await screenshot(pageA, 'composer-thread-panel-en');
+    await pageA.getByRole('button', { name: 'Members' }).click();
   });
 
   test('the room in English and German', async () => {

@@ -6,6 +6,7 @@ import { useParams } from 'react-router';
 
 import { Composer, type ComposerHandle } from '../composer/Composer';
 import { useRoomSummary } from '../hooks/core_queries';
+import { useRoomDetails } from '../hooks/live_values';
 import { RoomHeader } from '../room_header/RoomHeader';
 import { sidePanelAtom } from '../room_panels/panel_state';
 import { SidePanel } from '../room_panels/SidePanel';
@@ -17,6 +18,8 @@ import '../room_panels/room_panels.css';
 export function RoomPane() {
   const roomId = useParams().roomId ?? '';
   const room = useRoomSummary(roomId);
+  // One watch of the room's details serves the header and the side panel.
+  const details = useRoomDetails(roomId);
   const [focus, setFocus] = useState<TimelineFocus>({ kind: 'live' });
   const [replyTo, setReplyTo] = useState<string | null>(null);
   const composer = useRef<ComposerHandle>(null);
@@ -35,7 +38,7 @@ export function RoomPane() {
   if (room?.isInvite) return <section className="hv-room-pane" />;
   return (
     <section className="hv-room-pane" data-room-id={roomId}>
-      <RoomHeader roomId={roomId} voice={!!room?.isVoice} onJump={(eventId) => setFocus({ kind: 'event', eventId })} />
+      <RoomHeader roomId={roomId} details={details} voice={!!room?.isVoice} onJump={(eventId) => setFocus({ kind: 'event', eventId })} />
       <div className="hv-room-pane-main">
         {room?.isVoice ? (
           <VoiceRoomStage roomId={roomId} />
@@ -47,7 +50,7 @@ export function RoomPane() {
             <Composer roomId={roomId} replyToEventId={replyTo} onClearReply={() => setReplyTo(null)} handle={composer} />
           </div>
         )}
-        <SidePanel roomId={roomId} />
+        <SidePanel roomId={roomId} details={details} />
       </div>
       <UserProfilePopup />
     </section>

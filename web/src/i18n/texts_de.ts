@@ -174,7 +174,6 @@ export const de: TextTable = {
     leaveSpaceConfirm: '„{{name}}“ verlassen? Die Räume im Space sind davon nicht betroffen.',
     leaveFailed: 'Verlassen fehlgeschlagen: {{error}}',
     linkCopied: 'Link kopiert',
-    conversationLater: 'Der Verlauf dieses Raums erscheint hier in einer kommenden Version.',
     notifications: {
       title: 'Benachrichtigungen',
       default: 'Standard',

@@ -172,7 +172,6 @@ export const en = {
     leaveSpaceConfirm: 'Leave "{{name}}"? Rooms inside the space will not be affected.',
     leaveFailed: 'Failed to leave: {{error}}',
     linkCopied: 'Link copied',
-    conversationLater: 'This room’s conversation will show here in a coming version.',
     notifications: {
       title: 'Notifications',
       default: 'Default',

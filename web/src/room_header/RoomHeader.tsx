@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useRoomSummary } from '../hooks/core_queries';
-import { useRoomDetails } from '../hooks/live_values';
+import type { RoomDetails } from '../hooks/live_values';
 import { Avatar } from '../kit/Avatar';
 import { IconButton } from '../kit/IconButton';
 import { IconMessageDots, IconPhone, IconPin, IconUsers } from '../kit/icons';
@@ -18,10 +18,19 @@ import { PinnedMessagesPopover } from '../room_panels/PinnedMessagesPopover';
 import { useUnseenThreads } from '../room_panels/use_threads';
 import './room_header.css';
 
-export function RoomHeader({ roomId, voice, onJump }: { roomId: string; voice: boolean; onJump(eventId: string): void }) {
+export function RoomHeader({
+  roomId,
+  details,
+  voice,
+  onJump,
+}: {
+  roomId: string;
+  details: RoomDetails | undefined;
+  voice: boolean;
+  onJump(eventId: string): void;
+}) {
   const { t } = useTranslation();
   const room = useRoomSummary(roomId);
-  const details = useRoomDetails(roomId);
   const [panel, setPanel] = useAtom(sidePanelAtom);
   const [topicOpen, setTopicOpen] = useState(false);
   const [pinnedOpen, setPinnedOpen] = useState(false);
@@ -103,7 +112,7 @@ export function RoomHeader({ roomId, voice, onJump }: { roomId: string; voice: b
           <IconUsers size={18} aria-hidden="true" />
         </IconButton>
       </span>
-      <PinnedMessagesPopover roomId={roomId} anchor={pinnedButton.current} open={pinnedOpen} onClose={() => setPinnedOpen(false)} onJump={onJump} />
+      <PinnedMessagesPopover roomId={roomId} details={details} anchor={pinnedButton.current} open={pinnedOpen} onClose={() => setPinnedOpen(false)} onJump={onJump} />
     </header>
   );
 }

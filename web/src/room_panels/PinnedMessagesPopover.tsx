@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 
 import { errorText, useToast } from '../feedback';
 import { useMember } from '../hooks/core_queries';
-import { useRoomDetails } from '../hooks/live_values';
+import type { RoomDetails } from '../hooks/live_values';
 import { useClient } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
@@ -75,10 +75,18 @@ function PinnedItem({ roomId, entry, mayUnpin, onJump, onUnpin }: { roomId: stri
   );
 }
 
-export function PinnedMessagesPopover({ roomId, anchor, open, onClose, onJump }: { roomId: string; anchor: Element | null; open: boolean; onClose(): void; onJump(eventId: string): void }) {
+export interface PinnedMessagesPopoverProps {
+  roomId: string;
+  details: RoomDetails | undefined;
+  anchor: Element | null;
+  open: boolean;
+  onClose(): void;
+  onJump(eventId: string): void;
+}
+
+export function PinnedMessagesPopover({ roomId, details, anchor, open, onClose, onJump }: PinnedMessagesPopoverProps) {
   const { t } = useTranslation();
   const toast = useToast();
-  const details = useRoomDetails(roomId);
   const timeline = usePinnedTimeline(roomId, open);
   const entries = useTimelineEntries(timeline);
   const byId = new Map(entries.filter((entry) => entry.eventId).map((entry) => [entry.eventId!, entry]));

@@ -5,7 +5,7 @@ import { useRef, useState, type PointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useOwnUserId } from '../hooks/use_client';
-import { useRoomDetails } from '../hooks/live_values';
+import type { RoomDetails } from '../hooks/live_values';
 import { IconButton } from '../kit/IconButton';
 import { IconArrowLeft, IconArrowsMaximize, IconArrowsMinimize, IconUserPlus, IconX } from '../kit/icons';
 import { classNames } from '../kit/class_names';
@@ -45,12 +45,11 @@ function ResizeHandle({ width, onWidth }: { width: number; onWidth(width: number
   );
 }
 
-export function SidePanel({ roomId }: { roomId: string }) {
+export function SidePanel({ roomId, details }: { roomId: string; details: RoomDetails | undefined }) {
   const { t } = useTranslation();
   const [panel, setPanel] = useAtom(sidePanelAtom);
   const [width, setWidth] = usePanelWidth();
   const [expanded, setExpanded] = useState(false);
-  const details = useRoomDetails(roomId);
   const [membersOpenedFor, setMembersOpenedFor] = useState<string | null>(null);
   if (panel.kind === 'members' && membersOpenedFor !== roomId) setMembersOpenedFor(roomId);
   if (panel.kind === 'none' || panel.kind === 'spaceMembers') return null;
