@@ -52,8 +52,11 @@ async function typeAndSend(page, text) {
   await page.keyboard.press('Enter');
 }
 
-async function composerText(page) {
-  return (await input(page).innerText()).replace(/\uFEFF/g, '').trim();
+/** The typed text of the field, without its placeholder. */
+function composerText(page) {
+  return input(page).evaluate((field) =>
+    [...field.querySelectorAll('[data-slate-string]')].map((leaf) => leaf.textContent).join('').trim(),
+  );
 }
 
 describe('composer journey on the dev host', { timeout: 600_000 }, () => {
@@ -193,7 +196,7 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
       const headers = await list.locator('.hv-members-header').allInnerTexts();
       assert.deepEqual(
         headers.map((text) => text.replace(/\s+/g, ' ').trim().toLowerCase()),
-        ['admin 1', 'member 1'],
+        ['founder 1', 'member 1'],
       );
     });
     await list.locator(`[data-user-id="${b.userId}"]`).click();

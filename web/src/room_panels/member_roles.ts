@@ -16,8 +16,10 @@ export function levelOf(member: Pick<Member, 'powerLevel'>): number {
   return typeof member.powerLevel === 'number' ? member.powerLevel : Number.POSITIVE_INFINITY;
 }
 
+/** A member without a level stands above every level: only a new room's creators do. */
 export function roleKeyOf(member: Pick<Member, 'userId' | 'powerLevel'>, founders: ReadonlySet<string>): RoleKey {
-  return founders.has(member.userId) ? 'founder' : levelOf(member);
+  const level = levelOf(member);
+  return founders.has(member.userId) || level === Number.POSITIVE_INFINITY ? 'founder' : level;
 }
 
 function rank(key: RoleKey): number {

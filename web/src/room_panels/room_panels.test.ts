@@ -32,6 +32,9 @@ describe('members by role', () => {
     const rows = memberRows(members, foundersOf(settings)).map((row) => (row.kind === 'header' ? `[${row.role}:${row.count}]` : row.member.displayName));
     expect(rows).toEqual(['[founder:1]', 'Cat', '[75:1]', 'Mo', '[0:2]', 'Amy', 'Zed']);
     expect(foundersOf({ roomVersion: '11', creators: ['@c:s'] }).size).toBe(0);
+    // The core leaves out the level of a member who stands above all levels.
+    const unlimited = memberRows([{ userId: '@c:s', displayName: 'Cat', powerLevel: undefined as unknown as number, isInvite: false }], new Set());
+    expect(unlimited[0]).toEqual({ kind: 'header', role: 'founder', count: 1 });
   });
 
   it('lets a moderator act on members but not on other moderators', () => {
