@@ -40,20 +40,37 @@ describe('writing in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE 
     await browser.$(INPUT).waitForExist({ timeout: SIGN_IN_TIMEOUT_MS });
 
     await browser.$(INPUT).click();
-    await browser.execute((selector) => {
-      document.querySelector(selector).focus();
-      document.execCommand('insertText', false, 'evening **all**');
+    // A caret inside the field's empty line, as a click leaves it, then the text as an input
+    // method inserts it.
+    await browser.executeAsync((selector, done) => {
+      const field = document.querySelector(selector);
+      field.focus();
+      const leaf = field.querySelector('[data-slate-zero-width], [data-slate-string]');
+      const range = document.createRange();
+      range.setStart(leaf.firstChild ?? leaf, 0);
+      range.collapse(true);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      requestAnimationFrame(() => requestAnimationFrame(() => done()));
     }, INPUT);
-    await browser.waitUntil(
-      () => browser.execute((selector) => document.querySelector(selector).textContent.includes('evening'), INPUT),
-      { timeout: 10_000, timeoutMsg: 'the typed text did not reach the editor' },
-    );
+    await browser.execute(() => document.execCommand('insertText', false, 'evening **all**'));
+    // The field's text without its placeholder.
+    const typed = () =>
+      browser.execute(
+        (selector) =>
+          [...document.querySelectorAll(`${selector} [data-slate-string]`)].map((leaf) => leaf.textContent).join(''),
+        INPUT,
+      );
+    await browser
+      .waitUntil(async () => (await typed()).includes('evening **all**'), { timeout: 10_000 })
+      .catch(async () => assert.fail(`the typed text did not reach the editor; it holds "${await typed()}"`));
     await browser.keys('Enter');
 
-    await browser.waitUntil(
-      () => browser.execute((selector) => document.querySelector(selector).textContent.replace(/\uFEFF/g, '').trim() === '', INPUT),
-      { timeout: 10_000, timeoutMsg: 'the field did not empty after the send' },
-    );
+    await browser.waitUntil(async () => (await typed()) === '', {
+      timeout: 10_000,
+      timeoutMsg: 'the field did not empty after the send',
+    });
     let sent;
     await browser.waitUntil(
       async () => {
