@@ -46,6 +46,48 @@ function useThreadTimeline(roomId: string, rootId: string) {
   return state.rootId === rootId ? state : { rootId, timeline: null, loading: true };
 }
 
+interface EventSource {
+  original: { sender?: string; origin_server_ts?: number; type?: string; content?: { body?: unknown } };
+  decrypted: { sender?: string; content?: { body?: unknown } } | null;
+}
+
+/** A root that is not in the loaded history, as the server gives it. */
+export function rootFromSource(rootId: string, source: EventSource): EventEntry {
+  const event = source.decrypted ?? source.original;
+  const undecryptable = source.original.type === 'm.room.encrypted' && !source.decrypted;
+  const body = typeof event.content?.body === 'string' ? event.content.body : '';
+  return {
+    kind: 'event',
+    id: rootId,
+    itemKey: rootId,
+    eventId: rootId,
+    sender: event.sender ?? source.original.sender ?? '',
+    timestamp: source.original.origin_server_ts ?? 0,
+    isOwn: false,
+    isEditable: false,
+    content: undecryptable ? { type: 'unableToDecrypt' } : { type: 'text', body },
+  };
+}
+
+/** The root once loading has finished without it: fetched from the server once. */
+function useFetchedRoot(roomId: string, rootId: string, wanted: boolean): EventEntry | null {
+  const client = useClient();
+  const [fetched, setFetched] = useState<EventEntry | null>(null);
+  useEffect(() => {
+    if (!wanted) return;
+    let live = true;
+    client.eventSource<EventSource>(roomId, rootId).then(
+      (source) => live && setFetched(rootFromSource(rootId, source)),
+      // Without the root the replies still show.
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [client, roomId, rootId, wanted]);
+  return fetched;
+}
+
 function RootMessage({ roomId, root }: { roomId: string; root: EventEntry }) {
   const { t } = useTranslation();
   const member = useMember(roomId, root.sender);
@@ -75,7 +117,9 @@ export function ThreadPanel({ roomId, rootId }: { roomId: string; rootId: string
   const [, markSeen] = useThreadLastSeen();
   const [replyTo, setReplyTo] = useState<string | null>(null);
   const composer = useRef<ComposerHandle>(null);
-  const root = entries.find((entry) => entry.eventId === rootId);
+  const loadedRoot = entries.find((entry) => entry.eventId === rootId);
+  const fetchedRoot = useFetchedRoot(roomId, rootId, !loading && !loadedRoot);
+  const root = loadedRoot ?? fetchedRoot;
   const replies = entries.filter((entry) => entry.eventId !== rootId);
   const last = replies[replies.length - 1];
 

@@ -90,3 +90,16 @@ describe('threads and the side panel', () => {
     expect(togglePanel({ kind: 'members' }, { kind: 'threads', view: { type: 'list' } }).kind).toBe('threads');
   });
 });
+
+describe('a thread root fetched from the server', () => {
+  it('reads the decrypted event when there is one, and marks an undecryptable one', async () => {
+    const { rootFromSource } = await import('./ThreadPanel');
+    const original = { sender: '@b:s', origin_server_ts: 42, type: 'm.room.encrypted', content: {} };
+    expect(rootFromSource('$r', { original, decrypted: { sender: '@b:s', content: { body: 'secret' } } })).toMatchObject({
+      sender: '@b:s',
+      timestamp: 42,
+      content: { type: 'text', body: 'secret' },
+    });
+    expect(rootFromSource('$r', { original, decrypted: null }).content).toEqual({ type: 'unableToDecrypt' });
+  });
+});
