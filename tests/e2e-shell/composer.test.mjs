@@ -2,7 +2,7 @@
 // run's throwaway homeserver: the text goes into the composer the way an input method puts it
 // there (an insertText edit in the focused field, which the editor sees as `beforeinput`), the
 // driver presses Enter, the field empties and the other member reads the message from the
-// server with its Markdown as HTML.
+// server with its Markdown as HTML. The account signs out at the end.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -83,5 +83,12 @@ describe('writing in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE 
     assert.equal(sent.content.body, 'evening **all**');
     assert.equal(sent.content.formatted_body, 'evening <strong>all</strong>');
     await saveScreenshot(browser, 'e2e-shell-composer.png');
+
+    // Signing out removes the account's store, so later journeys start from an empty data folder.
+    await browser.$('.hv-user-panel-settings').click();
+    await browser.$('[role="menuitem"]').click();
+    await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', {
+      timeout: SIGN_IN_TIMEOUT_MS,
+    });
   });
 });
