@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { emojiCandidates, findTrigger, mentionCandidates, countEmojiUse } from './autocomplete';
+import { loadEmojis } from './emoji_data';
 import { commandCandidates, parseSlashCommand, parseSpoiler, resolveUserArgument, spoilerHtml, splitUserAndReason } from './slash_commands';
 
 describe('recognising a slash command', () => {
@@ -62,6 +63,14 @@ describe('autocomplete', () => {
     ];
     expect(emojiCandidates(data, 'smile', {}).map((e) => e.unicode)).toEqual(['C', 'B', 'A', 'D']);
     expect(emojiCandidates(data, 'smi', { E: 5 }).map((e) => e.unicode)).toEqual(['E', 'C', 'B', 'A', 'D']);
+  });
+
+  it('completes shortcodes from the emoji data set', async () => {
+    const emojis = await loadEmojis();
+    const first = (query: string) => emojiCandidates(emojis, query, {})[0].unicode.replace(/\uFE0F/g, '');
+    expect(first('thumbsup')).toBe('👍');
+    expect(first('tada')).toBe('🎉');
+    expect(emojiCandidates(emojis, 'smi', {})).toHaveLength(20);
   });
 
   it('offers room mentions first in group rooms, then joined members', () => {
