@@ -147,8 +147,10 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   };
 
   const onChange = (document: ComposerDocument, contentChanged: boolean) => {
-    setEmpty(isDocumentEmpty(document));
-    if (contentChanged) typing.changed();
+    const nowEmpty = isDocumentEmpty(document);
+    setEmpty(nowEmpty);
+    // Emptying the field (a send clears it) is no typing.
+    if (contentChanged && !nowEmpty) typing.changed();
   };
 
   const onEmojiUsed = (emoji: string) => {
