@@ -55,7 +55,10 @@ async function typeAndSend(page, text) {
 /** The typed text of the field, without its placeholder. */
 function composerText(page) {
   return input(page).evaluate((field) =>
-    [...field.querySelectorAll('[data-slate-string]')].map((leaf) => leaf.textContent).join('').trim(),
+    [...field.querySelectorAll('[data-slate-string]')]
+      .map((leaf) => leaf.textContent)
+      .join('')
+      .trim(),
   );
 }
 
@@ -107,7 +110,9 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
 
   test('Markdown is sent as HTML, and the field is empty after the send', async () => {
     await typeAndSend(pageA, 'hello **world** and `code`');
-    const sent = await newestMessage(tokenB, roomId, a.userId, (event) => assert.equal(event.content.body, 'hello **world** and `code`'));
+    const sent = await newestMessage(tokenB, roomId, a.userId, (event) =>
+      assert.equal(event.content.body, 'hello **world** and `code`'),
+    );
     assert.equal(sent.content.format, 'org.matrix.custom.html');
     assert.equal(sent.content.formatted_body, 'hello <strong>world</strong> and <code>code</code>');
     assert.deepEqual(sent.content['m.mentions'], {});
@@ -127,7 +132,9 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
     await pageA.keyboard.press('Control+A');
     await pageA.keyboard.type('hello *there*');
     await pageA.keyboard.press('Enter');
-    const edit = await newestMessage(tokenB, roomId, a.userId, (event) => assert.equal(event.content['m.relates_to']?.rel_type, 'm.replace'));
+    const edit = await newestMessage(tokenB, roomId, a.userId, (event) =>
+      assert.equal(event.content['m.relates_to']?.rel_type, 'm.replace'),
+    );
     assert.equal(edit.content['m.relates_to'].event_id, original.event_id);
     assert.equal(edit.content.body, '* hello *there*');
     assert.equal(edit.content['m.new_content'].body, 'hello *there*');
@@ -144,7 +151,9 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
     await pageA.keyboard.press('Enter');
     await pageA.keyboard.type('dinner is ready');
     await pageA.keyboard.press('Enter');
-    const sent = await newestMessage(tokenB, roomId, a.userId, (event) => assert.match(event.content.body, /dinner is ready$/));
+    const sent = await newestMessage(tokenB, roomId, a.userId, (event) =>
+      assert.match(event.content.body, /dinner is ready$/),
+    );
     assert.deepEqual(sent.content['m.mentions'], { user_ids: [b.userId] });
     assert.ok(sent.content.formatted_body.includes(`href="https://matrix.to/#/${encodeURIComponent(b.userId)}"`));
   });
@@ -156,7 +165,9 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
       assert.equal(event.content.body, 'waves');
     });
     await typeAndSend(pageA, '/spoiler "movie" the butler did it');
-    const spoiler = await newestMessage(tokenB, roomId, a.userId, (event) => assert.equal(event.content.body, 'the butler did it'));
+    const spoiler = await newestMessage(tokenB, roomId, a.userId, (event) =>
+      assert.equal(event.content.body, 'the butler did it'),
+    );
     assert.equal(spoiler.content.formatted_body, '<span data-mx-spoiler="movie">the butler did it</span>');
   });
 
@@ -218,7 +229,12 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
     await request(tokenB, 'PUT', `/rooms/${encodeURIComponent(roomId)}/send/m.room.message/thread-${Date.now()}`, {
       msgtype: 'm.text',
       body: 'which dinner?',
-      'm.relates_to': { rel_type: 'm.thread', event_id: root.event_id, is_falling_back: true, 'm.in_reply_to': { event_id: root.event_id } },
+      'm.relates_to': {
+        rel_type: 'm.thread',
+        event_id: root.event_id,
+        is_falling_back: true,
+        'm.in_reply_to': { event_id: root.event_id },
+      },
     });
     await pageA.getByRole('button', { name: 'Threads' }).click();
     const list = pageA.getByTestId('thread-list');
@@ -237,7 +253,9 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
     await pageA.getByTestId('thread-composer-input').click();
     await pageA.keyboard.type('the one at eight');
     await pageA.keyboard.press('Enter');
-    const reply = await newestMessage(tokenB, roomId, a.userId, (event) => assert.equal(event.content.body, 'the one at eight'));
+    const reply = await newestMessage(tokenB, roomId, a.userId, (event) =>
+      assert.equal(event.content.body, 'the one at eight'),
+    );
     assert.equal(reply.content['m.relates_to']?.rel_type, 'm.thread');
     assert.equal(reply.content['m.relates_to']?.event_id, root.event_id);
     await screenshot(pageA, 'composer-thread-panel-en');

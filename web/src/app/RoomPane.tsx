@@ -38,7 +38,12 @@ export function RoomPane() {
   if (room?.isInvite) return <section className="hv-room-pane" />;
   return (
     <section className="hv-room-pane" data-room-id={roomId}>
-      <RoomHeader roomId={roomId} details={details} voice={!!room?.isVoice} onJump={(eventId) => setFocus({ kind: 'event', eventId })} />
+      <RoomHeader
+        roomId={roomId}
+        details={details}
+        voice={!!room?.isVoice}
+        onJump={(eventId) => setFocus({ kind: 'event', eventId })}
+      />
       <div className="hv-room-pane-main">
         {room?.isVoice ? (
           <VoiceRoomStage roomId={roomId} />
@@ -47,7 +52,12 @@ export function RoomPane() {
             <div className="hv-room-pane-timeline">
               <TimelineView roomId={roomId} focus={focus} actions={actions} />
             </div>
-            <Composer roomId={roomId} replyToEventId={replyTo} onClearReply={() => setReplyTo(null)} handle={composer} />
+            <Composer
+              roomId={roomId}
+              replyToEventId={replyTo}
+              onClearReply={() => setReplyTo(null)}
+              handle={composer}
+            />
           </div>
         )}
         <SidePanel roomId={roomId} details={details} />

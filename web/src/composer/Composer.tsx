@@ -64,7 +64,11 @@ function useComposerTimeline(roomId: string, threadId: string | null): RoomTimel
   return opened?.key === key ? opened.timeline : null;
 }
 
-function replyTargetOf(entry: EventEntry | undefined, eventId: string | null, undecryptable: string): ReplyTarget | null {
+function replyTargetOf(
+  entry: EventEntry | undefined,
+  eventId: string | null,
+  undecryptable: string,
+): ReplyTarget | null {
   if (!eventId) return null;
   if (!entry) return { eventId, sender: '', senderName: '', text: '' };
   const text = entry.content.type === 'unableToDecrypt' ? undecryptable : (entry.content.body ?? '');
@@ -181,7 +185,11 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
         <IconButton label={t('composer.attach')} size="sm" disabled>
           <IconPaperclip size={18} aria-hidden="true" />
         </IconButton>
-        <Suspense fallback={<div className="hv-composer-input hv-composer-input-loading">{t('composer.placeholder', { name })}</div>}>
+        <Suspense
+          fallback={
+            <div className="hv-composer-input hv-composer-input-loading">{t('composer.placeholder', { name })}</div>
+          }
+        >
           <ComposerEditor
             handle={editorRef}
             label={threadId ? t('composer.threadLabel') : t('composer.label', { name })}
@@ -206,7 +214,13 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
         <IconButton label={t('composer.emoji')} size="sm" disabled>
           <IconMoodSmile size={18} aria-hidden="true" />
         </IconButton>
-        <IconButton label={t('composer.send')} size="sm" disabled={empty} onClick={() => void send()} data-testid="composer-send">
+        <IconButton
+          label={t('composer.send')}
+          size="sm"
+          disabled={empty}
+          onClick={() => void send()}
+          data-testid="composer-send"
+        >
           <IconSend size={18} aria-hidden="true" />
         </IconButton>
       </div>

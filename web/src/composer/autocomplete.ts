@@ -63,9 +63,7 @@ export interface MentionMember {
   isInvite?: boolean;
 }
 
-export type MentionCandidate =
-  | { kind: 'room'; label: RoomMentionLabel }
-  | { kind: 'user'; member: MentionMember };
+export type MentionCandidate = { kind: 'room'; label: RoomMentionLabel } | { kind: 'user'; member: MentionMember };
 
 /** Room mentions first (in a group room), then joined members whose name or id holds the query. */
 export function mentionCandidates(

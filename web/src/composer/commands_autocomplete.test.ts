@@ -2,7 +2,14 @@ import { describe, expect, it } from 'vitest';
 
 import { emojiCandidates, findTrigger, mentionCandidates, countEmojiUse } from './autocomplete';
 import { loadEmojis } from './emoji_data';
-import { commandCandidates, parseSlashCommand, parseSpoiler, resolveUserArgument, spoilerHtml, splitUserAndReason } from './slash_commands';
+import {
+  commandCandidates,
+  parseSlashCommand,
+  parseSpoiler,
+  resolveUserArgument,
+  spoilerHtml,
+  splitUserAndReason,
+} from './slash_commands';
 
 describe('recognising a slash command', () => {
   const cases: [string, string | null, string][] = [
@@ -12,7 +19,7 @@ describe('recognising a slash command', () => {
     ['/cw "plot" it ends', 'spoiler', '"plot" it ends'],
     ['/shrug hi', null, ''],
     ['/me\nline two', 'me', 'line two'],
-    ['/me\'s thing', null, ''],
+    ["/me's thing", null, ''],
     ['not /me', null, ''],
   ];
   it.each(cases)('%s', (text, name, args) => {
@@ -53,7 +60,12 @@ describe('autocomplete', () => {
   });
 
   it('ranks emoji by exact shortcode, prefix, length, then use', () => {
-    const emoji = (unicode: string, shortcodes: string[], tags: string[] = []) => ({ unicode, label: unicode, shortcodes, tags });
+    const emoji = (unicode: string, shortcodes: string[], tags: string[] = []) => ({
+      unicode,
+      label: unicode,
+      shortcodes,
+      tags,
+    });
     const data = [
       emoji('A', ['smile_cat']),
       emoji('B', ['smiley']),

@@ -54,14 +54,21 @@ describe('sending from the composer', () => {
     const composer = setup(async () => null, { eventId: '$q', sender: '@ben:s', senderName: 'Ben', text: 'hi' });
     composer.type('**yes**');
     await composer.send();
-    expect(composer.timeline.sendMessage).toHaveBeenCalledWith('text', '**yes**', '<strong>yes</strong>', '$q', { userIds: ['@ben:s'] });
+    expect(composer.timeline.sendMessage).toHaveBeenCalledWith('text', '**yes**', '<strong>yes</strong>', '$q', {
+      userIds: ['@ben:s'],
+    });
     expect(composer.document()).toEqual(emptyDocument());
     expect(composer.onClearReply).toHaveBeenCalled();
   });
 
   it('puts a refused message back, ahead of anything typed since, and keeps the reply', async () => {
     let refuse!: (error: Error) => void;
-    const composer = setup(() => new Promise((_, reject) => (refuse = reject)), { eventId: '$q', sender: '@ben:s', senderName: 'Ben', text: 'hi' });
+    const composer = setup(() => new Promise((_, reject) => (refuse = reject)), {
+      eventId: '$q',
+      sender: '@ben:s',
+      senderName: 'Ben',
+      text: 'hi',
+    });
     composer.type('first');
     const sending = composer.startSend();
     await vi.waitFor(() => expect(composer.timeline.sendMessage).toHaveBeenCalled());

@@ -28,12 +28,13 @@ describe('serialising a document', () => {
       name: 'escaping and bare links',
       doc: [p({ text: 'a <b> & "c" see https://example.org/x?a=1&b=2) ok' })],
       markdown: 'a <b> & "c" see https://example.org/x?a=1&b=2) ok',
-      html:
-        'a &lt;b&gt; &amp; &quot;c&quot; see <a href="https://example.org/x?a=1&amp;b=2">https://example.org/x?a=1&amp;b=2</a>) ok',
+      html: 'a &lt;b&gt; &amp; &quot;c&quot; see <a href="https://example.org/x?a=1&amp;b=2">https://example.org/x?a=1&amp;b=2</a>) ok',
     },
     {
       name: 'a link element',
-      doc: [p({ text: 'see ' }, { type: 'link', url: 'https://a.example/"q', children: [{ text: 'here' }] }, { text: '' })],
+      doc: [
+        p({ text: 'see ' }, { type: 'link', url: 'https://a.example/"q', children: [{ text: 'here' }] }, { text: '' }),
+      ],
       markdown: 'see [here](https://a.example/"q)',
       html: 'see <a href="https://a.example/&quot;q">here</a>',
     },
@@ -69,7 +70,13 @@ describe('serialising a document', () => {
     },
     {
       name: 'a custom emoji',
-      doc: [p({ text: '' }, { type: 'emoticon', shortcode: 'blob', mxcUrl: 'mxc://s/id', children: [{ text: '' }] }, { text: '' })],
+      doc: [
+        p(
+          { text: '' },
+          { type: 'emoticon', shortcode: 'blob', mxcUrl: 'mxc://s/id', children: [{ text: '' }] },
+          { text: '' },
+        ),
+      ],
       markdown: ':blob:',
       html: '<img data-mx-emoticon src="mxc://s/id" alt=":blob:" title="blob" height="32">',
     },
@@ -82,9 +89,21 @@ describe('serialising a document', () => {
 
 describe('Markdown shortcuts before sending', () => {
   const cases: { name: string; text: string; html: string }[] = [
-    { name: 'bold, italic, both', text: '***a*** **b** *c*', html: '<em><strong>a</strong></em> <strong>b</strong> <em>c</em>' },
-    { name: 'underscores only outside words', text: 'snake_case_name and __bold__ _it_', html: 'snake_case_name and <strong>bold</strong> <em>it</em>' },
-    { name: 'strikethrough, code, link', text: '~~x~~ `y` [z](https://z.example)', html: '<del>x</del> <code>y</code> <a href="https://z.example">z</a>' },
+    {
+      name: 'bold, italic, both',
+      text: '***a*** **b** *c*',
+      html: '<em><strong>a</strong></em> <strong>b</strong> <em>c</em>',
+    },
+    {
+      name: 'underscores only outside words',
+      text: 'snake_case_name and __bold__ _it_',
+      html: 'snake_case_name and <strong>bold</strong> <em>it</em>',
+    },
+    {
+      name: 'strikethrough, code, link',
+      text: '~~x~~ `y` [z](https://z.example)',
+      html: '<del>x</del> <code>y</code> <a href="https://z.example">z</a>',
+    },
     { name: 'marked text may not start with white space', text: '** not bold**', html: '** not bold**' },
   ];
   it.each(cases)('$name', ({ text, html }) => {
@@ -99,7 +118,10 @@ describe('Markdown shortcuts before sending', () => {
       p({ text: '> **raw**' }),
       p({ text: '```' }),
     ]);
-    expect(doc[0]).toEqual({ type: 'block-quote', children: [{ text: 'one', bold: true }, { text: '\n' }, { text: '' }] });
+    expect(doc[0]).toEqual({
+      type: 'block-quote',
+      children: [{ text: 'one', bold: true }, { text: '\n' }, { text: '' }],
+    });
     expect(serializeMarkdown(doc)).toBe('> **one**\n> \n```\n> **raw**\n```');
   });
 });
@@ -153,7 +175,9 @@ describe('parsing text into a document', () => {
   it('finds member and room mentions at word edges, longest first', () => {
     const doc = parseMarkdownToDocument('hi @Ben Smith and @room, not mail@Bea', members, true);
     expect(doc).toEqual([
-      p({ text: 'hi ' }, mention(BEN, 'Ben Smith'), { text: ' and ' }, roomMention('@room'), { text: ', not mail@Bea' }),
+      p({ text: 'hi ' }, mention(BEN, 'Ben Smith'), { text: ' and ' }, roomMention('@room'), {
+        text: ', not mail@Bea',
+      }),
     ]);
   });
 

@@ -84,7 +84,9 @@ export function roomMention(label: RoomMentionLabel): RoomMentionElement {
 
 /** The plain text of inline content: void elements count as nothing, links as their text. */
 export function inlineText(nodes: readonly InlineNode[]): string {
-  return nodes.map((node) => (isText(node) ? node.text : node.type === 'link' ? inlineText(node.children) : '')).join('');
+  return nodes
+    .map((node) => (isText(node) ? node.text : node.type === 'link' ? inlineText(node.children) : ''))
+    .join('');
 }
 
 /** Empty for sending: every block's text is blank and no void element is held. */

@@ -11,11 +11,28 @@ const OWN = '@ada:s';
 describe('the replacement event of an edit', () => {
   it('carries the new content in full and mentions only who is newly mentioned', () => {
     const built = buildMessageContent(
-      [{ type: 'paragraph', children: [{ text: '' }, mention('@ben:s', 'Ben'), { text: ' ' }, mention('@cy:s', 'Cy'), { text: ' ' }, roomMention('@room'), { text: '' }] }],
+      [
+        {
+          type: 'paragraph',
+          children: [
+            { text: '' },
+            mention('@ben:s', 'Ben'),
+            { text: ' ' },
+            mention('@cy:s', 'Cy'),
+            { text: ' ' },
+            roomMention('@room'),
+            { text: '' },
+          ],
+        },
+      ],
       OWN,
       false,
     );
-    const content = editEventContent({ msgtype: 'm.notice', mentionedUserIds: ['@ben:s'], roomMentioned: true }, '$orig', built);
+    const content = editEventContent(
+      { msgtype: 'm.notice', mentionedUserIds: ['@ben:s'], roomMentioned: true },
+      '$orig',
+      built,
+    );
     expect(content['m.relates_to']).toEqual({ rel_type: 'm.replace', event_id: '$orig' });
     expect(content.msgtype).toBe('m.notice');
     expect(content.body).toBe('* @Ben @Cy @room');
@@ -57,7 +74,9 @@ describe('waiting for a local echo to be sent', () => {
   });
 
   it('tells a failed send, an unknown echo and a wait that ran out apart', async () => {
-    expect(await waitForEventId('item-1', () => [echo({ sendError: 'refused' })], 1_000, 1)).toEqual({ failure: 'failed' });
+    expect(await waitForEventId('item-1', () => [echo({ sendError: 'refused' })], 1_000, 1)).toEqual({
+      failure: 'failed',
+    });
     expect(await waitForEventId('item-1', () => [], 1_000, 1)).toEqual({ failure: 'unknown' });
     expect(await waitForEventId('item-1', () => [echo({})], 20, 5)).toEqual({ failure: 'timeout' });
   });

@@ -33,7 +33,13 @@ export interface CommandContext {
 type Kind = 'text' | 'notice' | 'emote';
 
 /** Sends the argument as a message: Markdown when asked, mentions found among the members. */
-async function sendBuilt(context: CommandContext, kind: Kind, text: string, formatting: boolean, wrap?: (html: string) => string) {
+async function sendBuilt(
+  context: CommandContext,
+  kind: Kind,
+  text: string,
+  formatting: boolean,
+  wrap?: (html: string) => string,
+) {
   const parsed = parseMarkdownToDocument(text, context.members, formatting);
   const document = formatting ? applyMarkdownShortcuts(parsed) : parsed;
   const message = buildMessageContent(document, context.ownUserId, !!context.replyTo || !!wrap);

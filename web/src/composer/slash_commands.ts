@@ -57,7 +57,9 @@ export function parseSlashCommand(text: string): ParsedCommand | null {
 /** Commands whose name or an alias starts with the typed part. */
 export function commandCandidates(partial: string): CommandSpec[] {
   const wanted = partial.toLowerCase();
-  return COMMANDS.filter((spec) => spec.name.startsWith(wanted) || spec.aliases.some((alias) => alias.startsWith(wanted)));
+  return COMMANDS.filter(
+    (spec) => spec.name.startsWith(wanted) || spec.aliases.some((alias) => alias.startsWith(wanted)),
+  );
 }
 
 /** A leading double-quoted reason split off a spoiler's text. */

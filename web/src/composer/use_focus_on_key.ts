@@ -1,7 +1,8 @@
 /** A printable key typed while nothing else holds the keyboard goes into the main composer. */
 import { useEffect, useRef } from 'react';
 
-const TAKES_KEYS = 'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="listbox"]';
+const TAKES_KEYS =
+  'input, textarea, select, [contenteditable="true"], [role="dialog"], [role="menu"], [role="listbox"]';
 
 function somethingElseHasKeys(): boolean {
   const focused = document.activeElement;

@@ -16,7 +16,11 @@ import type { EventEntry } from './timeline_entries';
 import { waitForEventId } from './wait_for_event_id';
 
 /** The body of an `m.replace` event for the edit. */
-export function editEventContent(state: Pick<EditState, 'msgtype' | 'mentionedUserIds' | 'roomMentioned'>, targetId: string, built: MessageContent) {
+export function editEventContent(
+  state: Pick<EditState, 'msgtype' | 'mentionedUserIds' | 'roomMentioned'>,
+  targetId: string,
+  built: MessageContent,
+) {
   const newContent: Record<string, unknown> = { ...built.content, msgtype: state.msgtype };
   const mentions: Record<string, unknown> = {};
   const newUsers = built.mentionedUserIds.filter((userId) => !state.mentionedUserIds.includes(userId));
@@ -36,7 +40,12 @@ export function editEventContent(state: Pick<EditState, 'msgtype' | 'mentionedUs
   return content;
 }
 
-export function useMessageEdit(client: HalvorClient, ownUserId: string, markdown: boolean, entries: () => readonly EventEntry[]) {
+export function useMessageEdit(
+  client: HalvorClient,
+  ownUserId: string,
+  markdown: boolean,
+  entries: () => readonly EventEntry[],
+) {
   const { t } = useTranslation();
   const toast = useToast();
   const setEdit = useSetAtom(editStateAtom);

@@ -58,7 +58,11 @@ export function RoomHeader({
   return (
     <header className="hv-pane-header hv-room-header" data-testid="room-header">
       <span className="hv-room-pane-avatar">
-        <Avatar name={name} mxcUrl={room?.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room?.avatarUrl} size="fill" />
+        <Avatar
+          name={name}
+          mxcUrl={room?.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room?.avatarUrl}
+          size="fill"
+        />
       </span>
       <Tooltip content={roomId}>
         <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
@@ -76,7 +80,12 @@ export function RoomHeader({
           >
             {firstLine}
           </button>
-          <Popover anchor={topicButton.current} open={topicOpen} onClose={() => setTopicOpen(false)} className="hv-room-topic-panel">
+          <Popover
+            anchor={topicButton.current}
+            open={topicOpen}
+            onClose={() => setTopicOpen(false)}
+            className="hv-room-topic-panel"
+          >
             <p className="hv-room-topic-text">{topic}</p>
           </Popover>
         </>
@@ -88,7 +97,12 @@ export function RoomHeader({
           </IconButton>
         )}
         <span ref={pinnedButton}>
-          <IconButton label={t('pinned.title')} size="sm" active={pinnedOpen} onClick={() => setPinnedOpen(!pinnedOpen)}>
+          <IconButton
+            label={t('pinned.title')}
+            size="sm"
+            active={pinnedOpen}
+            onClick={() => setPinnedOpen(!pinnedOpen)}
+          >
             <IconPin size={18} aria-hidden="true" />
           </IconButton>
         </span>
@@ -112,7 +126,14 @@ export function RoomHeader({
           <IconUsers size={18} aria-hidden="true" />
         </IconButton>
       </span>
-      <PinnedMessagesPopover roomId={roomId} details={details} anchor={pinnedButton.current} open={pinnedOpen} onClose={() => setPinnedOpen(false)} onJump={onJump} />
+      <PinnedMessagesPopover
+        roomId={roomId}
+        details={details}
+        anchor={pinnedButton.current}
+        open={pinnedOpen}
+        onClose={() => setPinnedOpen(false)}
+        onJump={onJump}
+      />
     </header>
   );
 }

@@ -61,10 +61,23 @@ export function MembersList({ roomId }: { roomId: string }) {
       <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
         {virtualizer.getVirtualItems().map((item) => {
           const row = rows[item.index];
-          const style = { position: 'absolute' as const, top: 0, left: 0, right: 0, height: item.size, transform: `translateY(${item.start}px)` };
+          const style = {
+            position: 'absolute' as const,
+            top: 0,
+            left: 0,
+            right: 0,
+            height: item.size,
+            transform: `translateY(${item.start}px)`,
+          };
           if (row.kind === 'header') {
             return (
-              <div key={`h-${String(row.role)}`} className="hv-members-header" style={style} role="heading" aria-level={3}>
+              <div
+                key={`h-${String(row.role)}`}
+                className="hv-members-header"
+                style={style}
+                role="heading"
+                aria-level={3}
+              >
                 <span>{roleLabel(row.role, t)}</span>
                 <span className="hv-members-header-count">{row.count}</span>
               </div>

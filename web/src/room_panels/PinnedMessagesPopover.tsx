@@ -37,7 +37,19 @@ function usePinnedTimeline(roomId: string, open: boolean): RoomTimeline | null {
   return timeline;
 }
 
-function PinnedItem({ roomId, entry, mayUnpin, onJump, onUnpin }: { roomId: string; entry: EventEntry; mayUnpin: boolean; onJump(): void; onUnpin(): void }) {
+function PinnedItem({
+  roomId,
+  entry,
+  mayUnpin,
+  onJump,
+  onUnpin,
+}: {
+  roomId: string;
+  entry: EventEntry;
+  mayUnpin: boolean;
+  onJump(): void;
+  onUnpin(): void;
+}) {
   const { t, i18n } = useTranslation();
   const member = useMember(roomId, entry.sender);
   const name = member?.displayName || entry.senderName || entry.sender.slice(1).split(':')[0];
@@ -94,7 +106,14 @@ export function PinnedMessagesPopover({ roomId, details, anchor, open, onClose, 
   const unpin = (eventId: string) =>
     timeline?.unpin(eventId).catch((error: unknown) => toast.error(t('pinned.pinFailed', { error: errorText(error) })));
   return (
-    <Popover anchor={anchor} open={open} onClose={onClose} placement="bottom-end" className="hv-pinned-popover" maxHeight={480}>
+    <Popover
+      anchor={anchor}
+      open={open}
+      onClose={onClose}
+      placement="bottom-end"
+      className="hv-pinned-popover"
+      maxHeight={480}
+    >
       <div data-testid="pinned-popover">
         <h2 className="hv-pinned-title">{t('pinned.title')}</h2>
         {pinned.length === 0 ? (

@@ -13,7 +13,11 @@ export function RoomChat({ roomId }: { roomId: string }) {
         <TimelineView
           roomId={roomId}
           focus={{ kind: 'live' }}
-          actions={{ onReply: setReplyTo, onEdit: (eventId) => composer.current?.startEdit(eventId), onOpenThread: () => undefined }}
+          actions={{
+            onReply: setReplyTo,
+            onEdit: (eventId) => composer.current?.startEdit(eventId),
+            onOpenThread: () => undefined,
+          }}
         />
       </div>
       <Composer roomId={roomId} replyToEventId={replyTo} onClearReply={() => setReplyTo(null)} handle={composer} />

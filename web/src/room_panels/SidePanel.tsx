@@ -79,7 +79,11 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
 
   if (panel.kind === 'members') {
     return (
-      <aside className="hv-side-panel hv-side-panel-members" aria-label={t('common.members')} data-testid="members-panel">
+      <aside
+        className="hv-side-panel hv-side-panel-members"
+        aria-label={t('common.members')}
+        data-testid="members-panel"
+      >
         <header className="hv-side-panel-header">
           <h2 className="hv-side-panel-title">{t('common.members')}</h2>
           {details?.permissions?.invite && (
@@ -104,14 +108,26 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
       {wide && !expanded && <ResizeHandle width={width} onWidth={setWidth} />}
       <header className="hv-side-panel-header">
         {view.type === 'thread' && (
-          <IconButton label={t('common.back')} size="sm" onClick={() => setPanel({ kind: 'threads', view: { type: 'list' } })}>
+          <IconButton
+            label={t('common.back')}
+            size="sm"
+            onClick={() => setPanel({ kind: 'threads', view: { type: 'list' } })}
+          >
             <IconArrowLeft size={16} aria-hidden="true" />
           </IconButton>
         )}
         <h2 className="hv-side-panel-title">{view.type === 'thread' ? t('threads.thread') : t('threads.title')}</h2>
         {wide && (
-          <IconButton label={expanded ? t('common.collapse') : t('common.expand')} size="sm" onClick={() => setExpanded(!expanded)}>
-            {expanded ? <IconArrowsMinimize size={16} aria-hidden="true" /> : <IconArrowsMaximize size={16} aria-hidden="true" />}
+          <IconButton
+            label={expanded ? t('common.collapse') : t('common.expand')}
+            size="sm"
+            onClick={() => setExpanded(!expanded)}
+          >
+            {expanded ? (
+              <IconArrowsMinimize size={16} aria-hidden="true" />
+            ) : (
+              <IconArrowsMaximize size={16} aria-hidden="true" />
+            )}
           </IconButton>
         )}
         {closeButton}
@@ -119,7 +135,10 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
       {view.type === 'thread' ? (
         <ThreadPanel key={view.rootEventId} roomId={roomId} rootId={view.rootEventId} />
       ) : (
-        <ThreadListPanel roomId={roomId} onOpen={(rootEventId) => setPanel({ kind: 'threads', view: { type: 'thread', rootEventId } })} />
+        <ThreadListPanel
+          roomId={roomId}
+          onOpen={(rootEventId) => setPanel({ kind: 'threads', view: { type: 'thread', rootEventId } })}
+        />
       )}
     </aside>
   );

@@ -16,7 +16,19 @@ import { useThreadList } from './use_threads';
 
 type Filter = 'all' | 'my';
 
-function ThreadRow({ roomId, thread, unread, onOpen, onMarkRead }: { roomId: string; thread: ThreadInfo; unread: boolean; onOpen(): void; onMarkRead(): void }) {
+function ThreadRow({
+  roomId,
+  thread,
+  unread,
+  onOpen,
+  onMarkRead,
+}: {
+  roomId: string;
+  thread: ThreadInfo;
+  unread: boolean;
+  onOpen(): void;
+  onMarkRead(): void;
+}) {
   const { t, i18n } = useTranslation();
   const sender = useMember(roomId, thread.sender);
   const name = sender?.displayName || thread.sender;
@@ -28,8 +40,12 @@ function ThreadRow({ roomId, thread, unread, onOpen, onMarkRead }: { roomId: str
         </span>
         <span className="hv-thread-row-text">
           <span className="hv-thread-row-head">
-            <span className="hv-thread-row-sender" style={{ color: avatarColour(thread.sender) }}>{name}</span>
-            <span className="hv-thread-row-age">{shortAge(latestOf(thread), Date.now(), i18n.language, t('threads.now'))}</span>
+            <span className="hv-thread-row-sender" style={{ color: avatarColour(thread.sender) }}>
+              {name}
+            </span>
+            <span className="hv-thread-row-age">
+              {shortAge(latestOf(thread), Date.now(), i18n.language, t('threads.now'))}
+            </span>
           </span>
           <span className="hv-thread-row-body">{thread.body}</span>
           <span className="hv-thread-row-replies">{t('threads.replies', { count: thread.replies })}</span>
@@ -74,7 +90,13 @@ export function ThreadListPanel({ roomId, onOpen }: { roomId: string; onOpen(roo
   const tab = (value: Filter, label: string, list: readonly ThreadInfo[]) => {
     const count = unread(list).length;
     return (
-      <button type="button" role="tab" aria-selected={filter === value} className={classNames('hv-panel-tab', filter === value && 'hv-panel-tab-active')} onClick={() => setFilter(value)}>
+      <button
+        type="button"
+        role="tab"
+        aria-selected={filter === value}
+        className={classNames('hv-panel-tab', filter === value && 'hv-panel-tab-active')}
+        onClick={() => setFilter(value)}
+      >
         {label}
         {count > 0 && <span className="hv-panel-tab-count">{unreadBadge(count)}</span>}
       </button>

@@ -22,7 +22,11 @@ const EXTRA_PAGES = 10;
 /** Opens the thread's timeline and loads its older history until the start or ten pages. */
 function useThreadTimeline(roomId: string, rootId: string) {
   const client = useClient();
-  const [state, setState] = useState<{ rootId: string; timeline: RoomTimeline | null; loading: boolean }>({ rootId, timeline: null, loading: true });
+  const [state, setState] = useState<{ rootId: string; timeline: RoomTimeline | null; loading: boolean }>({
+    rootId,
+    timeline: null,
+    loading: true,
+  });
   useEffect(() => {
     let live = true;
     setState({ rootId, timeline: null, loading: true });
@@ -100,7 +104,9 @@ function RootMessage({ roomId, root }: { roomId: string; root: EventEntry }) {
       </span>
       <div className="hv-thread-root-text">
         <div className="hv-thread-row-head">
-          <span className="hv-thread-row-sender" style={{ color: avatarColour(root.sender) }}>{name}</span>
+          <span className="hv-thread-row-sender" style={{ color: avatarColour(root.sender) }}>
+            {name}
+          </span>
           <span className="hv-thread-row-age">{clockTime(root.timestamp)}</span>
         </div>
         <p className="hv-thread-root-body">{body}</p>
@@ -134,16 +140,30 @@ export function ThreadPanel({ roomId, rootId }: { roomId: string; rootId: string
     <div className="hv-thread-panel" data-testid="thread-panel">
       {root && <RootMessage roomId={roomId} root={root} />}
       <div className="hv-thread-count">
-        {loading ? t('common.loading') : replies.length === 0 ? t('threads.noReplies') : t('threads.replies', { count: replies.length })}
+        {loading
+          ? t('common.loading')
+          : replies.length === 0
+            ? t('threads.noReplies')
+            : t('threads.replies', { count: replies.length })}
       </div>
       <div className="hv-thread-replies">
         <TimelineView
           roomId={roomId}
           focus={{ kind: 'thread', rootId }}
-          actions={{ onReply: setReplyTo, onEdit: (eventId) => composer.current?.startEdit(eventId), onOpenThread: () => undefined }}
+          actions={{
+            onReply: setReplyTo,
+            onEdit: (eventId) => composer.current?.startEdit(eventId),
+            onOpenThread: () => undefined,
+          }}
         />
       </div>
-      <Composer roomId={roomId} threadId={rootId} replyToEventId={replyTo} onClearReply={() => setReplyTo(null)} handle={composer} />
+      <Composer
+        roomId={roomId}
+        threadId={rootId}
+        replyToEventId={replyTo}
+        onClearReply={() => setReplyTo(null)}
+        handle={composer}
+      />
     </div>
   );
 }

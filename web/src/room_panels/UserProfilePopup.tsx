@@ -77,7 +77,11 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
   const hue = avatarHue(userId);
 
   const moreItems = [
-    rights.removeMessages && { label: t('profile.removeMessages'), danger: true, onClick: () => void actions.removeMessages() },
+    rights.removeMessages && {
+      label: t('profile.removeMessages'),
+      danger: true,
+      onClick: () => void actions.removeMessages(),
+    },
     rights.kick && { label: t('profile.kick'), danger: true, onClick: () => void actions.kick() },
     rights.ban && { label: t('profile.ban'), danger: true, onClick: () => void actions.ban() },
   ].filter((item) => !!item);
@@ -173,7 +177,11 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
                 bordered
                 onClick={(event) => {
                   const rect = event.currentTarget.getBoundingClientRect();
-                  menu.open(moreItems, { x: rect.left, y: rect.top, width: rect.width, height: rect.height }, 'bottom-end');
+                  menu.open(
+                    moreItems,
+                    { x: rect.left, y: rect.top, width: rect.width, height: rect.height },
+                    'bottom-end',
+                  );
                 }}
               >
                 <IconDots size={16} aria-hidden="true" />
@@ -199,7 +207,16 @@ export function UserProfilePopup() {
     if (!request) return;
     const { top, left, width, height } = request.anchorRect;
     refs.setPositionReference({
-      getBoundingClientRect: () => ({ x: left, y: top, top, left, width, height, right: left + width, bottom: top + height }),
+      getBoundingClientRect: () => ({
+        x: left,
+        y: top,
+        top,
+        left,
+        width,
+        height,
+        right: left + width,
+        bottom: top + height,
+      }),
     });
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') setRequest(null);
@@ -217,4 +234,3 @@ export function UserProfilePopup() {
     </FloatingPortal>
   );
 }
-

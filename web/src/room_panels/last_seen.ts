@@ -21,4 +21,3 @@ export function useThreadLastSeen(): [LastSeen, (seen: readonly (readonly [strin
   );
   return [lastSeen, markSeen];
 }
-

@@ -38,8 +38,7 @@ export function roleLabel(key: RoleKey, t: TFunction): string {
 }
 
 export type MemberRow =
-  | { kind: 'header'; role: RoleKey; count: number }
-  | { kind: 'member'; member: Member; role: RoleKey };
+  { kind: 'header'; role: RoleKey; count: number } | { kind: 'member'; member: Member; role: RoleKey };
 
 /** Joined members by name, then (stably) by role, with a header wherever the role changes. */
 export function memberRows(members: readonly Member[], founders: ReadonlySet<string>): MemberRow[] {
@@ -52,7 +51,11 @@ export function memberRows(members: readonly Member[], founders: ReadonlySet<str
   for (const entry of joined) {
     const previous = rows[rows.length - 1];
     if (!previous || previous.role !== entry.role) {
-      rows.push({ kind: 'header', role: entry.role, count: joined.filter((other) => other.role === entry.role).length });
+      rows.push({
+        kind: 'header',
+        role: entry.role,
+        count: joined.filter((other) => other.role === entry.role).length,
+      });
     }
     rows.push({ kind: 'member', ...entry });
   }

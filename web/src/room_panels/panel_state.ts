@@ -13,7 +13,9 @@ export type SidePanel =
 export const NARROW_WINDOW_PX = 768;
 
 function initialPanel(): SidePanel {
-  return typeof window !== 'undefined' && window.innerWidth >= NARROW_WINDOW_PX ? { kind: 'members' } : { kind: 'none' };
+  return typeof window !== 'undefined' && window.innerWidth >= NARROW_WINDOW_PX
+    ? { kind: 'members' }
+    : { kind: 'none' };
 }
 
 export const sidePanelAtom = atom<SidePanel>(initialPanel());

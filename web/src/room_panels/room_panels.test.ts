@@ -4,12 +4,24 @@ import i18next from 'i18next';
 import { en } from '../i18n/texts_en';
 import { foundersOf, memberRows, moderationRights, roleLabel } from './member_roles';
 import { clampPanelWidth, togglePanel } from './panel_state';
-import { appendPage, hasUnseenReplies, isThreadUnread, mergeFirstPage, shortAge, type ThreadInfo } from './thread_state';
+import {
+  appendPage,
+  hasUnseenReplies,
+  isThreadUnread,
+  mergeFirstPage,
+  shortAge,
+  type ThreadInfo,
+} from './thread_state';
 
 const t = i18next.createInstance();
 await t.init({ lng: 'en', resources: { en: { translation: en } } });
 
-const member = (userId: string, powerLevel: number, displayName = userId) => ({ userId, displayName, powerLevel, isInvite: false });
+const member = (userId: string, powerLevel: number, displayName = userId) => ({
+  userId,
+  displayName,
+  powerLevel,
+  isInvite: false,
+});
 
 describe('members by role', () => {
   it('labels levels', () => {
@@ -27,20 +39,35 @@ describe('members by role', () => {
   });
 
   it('groups joined members under role headers, founders first in new rooms only', () => {
-    const members = [member('@z:s', 0, 'Zed'), member('@a:s', 0, 'Amy'), member('@m:s', 75, 'Mo'), member('@c:s', 100, 'Cat'), { ...member('@i:s', 0), isInvite: true }];
+    const members = [
+      member('@z:s', 0, 'Zed'),
+      member('@a:s', 0, 'Amy'),
+      member('@m:s', 75, 'Mo'),
+      member('@c:s', 100, 'Cat'),
+      { ...member('@i:s', 0), isInvite: true },
+    ];
     const settings = { roomVersion: '12', creators: ['@c:s'] };
-    const rows = memberRows(members, foundersOf(settings)).map((row) => (row.kind === 'header' ? `[${row.role}:${row.count}]` : row.member.displayName));
+    const rows = memberRows(members, foundersOf(settings)).map((row) =>
+      row.kind === 'header' ? `[${row.role}:${row.count}]` : row.member.displayName,
+    );
     expect(rows).toEqual(['[founder:1]', 'Cat', '[75:1]', 'Mo', '[0:2]', 'Amy', 'Zed']);
     expect(foundersOf({ roomVersion: '11', creators: ['@c:s'] }).size).toBe(0);
     // The core leaves out the level of a member who stands above all levels.
-    const unlimited = memberRows([{ userId: '@c:s', displayName: 'Cat', powerLevel: undefined as unknown as number, isInvite: false }], new Set());
+    const unlimited = memberRows(
+      [{ userId: '@c:s', displayName: 'Cat', powerLevel: undefined as unknown as number, isInvite: false }],
+      new Set(),
+    );
     expect(unlimited[0]).toEqual({ kind: 'header', role: 'founder', count: 1 });
   });
 
   it('lets a moderator act on members but not on other moderators', () => {
     expect(moderationRights(50, 0, {})).toEqual({ removeMessages: true, kick: true, ban: true });
     expect(moderationRights(50, 50, {})).toEqual({ removeMessages: false, kick: false, ban: false });
-    expect(moderationRights(50, 0, { ban: 60, kick: 50, redact: 100 })).toEqual({ removeMessages: false, kick: true, ban: false });
+    expect(moderationRights(50, 0, { ban: 60, kick: 50, redact: 100 })).toEqual({
+      removeMessages: false,
+      kick: true,
+      ban: false,
+    });
   });
 });
 
@@ -95,7 +122,9 @@ describe('a thread root fetched from the server', () => {
   it('reads the decrypted event when there is one, and marks an undecryptable one', async () => {
     const { rootFromSource } = await import('./ThreadPanel');
     const original = { sender: '@b:s', origin_server_ts: 42, type: 'm.room.encrypted', content: {} };
-    expect(rootFromSource('$r', { original, decrypted: { sender: '@b:s', content: { body: 'secret' } } })).toMatchObject({
+    expect(
+      rootFromSource('$r', { original, decrypted: { sender: '@b:s', content: { body: 'secret' } } }),
+    ).toMatchObject({
       sender: '@b:s',
       timestamp: 42,
       content: { type: 'text', body: 'secret' },

@@ -108,7 +108,11 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
     },
     ignore: async (rooms: readonly RoomRef[]) => {
       close();
-      const ok = await confirm({ title: t('profile.ignoreTitle', { name }), message: t('profile.ignoreBody'), danger: true });
+      const ok = await confirm({
+        title: t('profile.ignoreTitle', { name }),
+        message: t('profile.ignoreBody'),
+        danger: true,
+      });
       if (!ok) return;
       const ignored = await attempt('profile.ignoreFailed', () => client.ignoreUser(userId));
       if (!ignored) return;

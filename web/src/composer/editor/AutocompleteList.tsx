@@ -31,7 +31,9 @@ function ItemBody({ item }: { item: AutocompleteItem }) {
     return (
       <>
         <span className="hv-autocomplete-name">/{item.spec.name}</span>
-        <span className="hv-autocomplete-detail">{t(item.spec.descriptionKey as 'timeline.commands.plain.description')}</span>
+        <span className="hv-autocomplete-detail">
+          {t(item.spec.descriptionKey as 'timeline.commands.plain.description')}
+        </span>
       </>
     );
   }
@@ -90,9 +92,16 @@ export function AutocompleteList({
         ))}
       </ul>
       <div className="hv-autocomplete-hints">
-        <span><kbd className="hv-kbd">↑</kbd><kbd className="hv-kbd">↓</kbd> {t('common.navigate')}</span>
-        <span><kbd className="hv-kbd">Enter</kbd> {t('common.select')}</span>
-        <span><kbd className="hv-kbd">Esc</kbd> {t('common.dismiss')}</span>
+        <span>
+          <kbd className="hv-kbd">↑</kbd>
+          <kbd className="hv-kbd">↓</kbd> {t('common.navigate')}
+        </span>
+        <span>
+          <kbd className="hv-kbd">Enter</kbd> {t('common.select')}
+        </span>
+        <span>
+          <kbd className="hv-kbd">Esc</kbd> {t('common.dismiss')}
+        </span>
       </div>
     </div>
   );

@@ -1,6 +1,15 @@
 /** The rich-text field of the composer, in its own chunk with the editor framework: marks,
  * links, mention and emoji elements, the keyboard, autocomplete and the formatting toolbar. */
-import { useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type Ref,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 import { createEditor, Editor, Node, Range, Text, Transforms, type NodeEntry, type Range as SlateRange } from 'slate';
 import { withHistory } from 'slate-history';
@@ -96,17 +105,33 @@ function renderElement(props: RenderElementProps) {
   const { attributes, children, element } = props;
   switch (element.type) {
     case 'block-quote':
-      return <blockquote {...attributes} className="hv-composer-quote">{children}</blockquote>;
+      return (
+        <blockquote {...attributes} className="hv-composer-quote">
+          {children}
+        </blockquote>
+      );
     case 'code-block':
-      return <pre {...attributes} className="hv-composer-code"><code>{children}</code></pre>;
+      return (
+        <pre {...attributes} className="hv-composer-code">
+          <code>{children}</code>
+        </pre>
+      );
     case 'link':
-      return <a {...attributes} href={element.url} className="hv-composer-link" onClick={(event) => event.preventDefault()}>{children}</a>;
+      return (
+        <a {...attributes} href={element.url} className="hv-composer-link" onClick={(event) => event.preventDefault()}>
+          {children}
+        </a>
+      );
     case 'mention':
     case 'room-mention':
     case 'emoticon':
       return <VoidChip {...props} />;
     default:
-      return <p {...attributes} className="hv-composer-paragraph">{children}</p>;
+      return (
+        <p {...attributes} className="hv-composer-paragraph">
+          {children}
+        </p>
+      );
   }
 }
 
@@ -116,7 +141,11 @@ function renderLeaf({ attributes, children, leaf }: RenderLeafProps) {
   if (leaf.bold) content = <strong>{content}</strong>;
   if (leaf.italic) content = <em>{content}</em>;
   if (leaf.strikethrough) content = <del>{content}</del>;
-  return <span {...attributes} className={leaf.url ? 'hv-composer-url' : undefined}>{content}</span>;
+  return (
+    <span {...attributes} className={leaf.url ? 'hv-composer-url' : undefined}>
+      {content}
+    </span>
+  );
 }
 
 /** Web addresses typed into plain text look like links while editing. */
@@ -125,7 +154,11 @@ function decorateUrls([node, path]: NodeEntry): SlateRange[] {
   const ranges: SlateRange[] = [];
   for (const found of node.text.matchAll(URL_IN_TEXT)) {
     const offset = found.index ?? 0;
-    ranges.push({ anchor: { path, offset }, focus: { path, offset: offset + found[0].length }, url: true } as SlateRange);
+    ranges.push({
+      anchor: { path, offset },
+      focus: { path, offset: offset + found[0].length },
+      url: true,
+    } as SlateRange);
   }
   return ranges;
 }
@@ -176,7 +209,9 @@ export default function ComposerEditor(props: ComposerEditorProps) {
       return commandCandidates(trigger.query).map((spec) => ({ kind: 'command', spec }));
     }
     if (trigger.kind === 'emoji') {
-      return emojis ? emojiCandidates(emojis, trigger.query, props.emojiUseCounts).map((emoji) => ({ kind: 'emoji', emoji })) : [];
+      return emojis
+        ? emojiCandidates(emojis, trigger.query, props.emojiUseCounts).map((emoji) => ({ kind: 'emoji', emoji }))
+        : [];
     }
     return mentionCandidates(props.members, trigger.query, props.offerRoomMentions).map((candidate) => ({
       kind: 'mention',
@@ -278,7 +313,12 @@ export default function ComposerEditor(props: ComposerEditorProps) {
   return (
     <div className="hv-composer-editor" ref={containerRef}>
       {trigger && items.length > 0 && (
-        <AutocompleteList items={items} active={Math.min(active, items.length - 1)} onPick={confirm} onHover={setActive} />
+        <AutocompleteList
+          items={items}
+          active={Math.min(active, items.length - 1)}
+          onPick={confirm}
+          onHover={setActive}
+        />
       )}
       <Slate editor={editor} initialValue={initialValue} onChange={onChange}>
         {selectionExpanded && <FormattingToolbar />}

@@ -21,7 +21,11 @@ export function FormattingToolbar() {
   const prompt = usePrompt();
   const insertLink = async () => {
     const selection = editor.selection;
-    const url = await prompt({ title: t('composer.format.link'), message: t('composer.format.enterUrl'), defaultValue: currentLinkUrl(editor) ?? 'https://' });
+    const url = await prompt({
+      title: t('composer.format.link'),
+      message: t('composer.format.enterUrl'),
+      defaultValue: currentLinkUrl(editor) ?? 'https://',
+    });
     if (!url || !url.trim()) return;
     if (selection) editor.select(selection);
     wrapLink(editor, url.trim());
@@ -42,10 +46,24 @@ export function FormattingToolbar() {
           <MarkIcon size={16} aria-hidden="true" />
         </IconButton>
       ))}
-      <IconButton label={t('composer.format.quote')} size="sm" onMouseDown={(event) => { event.preventDefault(); toggleQuote(editor); }}>
+      <IconButton
+        label={t('composer.format.quote')}
+        size="sm"
+        onMouseDown={(event) => {
+          event.preventDefault();
+          toggleQuote(editor);
+        }}
+      >
         <IconQuote size={16} aria-hidden="true" />
       </IconButton>
-      <IconButton label={t('composer.format.link')} size="sm" onMouseDown={(event) => { event.preventDefault(); void insertLink(); }}>
+      <IconButton
+        label={t('composer.format.link')}
+        size="sm"
+        onMouseDown={(event) => {
+          event.preventDefault();
+          void insertLink();
+        }}
+      >
         <IconLink size={16} aria-hidden="true" />
       </IconButton>
     </div>

@@ -22,7 +22,8 @@ export function documentOf(editor: Editor): ComposerDocument {
 export function replaceDocument(editor: Editor, document: ComposerDocument): void {
   Editor.withoutNormalizing(editor, () => {
     Transforms.deselect(editor);
-    for (let index = editor.children.length - 1; index >= 0; index -= 1) Transforms.removeNodes(editor, { at: [index] });
+    for (let index = editor.children.length - 1; index >= 0; index -= 1)
+      Transforms.removeNodes(editor, { at: [index] });
     Transforms.insertNodes(editor, structuredClone(document), { at: [0] });
   });
   Transforms.select(editor, Editor.end(editor, []));
@@ -81,7 +82,8 @@ export function textBeforeCaret(editor: Editor): { text: string; caret: Point } 
 export function replaceBeforeCaret(editor: Editor, length: number, replacement: InlineElement | string): void {
   const { selection } = editor;
   if (!selection) return;
-  const from = Editor.before(editor, selection.anchor, { distance: length, unit: 'character' }) ?? Editor.start(editor, []);
+  const from =
+    Editor.before(editor, selection.anchor, { distance: length, unit: 'character' }) ?? Editor.start(editor, []);
   Transforms.select(editor, { anchor: from, focus: selection.anchor });
   Transforms.delete(editor);
   if (typeof replacement === 'string') {
