@@ -1,7 +1,7 @@
 /** The right-hand panel beside the conversation: members, the thread list or one thread, with
  * a resize handle on wide windows. */
 import { useAtom } from 'jotai';
-import { useRef, useState, type PointerEvent } from 'react';
+import { useRef, useState, type PointerEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useOwnUserId } from '../hooks/use_client';
@@ -45,6 +45,40 @@ function ResizeHandle({ width, onWidth }: { width: number; onWidth(width: number
   );
 }
 
+/** The members panel: kept mounted, only hidden, while another panel shows in the same room. */
+function MembersSidebar({
+  roomId,
+  details,
+  hidden,
+  closeButton,
+}: {
+  roomId: string;
+  details: RoomDetails | undefined;
+  hidden: boolean;
+  closeButton: ReactNode;
+}) {
+  const { t } = useTranslation();
+  return (
+    <aside
+      className="hv-side-panel hv-side-panel-members"
+      aria-label={t('common.members')}
+      data-testid="members-panel"
+      hidden={hidden}
+    >
+      <header className="hv-side-panel-header">
+        <h2 className="hv-side-panel-title">{t('common.members')}</h2>
+        {details?.permissions?.invite && (
+          <IconButton label={t('common.invite')} size="sm" disabled>
+            <IconUserPlus size={16} aria-hidden="true" />
+          </IconButton>
+        )}
+        {closeButton}
+      </header>
+      <MembersList key={roomId} roomId={roomId} />
+    </aside>
+  );
+}
+
 export function SidePanel({ roomId, details }: { roomId: string; details: RoomDetails | undefined }) {
   const { t } = useTranslation();
   const [panel, setPanel] = useAtom(sidePanelAtom);
@@ -52,8 +86,6 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
   const [expanded, setExpanded] = useState(false);
   const [membersOpenedFor, setMembersOpenedFor] = useState<string | null>(null);
   if (panel.kind === 'members' && membersOpenedFor !== roomId) setMembersOpenedFor(roomId);
-  if (panel.kind === 'none' || panel.kind === 'spaceMembers') return null;
-
   const wide = window.innerWidth >= RESIZABLE_FROM_PX;
   const close = () => setPanel({ kind: 'none' });
   const closeButton = (
@@ -61,85 +93,81 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
       <IconX size={16} aria-hidden="true" />
     </IconButton>
   );
+  const members =
+    membersOpenedFor === roomId ? (
+      <MembersSidebar roomId={roomId} details={details} hidden={panel.kind !== 'members'} closeButton={closeButton} />
+    ) : null;
 
   if (panel.kind === 'roomChat') {
     return (
-      <aside className="hv-side-panel" style={{ width }} aria-label={t('voiceRoom.chat')} data-testid="room-chat-panel">
-        {wide && <ResizeHandle width={width} onWidth={setWidth} />}
-        <header className="hv-side-panel-header">
-          <h2 className="hv-side-panel-title">{details?.name ?? roomId}</h2>
-          <IconButton label={t('common.close')} size="sm" onClick={() => setPanel(panel.under)}>
-            <IconX size={16} aria-hidden="true" />
-          </IconButton>
-        </header>
-        <RoomChat roomId={panel.roomId} />
-      </aside>
+      <>
+        {members}
+        <aside
+          className="hv-side-panel"
+          style={{ width }}
+          aria-label={t('voiceRoom.chat')}
+          data-testid="room-chat-panel"
+        >
+          {wide && <ResizeHandle width={width} onWidth={setWidth} />}
+          <header className="hv-side-panel-header">
+            <h2 className="hv-side-panel-title">{details?.name ?? roomId}</h2>
+            <IconButton label={t('common.close')} size="sm" onClick={() => setPanel(panel.under)}>
+              <IconX size={16} aria-hidden="true" />
+            </IconButton>
+          </header>
+          <RoomChat roomId={panel.roomId} />
+        </aside>
+      </>
     );
   }
 
-  if (panel.kind === 'members') {
-    return (
+  if (panel.kind !== 'threads') return members;
+
+  const view = panel.view;
+  return (
+    <>
+      {members}
       <aside
-        className="hv-side-panel hv-side-panel-members"
-        aria-label={t('common.members')}
-        data-testid="members-panel"
+        className={classNames('hv-side-panel', expanded && 'hv-side-panel-expanded')}
+        style={expanded ? undefined : { width }}
+        aria-label={view.type === 'thread' ? t('threads.thread') : t('threads.title')}
       >
+        {wide && !expanded && <ResizeHandle width={width} onWidth={setWidth} />}
         <header className="hv-side-panel-header">
-          <h2 className="hv-side-panel-title">{t('common.members')}</h2>
-          {details?.permissions?.invite && (
-            <IconButton label={t('common.invite')} size="sm" disabled>
-              <IconUserPlus size={16} aria-hidden="true" />
+          {view.type === 'thread' && (
+            <IconButton
+              label={t('common.back')}
+              size="sm"
+              onClick={() => setPanel({ kind: 'threads', view: { type: 'list' } })}
+            >
+              <IconArrowLeft size={16} aria-hidden="true" />
+            </IconButton>
+          )}
+          <h2 className="hv-side-panel-title">{view.type === 'thread' ? t('threads.thread') : t('threads.title')}</h2>
+          {wide && (
+            <IconButton
+              label={expanded ? t('common.collapse') : t('common.expand')}
+              size="sm"
+              onClick={() => setExpanded(!expanded)}
+            >
+              {expanded ? (
+                <IconArrowsMinimize size={16} aria-hidden="true" />
+              ) : (
+                <IconArrowsMaximize size={16} aria-hidden="true" />
+              )}
             </IconButton>
           )}
           {closeButton}
         </header>
-        {membersOpenedFor === roomId && <MembersList key={roomId} roomId={roomId} />}
+        {view.type === 'thread' ? (
+          <ThreadPanel key={view.rootEventId} roomId={roomId} rootId={view.rootEventId} />
+        ) : (
+          <ThreadListPanel
+            roomId={roomId}
+            onOpen={(rootEventId) => setPanel({ kind: 'threads', view: { type: 'thread', rootEventId } })}
+          />
+        )}
       </aside>
-    );
-  }
-
-  const view = panel.view;
-  return (
-    <aside
-      className={classNames('hv-side-panel', expanded && 'hv-side-panel-expanded')}
-      style={expanded ? undefined : { width }}
-      aria-label={view.type === 'thread' ? t('threads.thread') : t('threads.title')}
-    >
-      {wide && !expanded && <ResizeHandle width={width} onWidth={setWidth} />}
-      <header className="hv-side-panel-header">
-        {view.type === 'thread' && (
-          <IconButton
-            label={t('common.back')}
-            size="sm"
-            onClick={() => setPanel({ kind: 'threads', view: { type: 'list' } })}
-          >
-            <IconArrowLeft size={16} aria-hidden="true" />
-          </IconButton>
-        )}
-        <h2 className="hv-side-panel-title">{view.type === 'thread' ? t('threads.thread') : t('threads.title')}</h2>
-        {wide && (
-          <IconButton
-            label={expanded ? t('common.collapse') : t('common.expand')}
-            size="sm"
-            onClick={() => setExpanded(!expanded)}
-          >
-            {expanded ? (
-              <IconArrowsMinimize size={16} aria-hidden="true" />
-            ) : (
-              <IconArrowsMaximize size={16} aria-hidden="true" />
-            )}
-          </IconButton>
-        )}
-        {closeButton}
-      </header>
-      {view.type === 'thread' ? (
-        <ThreadPanel key={view.rootEventId} roomId={roomId} rootId={view.rootEventId} />
-      ) : (
-        <ThreadListPanel
-          roomId={roomId}
-          onOpen={(rootEventId) => setPanel({ kind: 'threads', view: { type: 'thread', rootEventId } })}
-        />
-      )}
-    </aside>
+    </>
   );
 }
