@@ -538,6 +538,7 @@ export const de: TextTable = {
   profile: {
     copyId: 'Benutzer-ID kopieren',
     ignore: 'Ignorieren',
+    unignore: 'Nicht mehr ignorieren',
     verified: 'Verifiziert',
     homeserver: 'Server',
     role: 'Rolle',

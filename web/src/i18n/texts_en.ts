@@ -536,6 +536,7 @@ export const en = {
   profile: {
     copyId: 'Copy user ID',
     ignore: 'Ignore',
+    unignore: 'Unignore',
     verified: 'Verified',
     homeserver: 'Server',
     role: 'Role',

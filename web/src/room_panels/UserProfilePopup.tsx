@@ -7,6 +7,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useMember, useMembersInState, useProfile, useRoomSettings } from '../hooks/core_queries';
+import { useAccountData } from '../hooks/live_values';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
 import { avatarHue } from '../kit/avatar_colour';
@@ -62,6 +63,8 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
   const knocks = useMembersInState(roomId, 'knock').data ?? [];
   const rooms = useAtomValue(roomsAtom);
   const trust = useTrust(userId, own);
+  const ignoredList = useAccountData<{ ignored_users?: Record<string, unknown> }>('m.ignored_user_list');
+  const ignored = !!ignoredList?.ignored_users && Object.hasOwn(ignoredList.ignored_users, userId);
   const menu = useContextMenu();
   const displayName = member?.displayName || profile?.displayName || localpart(userId).slice(1);
   const actions = useProfileActions(userId, roomId, displayName);
@@ -98,11 +101,16 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
         </span>
         <div className="hv-profile-top-actions">
           <CopyButton text={userLink(userId)} label={t('common.copyLink')} size="sm" variant="ghost" />
-          {!own && (
-            <Button size="sm" variant="ghost" onClick={() => void actions.ignore(rooms)}>
-              {t('profile.ignore')}
-            </Button>
-          )}
+          {!own &&
+            (ignored ? (
+              <Button size="sm" variant="ghost" onClick={() => void actions.unignore()}>
+                {t('profile.unignore')}
+              </Button>
+            ) : (
+              <Button size="sm" variant="ghost" onClick={() => void actions.ignore(rooms)}>
+                {t('profile.ignore')}
+              </Button>
+            ))}
         </div>
       </div>
       <div className="hv-profile-body">
