@@ -2,7 +2,7 @@
 // with two users in two browsers: A writes Markdown, a mention, an emote, a spoiler, a topic
 // change and an edit; B answers with a mention from its own composer; what each sent is read
 // back from the server by the other side over HTTP (the conversation view draws the rows). A
-// refused command keeps its text in the field. The members list shows the roles and opens the
+// refused command keeps its text in the field; the formatting toolbar links a selection. The members list shows the roles and opens the
 // profile popup; the header opens the thread list and the pinned messages. Screenshots of the
 // room in English and German go to the test artifacts.
 import assert from 'node:assert/strict';
@@ -140,6 +140,25 @@ describe('composer journey on the dev host', { timeout: 600_000 }, () => {
     assert.equal(edit.content['m.new_content'].body, 'hello *there*');
     assert.equal(edit.content['m.new_content'].formatted_body, 'hello <em>there</em>');
     assert.equal(await pageA.getByTestId('edit-composer').count(), 0);
+  });
+
+  test('the formatting toolbar links the selected text', async () => {
+    await input(pageA).click();
+    await pageA.keyboard.type('the docs');
+    await pageA.keyboard.press('Control+A');
+    await pageA.getByRole('toolbar', { name: 'Formatting' }).waitFor();
+    await pageA.getByRole('button', { name: 'Insert link' }).click();
+    const address = pageA.locator('.hv-link-popover input');
+    await address.waitFor();
+    await address.fill('https://example.org/docs');
+    await address.press('Enter');
+    await input(pageA).click();
+    await pageA.keyboard.press('End');
+    await pageA.keyboard.press('Enter');
+    const sent = await newestMessage(tokenB, roomId, a.userId, (event) =>
+      assert.equal(event.content.body, '[the docs](https://example.org/docs)'),
+    );
+    assert.equal(sent.content.formatted_body, '<a href="https://example.org/docs">the docs</a>');
   });
 
   test('a mention picked from the autocomplete sends m.mentions and a permalink', async () => {

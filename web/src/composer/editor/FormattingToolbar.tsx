@@ -1,11 +1,13 @@
 /** The toolbar shown over a selection: marks, quote and link. */
 import { useTranslation } from 'react-i18next';
-import { useSlate } from 'slate-react';
+import { useRef, useState } from 'react';
+import type { BaseRange } from 'slate';
+import { ReactEditor, useSlate } from 'slate-react';
 
-import { usePrompt } from '../../feedback';
 import { IconBold, IconCode, IconItalic, IconLink, IconQuote, IconStrikethrough, type Icon } from '../../kit/icons';
 import { IconButton } from '../../kit/IconButton';
 import type { Marks } from '../document';
+import { LinkPopover } from './LinkPopover';
 import { currentLinkUrl, isMarkActive, toggleMark, toggleQuote, wrapLink } from './editor_ops';
 
 const MARK_BUTTONS = [
@@ -18,17 +20,13 @@ const MARK_BUTTONS = [
 export function FormattingToolbar() {
   const { t } = useTranslation();
   const editor = useSlate();
-  const prompt = usePrompt();
-  const insertLink = async () => {
-    const selection = editor.selection;
-    const url = await prompt({
-      title: t('composer.format.link'),
-      message: t('composer.format.enterUrl'),
-      defaultValue: currentLinkUrl(editor) ?? 'https://',
-    });
-    if (!url || !url.trim()) return;
-    if (selection) editor.select(selection);
-    wrapLink(editor, url.trim());
+  const [asking, setAsking] = useState<{ selection: BaseRange | null; url: string } | null>(null);
+  const linkButton = useRef<HTMLSpanElement>(null);
+  const applyLink = (url: string) => {
+    if (asking?.selection) editor.select(asking.selection);
+    setAsking(null);
+    wrapLink(editor, url);
+    ReactEditor.focus(editor);
   };
   return (
     <div className="hv-format-toolbar" role="toolbar" aria-label={t('composer.format.title')}>
@@ -56,16 +54,26 @@ export function FormattingToolbar() {
       >
         <IconQuote size={16} aria-hidden="true" />
       </IconButton>
-      <IconButton
-        label={t('composer.format.link')}
-        size="sm"
-        onMouseDown={(event) => {
-          event.preventDefault();
-          void insertLink();
-        }}
-      >
-        <IconLink size={16} aria-hidden="true" />
-      </IconButton>
+      <span ref={linkButton}>
+        <IconButton
+          label={t('composer.format.link')}
+          size="sm"
+          onMouseDown={(event) => {
+            event.preventDefault();
+            setAsking({ selection: editor.selection, url: currentLinkUrl(editor) ?? '' });
+          }}
+        >
+          <IconLink size={16} aria-hidden="true" />
+        </IconButton>
+      </span>
+      {asking && (
+        <LinkPopover
+          anchor={linkButton.current}
+          initialUrl={asking.url}
+          onApply={applyLink}
+          onCancel={() => setAsking(null)}
+        />
+      )}
     </div>
   );
 }
