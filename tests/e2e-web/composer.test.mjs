@@ -1,10 +1,10 @@
 // Writing in a room against the run's throwaway homeserver, in Chromium through the dev host,
-// with two users in two browsers: A writes Markdown, a mention, an emote, a spoiler, a topic
-// change and an edit; B answers with a mention from its own composer; what each sent is read
-// back from the server by the other side over HTTP (the conversation view draws the rows). A
-// refused command keeps its text in the field; the formatting toolbar links a selection. The members list shows the roles and opens the
-// profile popup; the header opens the thread list and the pinned messages. Screenshots of the
-// room in English and German go to the test artifacts.
+// with two users in two browsers: A writes Markdown, a link from the formatting toolbar, a
+// mention, an emote, a spoiler, a topic change and an edit; B answers with a mention from its
+// own composer; what each sent is read back from the server by the other side over HTTP (the
+// conversation view draws the rows). A refused command keeps its text in the field. The members
+// list shows the roles and opens the profile popup; the header opens the thread list and the
+// pinned messages. Screenshots of the room in English and German go to the test artifacts.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
