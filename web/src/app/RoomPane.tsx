@@ -1,36 +1,80 @@
-/** The main area of an open room: its header and its conversation. An invite shows nothing
- * here; the inbox answers it. */
-import { lazy, Suspense } from 'react';
+/** An open room: its header, the conversation with the composer under it, and the side panel.
+ * An invite shows nothing here; the inbox answers it. */
+import { useSetAtom } from 'jotai';
+import { useMemo, useRef, useState } from 'react';
 import { useParams } from 'react-router';
 
+import { Composer, type ComposerHandle } from '../composer/Composer';
 import { useRoomSummary } from '../hooks/core_queries';
-import { Avatar } from '../kit/Avatar';
-import { roomName } from '../state/room_records';
-import type { TimelineActions } from '../timeline/TimelineView';
+import { useRoomDetails } from '../hooks/live_values';
+import { RoomHeader } from '../room_header/RoomHeader';
+import { sidePanelAtom } from '../room_panels/panel_state';
+import { anchorRectOf, profilePopupAtom } from '../room_panels/profile_state';
+import { SidePanel } from '../room_panels/SidePanel';
+import { UserProfilePopup } from '../room_panels/UserProfilePopup';
+import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
+import { LazyTimelineView } from '../timeline/LazyTimelineView';
+import type { TimelineActions, TimelineFocus } from '../timeline/TimelineView';
+import '../room_panels/room_panels.css';
 
-// The conversation and its sanitiser load with the first room opened, not with the page.
-const TimelineView = lazy(() => import('../timeline/TimelineView').then((module) => ({ default: module.TimelineView })));
-const LIVE = { kind: 'live' } as const;
-// The composer and the thread panel take these over when they are mounted beside the view.
-const NO_ACTIONS: TimelineActions = { onReply() {}, onEdit() {}, onOpenThread() {} };
+const LIVE: TimelineFocus = { kind: 'live' };
 
 export function RoomPane() {
   const roomId = useParams().roomId ?? '';
   const room = useRoomSummary(roomId);
+  // One watch of the room's details serves the header and the side panel.
+  const details = useRoomDetails(roomId);
+  // A jump or a reply belongs to the room it was made in: another room opens live, with no reply.
+  const [jump, setJump] = useState<{ roomId: string; focus: TimelineFocus } | null>(null);
+  const [reply, setReply] = useState<{ roomId: string; eventId: string } | null>(null);
+  const focus: TimelineFocus = jump?.roomId === roomId ? jump.focus : LIVE;
+  const replyTo = reply?.roomId === roomId ? reply.eventId : null;
+  const composer = useRef<ComposerHandle>(null);
+  const setPanel = useSetAtom(sidePanelAtom);
+  const openProfile = useSetAtom(profilePopupAtom);
+  const actions: TimelineActions = useMemo(
+    () => ({
+      onReply: (eventId) => {
+        setReply({ roomId, eventId });
+        composer.current?.focus();
+      },
+      onEdit: (eventId) => composer.current?.startEdit(eventId),
+      onOpenThread: (rootEventId) => setPanel({ kind: 'threads', view: { type: 'thread', rootEventId } }),
+      onOpenProfile: (userId, anchor) => {
+        if (anchor) openProfile({ userId, roomId, anchorRect: anchorRectOf(anchor) });
+      },
+      onMention: (userId, displayName) => composer.current?.insertMention(userId, displayName),
+    }),
+    [setPanel, openProfile, roomId],
+  );
   if (room?.isInvite) return <section className="hv-room-pane" />;
-  const name = room ? roomName(room) : roomId;
   return (
     <section className="hv-room-pane" data-room-id={roomId}>
-      <header className="hv-pane-header hv-room-pane-header">
-        <span className="hv-room-pane-avatar">
-          <Avatar name={name} mxcUrl={room?.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room?.avatarUrl} size="fill" />
-        </span>
-        <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
-        {room?.topic && <p className="hv-room-pane-topic">{room.topic}</p>}
-      </header>
-      <Suspense fallback={<div className="hv-timeline" />}>
-        <TimelineView key={roomId} roomId={roomId} focus={LIVE} actions={NO_ACTIONS} />
-      </Suspense>
+      <RoomHeader
+        roomId={roomId}
+        details={details}
+        voice={!!room?.isVoice}
+        onJump={(eventId) => setJump({ roomId, focus: { kind: 'event', eventId } })}
+      />
+      <div className="hv-room-pane-main">
+        {room?.isVoice ? (
+          <VoiceRoomStage roomId={roomId} />
+        ) : (
+          <div className="hv-room-pane-conversation">
+            <div className="hv-room-pane-timeline">
+              <LazyTimelineView key={roomId} roomId={roomId} focus={focus} actions={actions} />
+            </div>
+            <Composer
+              roomId={roomId}
+              replyToEventId={replyTo}
+              onClearReply={() => setReply(null)}
+              handle={composer}
+            />
+          </div>
+        )}
+        <SidePanel roomId={roomId} details={details} />
+      </div>
+      <UserProfilePopup />
     </section>
   );
 }

@@ -1,0 +1,229 @@
+/** The composer under a room's conversation or in a thread panel: the message field, the
+ * reply preview, the typing line, the inline editor of an edited message, and the buttons. */
+import { useAtom } from 'jotai';
+import { Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { useToast } from '../feedback';
+import { useMembers, useRoomSummary } from '../hooks/core_queries';
+import { useTyping } from '../hooks/live_values';
+import { useClient, useOwnUserId } from '../hooks/use_client';
+import { accountKey, readValue, writeValue } from '../settings/local_value';
+import { usePreferences } from '../settings/preferences';
+import { roomName } from '../state/room_records';
+import type { RoomTimeline } from '../rpc';
+import { IconMoodSmile, IconPaperclip, IconSend } from '../kit/icons';
+import { IconButton } from '../kit/IconButton';
+import { countEmojiUse } from './autocomplete';
+import { isDocumentEmpty, type ComposerDocument } from './document';
+import { editStateAtom, editStateOf } from './edit_state';
+import { ComposerEditor } from './lazy_editor';
+import type { ComposerEditorHandle } from './editor/ComposerEditor';
+import { EditPanel } from './EditPanel';
+import { ReplyPreview } from './ReplyPreview';
+import { timelineFor } from './timeline_access';
+import { isEditableEntry, useTimelineEntries, type EventEntry } from './timeline_entries';
+import { TypingLine } from './TypingLine';
+import { useComposerSend, type ReplyTarget } from './use_composer_send';
+import { useTypingNotices } from './typing_notices';
+import { useFocusOnPrintableKey } from './use_focus_on_key';
+import './composer.css';
+
+export interface ComposerHandle {
+  startEdit(eventId: string): void;
+  insertMention(userId: string, displayName: string): void;
+  focus(): void;
+}
+
+export interface ComposerProps {
+  roomId: string;
+  threadId?: string | null;
+  replyToEventId: string | null;
+  onClearReply(): void;
+  onSent?(): void;
+  handle?: Ref<ComposerHandle>;
+}
+
+const EMOJI_USE_KEY = 'hv_emoji_frequency';
+
+function useComposerTimeline(roomId: string, threadId: string | null): RoomTimeline | null {
+  const client = useClient();
+  const [opened, setOpened] = useState<{ key: string; timeline: RoomTimeline }>();
+  const key = `${roomId}|${threadId ?? ''}`;
+  useEffect(() => {
+    let live = true;
+    timelineFor(client, roomId, threadId).then(
+      (timeline) => live && setOpened({ key, timeline }),
+      // The send path reports a timeline that cannot open; here it only means no entries.
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [client, roomId, threadId, key]);
+  return opened?.key === key ? opened.timeline : null;
+}
+
+function replyTargetOf(
+  entry: EventEntry | undefined,
+  eventId: string | null,
+  undecryptable: string,
+): ReplyTarget | null {
+  if (!eventId) return null;
+  if (!entry) return { eventId, sender: '', senderName: '', text: '' };
+  const text = entry.content.type === 'unableToDecrypt' ? undecryptable : (entry.content.body ?? '');
+  return { eventId, sender: entry.sender, senderName: entry.senderName || entry.sender, text: text.slice(0, 200) };
+}
+
+export function Composer({ roomId, threadId = null, replyToEventId, onClearReply, onSent, handle }: ComposerProps) {
+  const { t } = useTranslation();
+  const client = useClient();
+  const ownUserId = useOwnUserId();
+  const toast = useToast();
+  const [preferences] = usePreferences();
+  const room = useRoomSummary(roomId);
+  const members = useMembers(roomId).data ?? [];
+  const timeline = useComposerTimeline(roomId, threadId);
+  const entries = useTimelineEntries(timeline);
+  const entriesRef = useRef(entries);
+  entriesRef.current = entries;
+  const typingUsers = useTyping(threadId ? null : timeline).filter((user) => user.userId !== ownUserId);
+  const editorRef = useRef<ComposerEditorHandle>(null);
+  const [empty, setEmpty] = useState(true);
+  const [edit, setEdit] = useAtom(editStateAtom);
+  const editingHere = edit && edit.roomId === roomId && edit.threadId === threadId ? edit : null;
+  const useCountsKey = accountKey(EMOJI_USE_KEY, ownUserId);
+  const [emojiUseCounts, setEmojiUseCounts] = useState(() => readValue<Record<string, number>>(useCountsKey, {}));
+  const typing = useTypingNotices(timeline, preferences.typingIndicators && !threadId);
+  const name = room ? roomName(room) : roomId;
+
+  const findEntry = useCallback(
+    (eventId: string | null) =>
+      eventId ? entriesRef.current.find((entry) => entry.eventId === eventId || entry.itemKey === eventId) : undefined,
+    [],
+  );
+  const replyTo = replyTargetOf(findEntry(replyToEventId), replyToEventId, t('composer.undecryptable'));
+
+  const send = useComposerSend(() => editorRef.current, {
+    client,
+    roomId,
+    roomName: name,
+    threadId,
+    ownUserId,
+    members,
+    markdown: preferences.markdown,
+    replyTo,
+    onClearReply,
+    onSent,
+    beforeSend: typing.stop,
+  });
+
+  const startEdit = useCallback(
+    (eventId: string) => {
+      const entry = findEntry(eventId);
+      if (!entry || !isEditableEntry(entry)) {
+        toast.error(t('composer.editUnavailable'));
+        return;
+      }
+      setEdit(editStateOf(entry, roomId, threadId));
+    },
+    [findEntry, roomId, threadId, setEdit, toast, t],
+  );
+
+  useImperativeHandle(
+    handle,
+    () => ({
+      startEdit,
+      insertMention: (userId, displayName) => editorRef.current?.insertMention(userId, displayName),
+      focus: () => editorRef.current?.focus(),
+    }),
+    [startEdit],
+  );
+
+  useFocusOnPrintableKey(!threadId, (text) => editorRef.current?.insertText(text));
+
+  const editLatestOwn = (atStart: boolean, isEmpty: boolean) => {
+    if (!atStart || !isEmpty) return false;
+    const latest = [...entriesRef.current].reverse().find(isEditableEntry);
+    if (!latest) return false;
+    setEdit(editStateOf(latest, roomId, threadId));
+    return true;
+  };
+
+  const onChange = (document: ComposerDocument, contentChanged: boolean) => {
+    const nowEmpty = isDocumentEmpty(document);
+    setEmpty(nowEmpty);
+    // Emptying the field (a send clears it) is no typing.
+    if (contentChanged && !nowEmpty) typing.changed();
+  };
+
+  const onEmojiUsed = (emoji: string) => {
+    const next = countEmojiUse(emojiUseCounts, emoji);
+    setEmojiUseCounts(next);
+    writeValue(useCountsKey, next);
+  };
+
+  const editorMembers = useMemo(() => members.filter((member) => !member.isInvite), [members]);
+
+  return (
+    <div className="hv-composer" data-testid={threadId ? 'thread-composer' : 'composer'}>
+      <TypingLine users={typingUsers} />
+      {editingHere && timeline && (
+        <EditPanel
+          key={`${editingHere.eventId}|${editingHere.draft ?? ''}`}
+          state={editingHere}
+          entries={() => entriesRef.current}
+          members={editorMembers}
+          markdown={preferences.markdown}
+          emojiUseCounts={emojiUseCounts}
+          onEmojiUsed={onEmojiUsed}
+          onLeave={() => editorRef.current?.focus()}
+        />
+      )}
+      {replyTo && <ReplyPreview target={replyTo} onCancel={onClearReply} />}
+      <div className="hv-composer-box">
+        <IconButton label={t('composer.attach')} size="sm" disabled>
+          <IconPaperclip size={18} aria-hidden="true" />
+        </IconButton>
+        <Suspense
+          fallback={
+            <div className="hv-composer-input hv-composer-input-loading">{t('composer.placeholder', { name })}</div>
+          }
+        >
+          <ComposerEditor
+            handle={editorRef}
+            label={threadId ? t('composer.threadLabel') : t('composer.label', { name })}
+            placeholder={threadId ? t('composer.threadPlaceholder') : t('composer.placeholder', { name })}
+            commandsAllowed
+            members={editorMembers}
+            offerRoomMentions={!!room && !room.isDirect && !room.isInvite}
+            emojiUseCounts={emojiUseCounts}
+            onEmojiUsed={onEmojiUsed}
+            onChange={onChange}
+            onSubmit={() => void send()}
+            onEscape={() => {
+              if (!replyToEventId) return false;
+              onClearReply();
+              return true;
+            }}
+            onArrowUp={editLatestOwn}
+            onBlur={typing.stop}
+            testId={threadId ? 'thread-composer-input' : 'composer-input'}
+          />
+        </Suspense>
+        <IconButton label={t('composer.emoji')} size="sm" disabled>
+          <IconMoodSmile size={18} aria-hidden="true" />
+        </IconButton>
+        <IconButton
+          label={t('composer.send')}
+          size="sm"
+          disabled={empty}
+          onClick={() => void send()}
+          data-testid="composer-send"
+        >
+          <IconSend size={18} aria-hidden="true" />
+        </IconButton>
+      </div>
+    </div>
+  );
+}

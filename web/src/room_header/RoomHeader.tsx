@@ -1,0 +1,139 @@
+/** The bar above a room's conversation: the room's name and topic, the call button, pinned
+ * messages, and the thread and member panels. */
+import { useAtom } from 'jotai';
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { useRoomSummary } from '../hooks/core_queries';
+import type { RoomDetails } from '../hooks/live_values';
+import { Avatar } from '../kit/Avatar';
+import { IconButton } from '../kit/IconButton';
+import { IconMessageDots, IconPhone, IconPin, IconUsers } from '../kit/icons';
+import { Popover } from '../kit/Popover';
+import { Tooltip } from '../kit/Tooltip';
+import { platformOf } from '../desktop/platform';
+import { roomName } from '../state/room_records';
+import { sidePanelAtom, togglePanel } from '../room_panels/panel_state';
+import { PinnedMessagesPopover } from '../room_panels/PinnedMessagesPopover';
+import { useUnseenThreads } from '../room_panels/use_threads';
+import './room_header.css';
+
+export function RoomHeader({
+  roomId,
+  details,
+  voice,
+  onJump,
+}: {
+  roomId: string;
+  details: RoomDetails | undefined;
+  voice: boolean;
+  onJump(eventId: string): void;
+}) {
+  const { t } = useTranslation();
+  const room = useRoomSummary(roomId);
+  const [panel, setPanel] = useAtom(sidePanelAtom);
+  const [topicOpen, setTopicOpen] = useState(false);
+  const [pinnedOpen, setPinnedOpen] = useState(false);
+  const topicButton = useRef<HTMLButtonElement>(null);
+  const pinnedButton = useRef<HTMLSpanElement>(null);
+  const unseenThreads = useUnseenThreads(roomId);
+  const name = room ? roomName(room) : (details?.name ?? roomId);
+  const topic = room?.topic ?? details?.topic ?? '';
+  const firstLine = topic.split('\n')[0];
+
+  useEffect(() => {
+    const apple = platformOf(navigator.userAgent) === 'darwin';
+    const onKey = (event: KeyboardEvent) => {
+      const mod = apple ? event.metaKey : event.ctrlKey;
+      if (mod && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'p') {
+        event.preventDefault();
+        setPinnedOpen((open) => !open);
+      }
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
+
+  const threadsShown = panel.kind === 'threads';
+  return (
+    <header className="hv-pane-header hv-room-header" data-testid="room-header">
+      <span className="hv-room-pane-avatar">
+        <Avatar
+          name={name}
+          mxcUrl={room?.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room?.avatarUrl}
+          size="fill"
+        />
+      </span>
+      <Tooltip content={roomId}>
+        <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
+      </Tooltip>
+      {firstLine && (
+        <>
+          <span className="hv-room-header-divider" aria-hidden="true" />
+          <button
+            type="button"
+            ref={topicButton}
+            className="hv-room-header-topic"
+            aria-expanded={topicOpen}
+            onClick={() => setTopicOpen(!topicOpen)}
+            data-testid="room-topic"
+          >
+            {firstLine}
+          </button>
+          <Popover
+            anchor={topicButton.current}
+            open={topicOpen}
+            onClose={() => setTopicOpen(false)}
+            className="hv-room-topic-panel"
+          >
+            <p className="hv-room-topic-text">{topic}</p>
+          </Popover>
+        </>
+      )}
+      <span className="hv-room-header-actions">
+        {!voice && (
+          <IconButton label={t('roomHeader.startCall')} size="sm" disabled>
+            <IconPhone size={18} aria-hidden="true" />
+          </IconButton>
+        )}
+        <span ref={pinnedButton}>
+          <IconButton
+            label={t('pinned.title')}
+            size="sm"
+            active={pinnedOpen}
+            onClick={() => setPinnedOpen(!pinnedOpen)}
+          >
+            <IconPin size={18} aria-hidden="true" />
+          </IconButton>
+        </span>
+        <span className="hv-room-header-dot-host">
+          <IconButton
+            label={t('threads.title')}
+            size="sm"
+            active={threadsShown}
+            onClick={() => setPanel(togglePanel(panel, { kind: 'threads', view: { type: 'list' } }))}
+          >
+            <IconMessageDots size={18} aria-hidden="true" />
+          </IconButton>
+          {unseenThreads && <span className="hv-room-header-dot" aria-label={t('roomHeader.unseenThreads')} />}
+        </span>
+        <IconButton
+          label={t('common.members')}
+          size="sm"
+          active={panel.kind === 'members'}
+          onClick={() => setPanel(togglePanel(panel, { kind: 'members' }))}
+        >
+          <IconUsers size={18} aria-hidden="true" />
+        </IconButton>
+      </span>
+      <PinnedMessagesPopover
+        roomId={roomId}
+        details={details}
+        anchor={pinnedButton.current}
+        open={pinnedOpen}
+        onClose={() => setPinnedOpen(false)}
+        onJump={onJump}
+      />
+    </header>
+  );
+}

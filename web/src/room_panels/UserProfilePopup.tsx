@@ -1,0 +1,244 @@
+/** The card of a user, beside where they were clicked: cover, avatar, name, server and role,
+ * and what the viewer may do to them in the room. */
+import { autoUpdate, flip, FloatingPortal, offset, shift, useFloating } from '@floating-ui/react';
+import { useQuery } from '@tanstack/react-query';
+import { useAtom, useAtomValue } from 'jotai';
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { useMember, useMembersInState, useProfile, useRoomSettings } from '../hooks/core_queries';
+import { useAccountData } from '../hooks/live_values';
+import { useClient, useOwnUserId } from '../hooks/use_client';
+import { Avatar } from '../kit/Avatar';
+import { avatarHue } from '../kit/avatar_colour';
+import { Button } from '../kit/Button';
+import { CopyButton } from '../kit/CopyButton';
+import { IconButton } from '../kit/IconButton';
+import { IconDots, IconShieldCheck } from '../kit/icons';
+import { Select } from '../kit/Select';
+import { useContextMenu } from '../kit/ContextMenu';
+import { userLink } from '../links/permalink';
+import { roomsAtom } from '../state/rooms';
+import { foundersOf, levelOf, moderationRights, roleKeyOf, roleLabel, ROLE_CHOICES } from './member_roles';
+import { profilePopupAtom, type ProfileRequest } from './profile_state';
+import { useProfileActions } from './use_profile_actions';
+
+interface Trust {
+  verified: boolean;
+  canVerify: boolean;
+}
+
+function localpart(userId: string): string {
+  const colon = userId.indexOf(':');
+  return colon < 0 ? userId : userId.slice(0, colon);
+}
+
+function homeserverOf(userId: string): string {
+  const colon = userId.indexOf(':');
+  return colon < 0 ? '' : userId.slice(colon + 1);
+}
+
+/** Trust is asked once per opening; a failure counts as neither verified nor verifiable. */
+function useTrust(userId: string, own: boolean): Trust {
+  const client = useClient();
+  const trust = useQuery({
+    queryKey: ['userTrust', userId],
+    queryFn: () => client.userTrust<Trust>(userId),
+    enabled: !own,
+    retry: false,
+    staleTime: 0,
+  });
+  return trust.data ?? { verified: false, canVerify: false };
+}
+
+function ProfileCard({ request }: { request: ProfileRequest }) {
+  const { t } = useTranslation();
+  const ownUserId = useOwnUserId();
+  const { userId, roomId } = request;
+  const own = userId === ownUserId;
+  const member = useMember(roomId, userId);
+  const viewer = useMember(roomId, ownUserId);
+  const profile = useProfile(userId).data;
+  const settings = useRoomSettings(roomId).data;
+  const knocks = useMembersInState(roomId, 'knock').data ?? [];
+  const rooms = useAtomValue(roomsAtom);
+  const trust = useTrust(userId, own);
+  const ignoredList = useAccountData<{ ignored_users?: Record<string, unknown> }>('m.ignored_user_list');
+  const ignored = !!ignoredList?.ignored_users && Object.hasOwn(ignoredList.ignored_users, userId);
+  const menu = useContextMenu();
+  const displayName = member?.displayName || profile?.displayName || localpart(userId).slice(1);
+  const actions = useProfileActions(userId, roomId, displayName);
+  const founders = foundersOf(settings);
+  const memberLevel = member ? levelOf(member) : 0;
+  const viewerLevel = viewer ? levelOf(viewer) : 0;
+  const targetRole = member ? roleKeyOf(member, founders) : memberLevel;
+  const [shownLevel, setShownLevel] = useState(memberLevel);
+  useEffect(() => setShownLevel(memberLevel), [memberLevel]);
+  const knocking = knocks.some((entry) => entry.userId === userId);
+  const rights = moderationRights(viewerLevel, memberLevel, settings?.powerLevels);
+  const mayChangeRole = !!roomId && !own && viewerLevel >= 100 && targetRole !== 'founder';
+  const hue = avatarHue(userId);
+
+  const moreItems = [
+    rights.removeMessages && {
+      label: t('profile.removeMessages'),
+      danger: true,
+      onClick: () => void actions.removeMessages(),
+    },
+    rights.kick && { label: t('profile.kick'), danger: true, onClick: () => void actions.kick() },
+    rights.ban && { label: t('profile.ban'), danger: true, onClick: () => void actions.ban() },
+  ].filter((item) => !!item);
+
+  return (
+    <div className="hv-profile" data-testid="profile-popup">
+      <div
+        className="hv-profile-cover"
+        style={{ background: `linear-gradient(135deg, hsl(${hue} 55% 45%), hsl(${(hue + 40) % 360} 60% 30%))` }}
+      />
+      <div className="hv-profile-top">
+        <span className="hv-profile-avatar">
+          <Avatar name={displayName} mxcUrl={member?.avatarUrl ?? profile?.avatarUrl} size="fill" />
+        </span>
+        <div className="hv-profile-top-actions">
+          <CopyButton text={userLink(userId)} label={t('common.copyLink')} size="sm" variant="ghost" />
+          {!own &&
+            (ignored ? (
+              <Button size="sm" variant="ghost" onClick={() => void actions.unignore()}>
+                {t('profile.unignore')}
+              </Button>
+            ) : (
+              <Button size="sm" variant="ghost" onClick={() => void actions.ignore(rooms)}>
+                {t('profile.ignore')}
+              </Button>
+            ))}
+        </div>
+      </div>
+      <div className="hv-profile-body">
+        <div className="hv-profile-name-row">
+          <h2 className="hv-profile-name">{displayName}</h2>
+          {trust.verified && (
+            <span className="hv-profile-badge">
+              <IconShieldCheck size={14} aria-hidden="true" />
+              {t('profile.verified')}
+            </span>
+          )}
+        </div>
+        <div className="hv-profile-id-row">
+          <span className="hv-profile-id">{localpart(userId)}</span>
+          <CopyButton text={userId} label={t('profile.copyId')} size="sm" variant="ghost" />
+        </div>
+        <dl className="hv-profile-info">
+          <div>
+            <dt>{t('profile.homeserver')}</dt>
+            <dd>{homeserverOf(userId)}</dd>
+          </div>
+          {roomId && (
+            <div>
+              <dt>{t('profile.role')}</dt>
+              <dd>
+                {mayChangeRole ? (
+                  <Select
+                    value={String(shownLevel)}
+                    label={t('profile.role')}
+                    options={ROLE_CHOICES.map((choice) => ({ value: String(choice.level), label: t(choice.label) }))}
+                    onChange={(value) => {
+                      const previous = shownLevel;
+                      const level = Number(value);
+                      setShownLevel(level);
+                      const label = t(ROLE_CHOICES.find((choice) => choice.level === level)!.label);
+                      void actions.setRole(level, label, () => setShownLevel(previous));
+                    }}
+                  />
+                ) : (
+                  <span className="hv-profile-role" data-testid="profile-role">
+                    {roleLabel(targetRole, t)}
+                  </span>
+                )}
+              </dd>
+            </div>
+          )}
+        </dl>
+        {knocking && viewerLevel >= 50 && (
+          <div className="hv-profile-actions">
+            <Button variant="secondary" size="sm" onClick={() => void actions.knock(false)}>
+              {t('profile.reject')}
+            </Button>
+            <Button size="sm" onClick={() => void actions.knock(true)}>
+              {t('profile.approve')}
+            </Button>
+          </div>
+        )}
+        {!own && roomId && (
+          <div className="hv-profile-actions">
+            <Button size="sm" onClick={() => void actions.message()}>
+              {t('profile.message')}
+            </Button>
+            {trust.canVerify && !trust.verified && (
+              <Button size="sm" variant="secondary" disabled>
+                {t('profile.verify')}
+              </Button>
+            )}
+            {!knocking && moreItems.length > 0 && (
+              <IconButton
+                label={t('common.more')}
+                size="sm"
+                bordered
+                onClick={(event) => {
+                  const rect = event.currentTarget.getBoundingClientRect();
+                  menu.open(
+                    moreItems,
+                    { x: rect.left, y: rect.top, width: rect.width, height: rect.height },
+                    'bottom-end',
+                  );
+                }}
+              >
+                <IconDots size={16} aria-hidden="true" />
+              </IconButton>
+            )}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}
+
+/** The popup of the page's profile request, placed beside its anchor and kept inside the window. */
+export function UserProfilePopup() {
+  const [request, setRequest] = useAtom(profilePopupAtom);
+  const { refs, floatingStyles } = useFloating({
+    open: !!request,
+    placement: request?.placement ?? 'right-start',
+    middleware: [offset(12), flip({ padding: 12 }), shift({ padding: 12 })],
+    whileElementsMounted: autoUpdate,
+  });
+  useEffect(() => {
+    if (!request) return;
+    const { top, left, width, height } = request.anchorRect;
+    refs.setPositionReference({
+      getBoundingClientRect: () => ({
+        x: left,
+        y: top,
+        top,
+        left,
+        width,
+        height,
+        right: left + width,
+        bottom: top + height,
+      }),
+    });
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setRequest(null);
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [request, refs, setRequest]);
+  if (!request) return null;
+  return (
+    <FloatingPortal>
+      <div className="hv-profile-overlay" onClick={() => setRequest(null)} />
+      <div ref={refs.setFloating} style={floatingStyles} className="hv-profile-float" role="dialog" aria-modal="false">
+        <ProfileCard key={`${request.userId}|${request.roomId}`} request={request} />
+      </div>
+    </FloatingPortal>
+  );
+}

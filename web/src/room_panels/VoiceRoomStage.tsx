@@ -1,0 +1,38 @@
+/** A voice room's main area: its name on a calm backdrop, joining its call and opening its chat. */
+import { useAtom } from 'jotai';
+import { useEffect } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { useRoomSummary } from '../hooks/core_queries';
+import { useClient } from '../hooks/use_client';
+import { Button } from '../kit/Button';
+import { IconHeadphones } from '../kit/icons';
+import { usePreferences } from '../settings/preferences';
+import { roomName } from '../state/room_records';
+import { sidePanelAtom } from './panel_state';
+
+export function VoiceRoomStage({ roomId }: { roomId: string }) {
+  const { t } = useTranslation();
+  const client = useClient();
+  const room = useRoomSummary(roomId);
+  const [preferences] = usePreferences();
+  const [panel, setPanel] = useAtom(sidePanelAtom);
+  const lastActivity = room?.lastActivity ?? null;
+
+  useEffect(() => {
+    client.markRoomAsRead(roomId, !preferences.sendReadReceipts).catch(() => undefined);
+  }, [client, roomId, lastActivity, preferences.sendReadReceipts]);
+
+  return (
+    <div className="hv-voice-stage" data-testid="voice-stage">
+      <IconHeadphones size={40} aria-hidden="true" />
+      <h2 className="hv-voice-stage-name">{room ? roomName(room) : roomId}</h2>
+      <div className="hv-voice-stage-actions">
+        <Button disabled>{t('voiceRoom.join')}</Button>
+        <Button variant="secondary" onClick={() => setPanel({ kind: 'roomChat', roomId, under: panel })}>
+          {t('voiceRoom.openChat')}
+        </Button>
+      </div>
+    </div>
+  );
+}
