@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { aliasLocalpart, roomOptions, spaceOptions, type RoomForm } from './create_options';
 import { foundersRoomVersion, withFounder } from './founders';
 import { filterCandidates, recentCandidates } from './user_suggestions';
-import { withRecentInvitee } from './recent_invites';
+import { withRecentInvitee, type RecentInvitee } from './recent_invites';
 import type { RoomSummary } from '../state/room_records';
 
 const form: RoomForm = {
@@ -96,7 +96,12 @@ describe('user suggestions', () => {
   });
 
   it('keeps the recent list newest first, each user once, at most 20', () => {
-    let list = Array.from({ length: 20 }, (_, i) => ({ userId: `@u${i}:x`, displayName: null, avatarMxc: null, timestamp: i }));
+    let list: RecentInvitee[] = Array.from({ length: 20 }, (_, i) => ({
+      userId: `@u${i}:x`,
+      displayName: null,
+      avatarMxc: null,
+      timestamp: i,
+    }));
     list = withRecentInvitee(list, { userId: '@u5:x', displayName: 'Five', avatarMxc: null, timestamp: 99 });
     expect(list).toHaveLength(20);
     expect(list[0]).toMatchObject({ userId: '@u5:x', displayName: 'Five' });
