@@ -180,7 +180,7 @@ export function UserAutocomplete({
         {...(autoFocus ? { [AUTOFOCUS_ATTRIBUTE]: true } : {})}
       />
       {open && (
-        <div className="hv-user-list" id={listId} role="listbox" aria-label={label}>
+        <div className="hv-user-list" id={listId} role="listbox">
           {recentShown.length > 0 && (
             <>
               <div className="hv-user-list-heading">{t('create.users.recent')}</div>

@@ -489,6 +489,7 @@ export const de: TextTable = {
       create: 'Space erstellen',
       join: 'Space beitreten',
       subTitle: 'Unter-Space in {{name}} erstellen',
+      createSub: 'Unter-Space erstellen',
       name: 'Name des Space',
       public: 'Öffentlicher Space',
       publicNote:

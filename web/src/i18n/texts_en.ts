@@ -486,6 +486,7 @@ export const en = {
       create: 'Create Space',
       join: 'Join Space',
       subTitle: 'Creating sub-space in {{name}}',
+      createSub: 'Create Sub-space',
       name: 'Space name',
       public: 'Public Space',
       publicNote: 'Public spaces are discoverable and anyone can join. Private spaces require an invite.',

@@ -388,15 +388,15 @@ export function useRoomListModel(): RoomListModel {
       };
       const items: MenuItem[] =
         view === 'dms'
-          ? [markAll, { label: t('room.dm.newDm'), disabled: true }]
+          ? [markAll, { label: t('room.dm.newDm'), onClick: dialogs.startDm }]
           : [
               markAll,
-              { label: t('room.create'), disabled: true },
+              { label: t('room.create'), onClick: () => dialogs.createRoom(null, null) },
               { label: t('room.sections.newTitle'), onClick: () => void actions.newSection(scope) },
             ];
       menu.open(items, anchor);
     },
-    [rows, view, rooms, inSpace, actions, scope, menu, t],
+    [rows, view, rooms, inSpace, actions, scope, menu, t, dialogs],
   );
 
   // Alt+ArrowUp and Alt+ArrowDown select the previous or next room of the list, wrapping.
@@ -457,6 +457,7 @@ export function useRoomListModel(): RoomListModel {
     onToggle: (key) => setClosedList(closed.has(key) ? closedList.filter((k) => k !== key) : [...closedList, key]),
     onRoomMenu,
     onHeaderMenu: headerMenu,
+    createLabel: view === 'dms' ? t('room.dm.newDm') : undefined,
     onCreate: (row) => {
       if (row.kind === 'section') {
         const parent = row.section.spaceId === HOME_SCOPE ? null : row.section.spaceId;

@@ -135,6 +135,7 @@ export function SpaceRail() {
       items.push({ label: t('room.space.unpinFromSidebar'), onClick: () => setPinned(pinnedList.filter((id) => id !== spaceId)) });
     }
     items.push(
+      { label: t('common.invite'), onClick: () => dialogs.invite(spaceId) },
       { label: t('common.copyLink'), onClick: () => void actions.copyLink({ id: spaceId, canonicalAlias: rooms.get(spaceId)?.canonicalAlias }) },
       { divider: true },
       { label: t('room.leaveSpace'), danger: true, onClick: () => void actions.leaveSpace(spaceId, space?.name ?? spaceId) },
