@@ -9,6 +9,7 @@
 #include "core/rpc/getters.hpp"
 #include "core/rpc/login_bodies.hpp"
 #include "core/rpc/room_bodies.hpp"
+#include "core/rpc/room_create_bodies.hpp"
 #include "core/rpc/room_list_bodies.hpp"
 #include "core/rpc/sending_bodies.hpp"
 #include "core/rpc/space_section_bodies.hpp"

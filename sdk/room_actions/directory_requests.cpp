@@ -56,6 +56,12 @@ boost::asio::awaitable<Expected<PublicRoomsAnswer, Error>> public_rooms_request(
   nlohmann::json filter = nlohmann::json::object();
   if (request.search_term)
     filter["generic_search_term"] = *request.search_term;
+  if (request.room_types) {
+    nlohmann::json types = nlohmann::json::array();
+    for (const auto& type : *request.room_types)
+      types.push_back(type ? nlohmann::json(*type) : nlohmann::json(nullptr));
+    filter["room_types"] = std::move(types);
+  }
   body["filter"] = std::move(filter);
   auto answer = co_await api.post(std::move(path), std::move(body));
   if (!answer)
@@ -87,6 +93,30 @@ boost::asio::awaitable<Expected<UserDirectoryAnswer, Error>> search_users_reques
         {*user_id, optional_string(entry, "display_name"), optional_string(entry, "avatar_url")});
   }
   result.limited = flag(*answer, "limited");
+  co_return result;
+}
+
+boost::asio::awaitable<Expected<ResolvedAliasAnswer, Error>> resolve_alias_request(
+    const api::ApiClient& api, const ids::RoomAlias& alias) {
+  auto answer = co_await api.get(
+      api::ApiPath("/_matrix/client/v3/directory/room").segment(alias.as_string()));
+  if (!answer)
+    co_return unexpected(std::move(answer.error()));
+  constexpr std::string_view kEndpoint = "GET /_matrix/client/v3/directory/room";
+  const std::string* room_id = api::string_field(*answer, "room_id");
+  if (!room_id)
+    co_return unexpected(api::malformed_answer(kEndpoint, "`room_id` is missing"));
+  auto parsed = ids::parse_room_id(*room_id);
+  if (!parsed)
+    co_return unexpected(
+        api::malformed_answer(kEndpoint, "`room_id` is invalid: " + parsed.error()));
+  ResolvedAliasAnswer result{std::move(*parsed), {}};
+  for (const auto& server : array_field(*answer, "servers")) {
+    if (!server.is_string())
+      continue;
+    if (auto name = ids::parse_server_name(server.get<std::string>()))
+      result.servers.push_back(std::move(*name));
+  }
   co_return result;
 }
 

@@ -54,6 +54,14 @@ async function openedId(page, kind) {
 
 const dialog = (page) => page.locator('.hv-dialog');
 
+/** Chooses an entry of the menu of the list (home or direct chats). */
+async function listMenu(page, entry, label = 'Room list options') {
+  await page.locator(`button[aria-label="${label}"]`).click();
+  await page.getByRole('menuitem', { name: entry }).click();
+}
+
+const newDirectMessage = (page) => listMenu(page, 'New Direct Message');
+
 async function closeDialog(page) {
   await page.keyboard.press('Escape');
   await dialog(page).waitFor({ state: 'detached' });
@@ -143,7 +151,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
   test('A creates a public room with an address; B finds it in Explore and joins', async () => {
     const { page } = a;
     await page.locator('.hv-rail-button[aria-label="Home"]').click();
-    await page.locator('.hv-nav-panel button[aria-label="Create room"]').first().click();
+    await listMenu(page, 'Create room');
     await dialog(page).locator('.hv-dialog-title', { hasText: 'Create room' }).waitFor();
     await page.getByLabel('Room name').fill(`Lighthouse ${suffix}`);
     await page.getByText('Public Room', { exact: true }).click();
@@ -171,7 +179,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
   test('A starts a direct chat with B found by name; B accepts; starting again opens it', async () => {
     const { page } = a;
     await page.locator('.hv-rail-button[aria-label="Direct Messages"]').click();
-    await page.locator('.hv-nav-panel button[aria-label="New Direct Message"]').first().click();
+    await newDirectMessage(page);
     await dialog(page).locator('.hv-dialog-title', { hasText: 'New Direct Message' }).waitFor();
     await page.getByLabel('User ID').fill(beaName);
     const option = page.locator('.hv-user-option', { hasText: userB.userId });
@@ -188,9 +196,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
     await invite.waitFor({ state: 'detached', timeout: WAIT_MS });
     await other.keyboard.press('Escape');
 
-    await page.locator('.hv-rail-button[aria-label="Home"]').click();
-    await page.locator('.hv-rail-button[aria-label="Direct Messages"]').click();
-    await page.locator('.hv-nav-panel button[aria-label="New Direct Message"]').first().click();
+    await newDirectMessage(page);
     await page.getByLabel('User ID').fill(userB.userId);
     await page.keyboard.press('Enter');
     assert.equal(await openedId(page, 'dm'), ids.dm);
@@ -217,7 +223,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
   test('founders are set in the create dialog and hold the new room', { skip: missing('serverCapabilities') }, async () => {
     const { page } = a;
     await page.locator('.hv-rail-button[aria-label="Home"]').click();
-    await page.locator('.hv-nav-panel button[aria-label="Create room"]').first().click();
+    await listMenu(page, 'Create room');
     await page.getByLabel('Room name').fill(`Founders ${suffix}`);
     await page.getByLabel('Add a founder').fill(userB.userId);
     await page.getByLabel('Add a founder').press('Enter');
@@ -245,7 +251,8 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
     await screenshot(page, 'create-space-de');
     await closeDialog(page);
 
-    await page.locator('.hv-nav-panel button[aria-label="Raum erstellen"]').first().click();
+    await page.locator('.hv-rail-button[aria-label="Start"]').click();
+    await listMenu(page, 'Raum erstellen', 'Optionen der Raumliste');
     await page.getByText('Öffentlicher Raum', { exact: true }).click();
     await screenshot(page, 'create-room-de');
     await page.getByText('Privater Raum (nur mit Einladung)', { exact: true }).click();

@@ -15,12 +15,10 @@ export interface CategoryHeaderProps {
   onToggle(key: string): void;
   /** The create-room button; absent where none is offered, disabled while it cannot act. */
   onCreate?: (() => void) | null;
-  /** What the create button makes, when it is not a room (a direct chat). */
-  createLabel?: string;
   onMenu?: (anchor: AnchorRect) => void;
 }
 
-export function CategoryHeader({ row, title, onToggle, onCreate, createLabel, onMenu }: CategoryHeaderProps) {
+export function CategoryHeader({ row, title, onToggle, onCreate, onMenu }: CategoryHeaderProps) {
   const { t } = useTranslation();
   const Chevron = row.closed ? IconChevronRight : IconChevronDown;
   const depth = row.kind === 'header' ? row.depth : 0;
@@ -60,7 +58,7 @@ export function CategoryHeader({ row, title, onToggle, onCreate, createLabel, on
           </IconButton>
         )}
         {onCreate !== undefined && (
-          <IconButton label={createLabel ?? t('room.create')} size="xs" disabled={!onCreate} onClick={onCreate ?? undefined}>
+          <IconButton label={t('room.create')} size="xs" disabled={!onCreate} onClick={onCreate ?? undefined}>
             <IconPlus size={14} aria-hidden="true" />
           </IconButton>
         )}

@@ -55,8 +55,6 @@ export interface RoomListModel {
   onRoomMenu(row: RoomRow, anchor: AnchorRect): void;
   onHeaderMenu?(row: HeaderRow | SectionRow): ((anchor: AnchorRect) => void) | undefined;
   onCreate?(row: HeaderRow | SectionRow): (() => void) | null | undefined;
-  /** The label of the header's create button, when it makes something else than a room. */
-  createLabel?: string;
   onPanelMenu(anchor: AnchorRect): void;
   onDrop(rows: ReorderRow[], activeId: string, overId: string | null): void;
   onSectionDrag(dragging: boolean): void;
@@ -241,7 +239,6 @@ export function RoomListView({ model }: { model: RoomListModel }) {
         title={model.headerTitle(row)}
         onToggle={model.onToggle}
         onCreate={model.onCreate?.(row)}
-        createLabel={model.createLabel}
         onMenu={model.onHeaderMenu?.(row)}
       />
     );

@@ -457,13 +457,12 @@ export function useRoomListModel(): RoomListModel {
     onToggle: (key) => setClosedList(closed.has(key) ? closedList.filter((k) => k !== key) : [...closedList, key]),
     onRoomMenu,
     onHeaderMenu: headerMenu,
-    createLabel: view === 'dms' ? t('room.dm.newDm') : undefined,
     onCreate: (row) => {
       if (row.kind === 'section') {
         const parent = row.section.spaceId === HOME_SCOPE ? null : row.section.spaceId;
         return () => dialogs.createRoom(parent, row.section.tag);
       }
-      if (row.role === 'rooms') return view === 'dms' ? dialogs.startDm : () => dialogs.createRoom(spaceId, null);
+      if (row.role === 'rooms') return () => dialogs.createRoom(null, null);
       if (row.role === 'space' && !row.isRoot) return () => dialogs.createRoom(row.spaceId ?? null, null);
       return undefined;
     },
