@@ -62,9 +62,28 @@ async function listMenu(page, entry, label = 'Room list options') {
 
 const newDirectMessage = (page) => listMenu(page, 'New Direct Message');
 
+/** Closes whatever dialog an earlier failed step left open. */
+async function closeAny(page) {
+  while ((await dialog(page).count()) > 0) await closeDialog(page);
+}
+
+/** Escape closes an open suggestion list first, then the dialog. */
 async function closeDialog(page) {
-  await page.keyboard.press('Escape');
+  for (let presses = 0; presses < 3 && (await dialog(page).count()) > 0; presses++) {
+    await page.keyboard.press('Escape');
+    await dialog(page).waitFor({ state: 'detached', timeout: 2_000 }).catch(() => {});
+  }
   await dialog(page).waitFor({ state: 'detached' });
+}
+
+/** Waits until the user directory finds the user by the term. */
+async function waitFindable(token, term, userId) {
+  for (let tries = 0; tries < 240; tries++) {
+    const found = await request(token, 'POST', '/user_directory/search', { search_term: term, limit: 5 });
+    if (found.results.some((user) => user.user_id === userId)) return;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  throw new Error(`the user directory never found ${userId}`);
 }
 
 /** Waits until the directory's search of the own server lists the room. */
@@ -79,7 +98,7 @@ async function waitListed(token, term, roomId) {
 
 describe('creating rooms and spaces, direct chats and the directory on the dev host', { timeout: 600_000 }, () => {
   const suffix = Date.now().toString(36);
-  const beaName = `Bea Lindqvist ${suffix}`;
+  const beaName = 'Bea Lindqvist';
   let userA;
   let userB;
   let a;
@@ -103,6 +122,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
 
   test('A creates a space from the bar, then a room inside it that shows in its list at once', async () => {
     const { page } = a;
+    await closeAny(page);
     await page.locator('.hv-rail-action').first().click();
     await dialog(page).locator('.hv-dialog-title', { hasText: 'Create or Join Space' }).waitFor();
     await screenshot(page, 'create-space-choice-en');
@@ -135,6 +155,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
 
   test('A creates a sub-space from the space overview', { skip: missing('roomSettings') }, async () => {
     const { page } = a;
+    await closeAny(page);
     await page.goto(new URL(`/space/${encode(ids.space)}`, page.url()).href);
     await page.locator('.hv-space-title', { hasText: `Harbour ${suffix}` }).waitFor({ timeout: WAIT_MS });
     await page.locator('.hv-space-overview button', { hasText: 'Add to space' }).first().click();
@@ -150,6 +171,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
 
   test('A creates a public room with an address; B finds it in Explore and joins', async () => {
     const { page } = a;
+    await closeAny(page);
     await page.locator('.hv-rail-button[aria-label="Home"]').click();
     await listMenu(page, 'Create room');
     await dialog(page).locator('.hv-dialog-title', { hasText: 'Create room' }).waitFor();
@@ -178,6 +200,9 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
 
   test('A starts a direct chat with B found by name; B accepts; starting again opens it', async () => {
     const { page } = a;
+    await closeAny(page);
+    // Searched by A, as the dialog does (the directory leaves the searcher out).
+    await waitFindable(await accessToken(userA), beaName, userB.userId);
     await page.locator('.hv-rail-button[aria-label="Direct Messages"]').click();
     await newDirectMessage(page);
     await dialog(page).locator('.hv-dialog-title', { hasText: 'New Direct Message' }).waitFor();
@@ -206,6 +231,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
 
   test('A invites B to a room from its menu', async () => {
     const { page } = a;
+    await closeAny(page);
     await page.locator('.hv-rail-button[aria-label="Home"]').click();
     const row = page.locator(`.hv-nav-panel [data-room-id="${ids.lighthouse}"]`);
     await row.waitFor({ timeout: WAIT_MS });
@@ -222,6 +248,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
 
   test('founders are set in the create dialog and hold the new room', { skip: missing('serverCapabilities') }, async () => {
     const { page } = a;
+    await closeAny(page);
     await page.locator('.hv-rail-button[aria-label="Home"]').click();
     await listMenu(page, 'Create room');
     await page.getByLabel('Room name').fill(`Founders ${suffix}`);
@@ -240,6 +267,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
 
   test('the dialogs in German', async () => {
     const { page } = a;
+    await closeAny(page);
     await page.evaluate(() => localStorage.setItem('hv_language', 'de'));
     await page.goto(new URL('/', page.url()).href);
     await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: WAIT_MS });

@@ -13,12 +13,11 @@ import { Dialog, AUTOFOCUS_ATTRIBUTE } from '../kit/Dialog';
 import { IconMessageCircle, IconVolume } from '../kit/icons';
 import { Input, TextArea } from '../kit/Input';
 import { SettingsRow, Switch } from '../kit/Switch';
-import { useRoomSummary } from '../hooks/core_queries';
-import { roomName } from '../state/room_records';
 import { ChoiceList } from './ChoiceList';
 import { roomOptions, serverOfUser, type RoomAccess, type RoomForm } from './create_options';
 import { FoundersField } from './FoundersField';
 import { useFoundersVersion } from './use_founders';
+import { useSpaceName } from './use_space_name';
 
 export const NAME_MAX_LENGTH = 255;
 
@@ -46,7 +45,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
   const navigate = useNavigate();
   const ownUserId = useOwnUserId();
   const ownServer = serverOfUser(ownUserId);
-  const parent = useRoomSummary(parentSpaceId);
+  const parentName = useSpaceName(parentSpaceId);
   const foundersVersion = useFoundersVersion();
   const [form, setForm] = useState<RoomForm>({
     name: '',
@@ -94,7 +93,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
     <Dialog
       open
       onClose={onClose}
-      title={parent ? t('create.room.titleIn', { name: roomName(parent) }) : t('room.create')}
+      title={parentSpaceId ? t('create.room.titleIn', { name: parentName }) : t('room.create')}
       size="lg"
       className="hv-create-dialog"
       footer={

@@ -6,7 +6,6 @@ import { useNavigate } from 'react-router';
 
 import { spacePath } from '../app/room_paths';
 import { errorText, useToast } from '../feedback';
-import { useRoomSummary } from '../hooks/core_queries';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from '../kit/Dialog';
@@ -14,11 +13,11 @@ import { IconCompass, IconLink, IconPlus } from '../kit/icons';
 import { Input, TextArea } from '../kit/Input';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { parseRoomAddress, viaFor } from '../links/permalink';
-import { roomName } from '../state/room_records';
 import { serverOfUser, spaceOptions, type SpaceForm } from './create_options';
 import { NAME_MAX_LENGTH } from './CreateRoomDialog';
 import { FoundersField } from './FoundersField';
 import { useFoundersVersion } from './use_founders';
+import { useSpaceName } from './use_space_name';
 
 type Step = 'choose' | 'create' | 'join';
 
@@ -110,7 +109,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
   const toast = useToast();
   const navigate = useNavigate();
   const ownServer = serverOfUser(useOwnUserId());
-  const parent = useRoomSummary(parentSpaceId);
+  const parentName = useSpaceName(parentSpaceId);
   const foundersVersion = useFoundersVersion();
   const [step, setStep] = useState<Step>(parentSpaceId ? 'create' : 'choose');
   const [form, setForm] = useState<SpaceForm>({ name: '', topic: '', isPublic: false, federate: true, address: '' });
@@ -168,7 +167,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
       : step === 'join'
         ? t('create.space.join')
         : parentSpaceId
-          ? t('create.space.subTitle', { name: parent ? roomName(parent) : parentSpaceId })
+          ? t('create.space.subTitle', { name: parentName })
           : t('create.space.create');
 
   const footer =

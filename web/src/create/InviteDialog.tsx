@@ -66,7 +66,6 @@ export function InviteDialog({ roomId, onClose }: { roomId: string; onClose(): v
         onPick={(entry) => setValue(entry.userId)}
         onSubmit={(typed) => void invite(typed)}
         autoFocus
-        disabled={busy}
       />
     </Dialog>
   );

@@ -67,7 +67,6 @@ export function StartDmDialog({ onClose }: { onClose(): void }) {
         onPick={(entry) => void start(entry.userId)}
         onSubmit={(typed) => void start(typed)}
         autoFocus
-        disabled={busy}
       />
     </Dialog>
   );
