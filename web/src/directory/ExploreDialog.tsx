@@ -289,27 +289,31 @@ export function ExploreDialog({ onClose }: { onClose(): void }) {
       )}
       {!featured && (
         <div className="hv-explore-query">
-          <Input
-            label={t('directory.searchLabel')}
-            value={typed}
-            placeholder={t('directory.searchPlaceholder')}
-            leadingIcon={<IconSearch size={16} aria-hidden="true" />}
-            onChange={(event) => setTyped(event.target.value)}
-            {...{ [AUTOFOCUS_ATTRIBUTE]: true }}
-          />
-          <Select
-            label={t('directory.filterLabel')}
-            value={filter}
-            onChange={(value) => {
-              setFilter(value);
-              setTokens([]);
-            }}
-            options={[
-              { value: 'all', label: t('directory.all') },
-              { value: 'rooms', label: t('directory.rooms') },
-              { value: 'spaces', label: t('directory.spaces') },
-            ]}
-          />
+          <div className="hv-explore-search">
+            <Input
+              label={t('directory.searchLabel')}
+              value={typed}
+              placeholder={t('directory.searchPlaceholder')}
+              leadingIcon={<IconSearch size={16} aria-hidden="true" />}
+              onChange={(event) => setTyped(event.target.value)}
+              {...{ [AUTOFOCUS_ATTRIBUTE]: true }}
+            />
+          </div>
+          <div className="hv-explore-filter">
+            <Select
+              label={t('directory.filterLabel')}
+              value={filter}
+              onChange={(value) => {
+                setFilter(value);
+                setTokens([]);
+              }}
+              options={[
+                { value: 'all', label: t('directory.all') },
+                { value: 'rooms', label: t('directory.rooms') },
+                { value: 'spaces', label: t('directory.spaces') },
+              ]}
+            />
+          </div>
         </div>
       )}
       {body}
