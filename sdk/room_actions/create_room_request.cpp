@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sdk/api/answer_fields.hpp"
+#include "sdk/room_actions/room_id_answer.hpp"
 
 namespace halvorsine::sdk::room_actions {
 namespace {
@@ -54,15 +54,7 @@ boost::asio::awaitable<Expected<ids::RoomId, Error>> create_room_request(
       co_await api.post(api::ApiPath("/_matrix/client/v3/createRoom"), create_room_body(request));
   if (!answer)
     co_return unexpected(std::move(answer.error()));
-  constexpr std::string_view kEndpoint = "POST /_matrix/client/v3/createRoom";
-  const std::string* room_id = api::string_field(*answer, "room_id");
-  if (!room_id)
-    co_return unexpected(api::malformed_answer(kEndpoint, "`room_id` is missing"));
-  auto parsed = ids::parse_room_id(*room_id);
-  if (!parsed)
-    co_return unexpected(
-        api::malformed_answer(kEndpoint, "`room_id` is invalid: " + parsed.error()));
-  co_return std::move(*parsed);
+  co_return answered_room_id(*answer, "POST /_matrix/client/v3/createRoom");
 }
 
 }  // namespace halvorsine::sdk::room_actions

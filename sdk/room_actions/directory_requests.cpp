@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/api/answer_fields.hpp"
+#include "sdk/room_actions/room_id_answer.hpp"
 
 namespace halvorsine::sdk::room_actions {
 namespace {
@@ -102,15 +103,10 @@ boost::asio::awaitable<Expected<ResolvedAliasAnswer, Error>> resolve_alias_reque
       api::ApiPath("/_matrix/client/v3/directory/room").segment(alias.as_string()));
   if (!answer)
     co_return unexpected(std::move(answer.error()));
-  constexpr std::string_view kEndpoint = "GET /_matrix/client/v3/directory/room";
-  const std::string* room_id = api::string_field(*answer, "room_id");
+  auto room_id = answered_room_id(*answer, "GET /_matrix/client/v3/directory/room");
   if (!room_id)
-    co_return unexpected(api::malformed_answer(kEndpoint, "`room_id` is missing"));
-  auto parsed = ids::parse_room_id(*room_id);
-  if (!parsed)
-    co_return unexpected(
-        api::malformed_answer(kEndpoint, "`room_id` is invalid: " + parsed.error()));
-  ResolvedAliasAnswer result{std::move(*parsed), {}};
+    co_return unexpected(std::move(room_id.error()));
+  ResolvedAliasAnswer result{std::move(*room_id), {}};
   for (const auto& server : array_field(*answer, "servers")) {
     if (!server.is_string())
       continue;

@@ -4,7 +4,7 @@
 
 #include "tests/homeserver/test_homeserver.hpp"
 #include "tests/integration/signed_in_stand_in.hpp"
-#include "tests/integration/two_users.hpp"
+#include "tests/integration/synced_client.hpp"
 
 namespace halvorsine::integration {
 namespace {
@@ -163,18 +163,8 @@ TEST_F(SignedInStandIn, AnAliasResolvesToItsRoomOrTheServersRefusal) {
   EXPECT_EQ(received().size(), sent);
 }
 
-class RoomCreation : public TwoUsers {
+class RoomCreation : public SyncedClient {
  protected:
-  void SetUp() override {
-    TwoUsers::SetUp();
-    client_ = sign_in_a();
-    start_and_wait_synced(client_);
-  }
-
-  Answer client_call(const std::string& method, const json& arguments) {
-    return call("HalvorClient." + method, arguments, client_);
-  }
-
   // Waits until A's client knows the room (sync has brought it).
   void wait_known(const std::string& room_id) {
     wait_until([&] { return client_call("roomDetails", args(room_id)).ok; });
@@ -188,8 +178,6 @@ class RoomCreation : public TwoUsers {
   std::size_t joined_rooms(const test_homeserver::RegisteredUser& user) {
     return as(user.access_token, "GET", "/_matrix/client/v3/joined_rooms").at("joined_rooms").size();
   }
-
-  std::uint64_t client_ = 0;
 };
 
 TEST_F(RoomCreation, ARoomMadeInASpaceIsLinkedBothWaysAndOnlyJoinedSpacesTakeRooms) {

@@ -9,17 +9,15 @@ import type { RoomSettings } from '../hooks/core_queries';
 import { maySendState } from '../hooks/permissions';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
-import { Dialog, AUTOFOCUS_ATTRIBUTE } from '../kit/Dialog';
+import { Dialog } from '../kit/Dialog';
 import { IconMessageCircle, IconVolume } from '../kit/icons';
-import { Input, TextArea } from '../kit/Input';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { ChoiceList } from './ChoiceList';
 import { roomOptions, serverOfUser, type RoomAccess, type RoomForm } from './create_options';
+import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
 import { useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
-
-export const NAME_MAX_LENGTH = 255;
 
 export interface CreateRoomDialogProps {
   parentSpaceId: string | null;
@@ -135,20 +133,12 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
             },
           ]}
         />
-        <Input
-          label={t('create.room.name')}
-          value={form.name}
-          maxLength={NAME_MAX_LENGTH}
+        <NameAndTopic
+          nameLabel={t('create.room.name')}
+          name={form.name}
+          topic={form.topic}
           disabled={busy}
-          onChange={(event) => change({ name: event.target.value })}
-          {...{ [AUTOFOCUS_ATTRIBUTE]: true }}
-        />
-        <TextArea
-          label={t('create.room.topic')}
-          value={form.topic}
-          rows={2}
-          disabled={busy}
-          onChange={(event) => change({ topic: event.target.value })}
+          onChange={change}
         />
         <ChoiceList
           label={t('create.room.access')}
@@ -158,14 +148,13 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
           choices={accessChoices}
         />
         {isPublic ? (
-          <Input
+          <AddressField
             label={t('create.room.address')}
             value={form.address}
-            disabled={busy}
             placeholder="my-room"
-            leadingIcon="#"
-            helper={ownServer ? t('create.room.addressNote', { server: ownServer }) : undefined}
-            onChange={(event) => change({ address: event.target.value })}
+            ownServer={ownServer}
+            disabled={busy}
+            onChange={(address) => change({ address })}
           />
         ) : (
           <SettingsRow label={t('create.room.encryption')} note={t('create.room.encryptionNote')}>
@@ -177,14 +166,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
             />
           </SettingsRow>
         )}
-        <SettingsRow label={t('create.room.federate')} note={t('create.room.federateNote')}>
-          <Switch
-            label={t('create.room.federate')}
-            checked={form.federate}
-            disabled={busy}
-            onChange={(federate) => change({ federate })}
-          />
-        </SettingsRow>
+        <FederationSwitch checked={form.federate} disabled={busy} onChange={(federate) => change({ federate })} />
         {foundersVersion && <FoundersField founders={founders} onChange={setFounders} disabled={busy} />}
         <button type="submit" hidden />
       </form>

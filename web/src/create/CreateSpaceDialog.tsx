@@ -10,11 +10,11 @@ import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from '../kit/Dialog';
 import { IconCompass, IconLink, IconPlus } from '../kit/icons';
-import { Input, TextArea } from '../kit/Input';
+import { Input } from '../kit/Input';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { parseRoomAddress, viaFor } from '../links/permalink';
 import { serverOfUser, spaceOptions, type SpaceForm } from './create_options';
-import { NAME_MAX_LENGTH } from './CreateRoomDialog';
+import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
 import { useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
@@ -55,20 +55,12 @@ function CreateSpaceForm({
         onSubmit();
       }}
     >
-      <Input
-        label={t('create.space.name')}
-        value={form.name}
-        maxLength={NAME_MAX_LENGTH}
+      <NameAndTopic
+        nameLabel={t('create.space.name')}
+        name={form.name}
+        topic={form.topic}
         disabled={busy}
-        onChange={(event) => change({ name: event.target.value })}
-        {...{ [AUTOFOCUS_ATTRIBUTE]: true }}
-      />
-      <TextArea
-        label={t('create.room.topic')}
-        value={form.topic}
-        rows={2}
-        disabled={busy}
-        onChange={(event) => change({ topic: event.target.value })}
+        onChange={change}
       />
       <SettingsRow label={t('create.space.public')} note={t('create.space.publicNote')}>
         <Switch
@@ -79,24 +71,16 @@ function CreateSpaceForm({
         />
       </SettingsRow>
       {form.isPublic && (
-        <Input
+        <AddressField
           label={t('create.space.address')}
           value={form.address}
-          disabled={busy}
           placeholder="my-space"
-          leadingIcon="#"
-          helper={ownServer ? t('create.room.addressNote', { server: ownServer }) : undefined}
-          onChange={(event) => change({ address: event.target.value })}
+          ownServer={ownServer}
+          disabled={busy}
+          onChange={(address) => change({ address })}
         />
       )}
-      <SettingsRow label={t('create.room.federate')} note={t('create.room.federateNote')}>
-        <Switch
-          label={t('create.room.federate')}
-          checked={form.federate}
-          disabled={busy}
-          onChange={(federate) => change({ federate })}
-        />
-      </SettingsRow>
+      <FederationSwitch checked={form.federate} disabled={busy} onChange={(federate) => change({ federate })} />
       {foundersVersion && <FoundersField founders={founders} onChange={setFounders} disabled={busy} />}
       <button type="submit" hidden />
     </form>
