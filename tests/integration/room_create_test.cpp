@@ -278,5 +278,18 @@ TEST_F(RoomCreation, APublicRoomWithAnAddressIsFoundByItAndInTheDirectory) {
   EXPECT_TRUE(spaces.value.at("rooms").empty()) << spaces.value;
 }
 
+TEST_F(RoomCreation, FoundersMakeARoomOfVersion12ThatNamesThemAsCreators) {
+  const auto capabilities = as(a_.access_token, "GET", "/_matrix/client/v3/capabilities");
+  const auto& offered = capabilities["capabilities"]["m.room_versions"]["available"];
+  if (!offered.contains("12"))
+    GTEST_SKIP() << "this homeserver offers no room version 12";
+  const auto room = client_call(
+      "createRoom", args(json{{"name", "F"}, {"founders", {b_.user_id}}, {"invite", {b_.user_id}}}));
+  ASSERT_TRUE(room.ok) << room.value;
+  const auto create = state_of(room.value, "m.room.create", "");
+  EXPECT_EQ(create.value("room_version", ""), "12") << create;
+  EXPECT_EQ(create.value("additional_creators", json()), json({b_.user_id})) << create;
+}
+
 }  // namespace
 }  // namespace halvorsine::integration
