@@ -90,6 +90,21 @@ std::vector<records::IdentityChange> identity_changes(
   return changes;
 }
 
+std::vector<records::ThirdPartyId> third_party_ids(const json& threepids) {
+  std::vector<records::ThirdPartyId> ids;
+  if (!threepids.is_array())
+    return ids;
+  for (const auto& entry : threepids) {
+    const std::string* medium = sdk::api::string_field(entry, "medium");
+    const std::string* address = sdk::api::string_field(entry, "address");
+    const auto validated_at = sdk::api::unsigned_field(entry, "validated_at");
+    if (!medium || !address || !validated_at)
+      continue;
+    ids.push_back({*medium, *address, *validated_at});
+  }
+  return ids;
+}
+
 json tweak_actions(const json& actions) {
   json tweaks = json::array();
   if (!actions.is_array())

@@ -14,6 +14,7 @@
 #include "core/records/identity_change.hpp"
 #include "core/records/member.hpp"
 #include "core/records/search_hit.hpp"
+#include "core/records/third_party_id.hpp"
 
 namespace halvorsine::rooms {
 
@@ -34,6 +35,11 @@ std::vector<records::SearchHit> search_hits(const std::vector<std::string>& even
 // 3 verification violation) pairs as changes; an unknown position is skipped.
 std::vector<records::IdentityChange> identity_changes(
     const std::vector<std::pair<std::string, std::size_t>>& states);
+
+// The account's e-mail addresses and phone numbers (the entries of the server's `threepids`
+// list) as records: the medium and address as given, the validation time in milliseconds. An
+// entry without a string medium and address or an unsigned `validated_at` is skipped.
+std::vector<records::ThirdPartyId> third_party_ids(const nlohmann::json& threepids);
 
 // The tweak actions (objects with `set_tweak`) of a push rule's action list; every other action
 // is dropped. Anything but an array gives the empty array.

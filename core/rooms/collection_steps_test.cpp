@@ -54,6 +54,23 @@ TEST(CollectionSteps, ASearchHitNeedsEveryFieldAndTheOthersKeepTheirOrder) {
   EXPECT_EQ(hits[1].body, "three");
 }
 
+TEST(CollectionSteps, ThirdPartyIdsKeepAnyMediumAndSkipIncompleteEntries) {
+  const auto ids = third_party_ids(json::parse(R"([
+    {"medium": "email", "address": "a@x.org", "validated_at": 1700000000000, "added_at": 1},
+    {"medium": "msisdn", "address": "4915112345678"},
+    {"medium": "fax", "address": " +49 30 1 ", "validated_at": 7},
+    {"medium": "email", "validated_at": 3},
+    {"medium": "email", "address": "b@x.org", "validated_at": -1}
+  ])"));
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(ids[0].medium, "email");
+  EXPECT_EQ(ids[0].address, "a@x.org");
+  EXPECT_EQ(ids[0].validated_at, 1700000000000u);
+  EXPECT_EQ(ids[1].medium, "fax");
+  EXPECT_EQ(ids[1].address, " +49 30 1 ");
+  EXPECT_TRUE(third_party_ids(json::object()).empty());
+}
+
 TEST(CollectionSteps, IdentityStatesTweaksAndIdentifiers) {
   const auto changes = identity_changes({{"@a:x", 2}, {"@b:x", 9}, {"@c:x", 0}});
   ASSERT_EQ(changes.size(), 2u);

@@ -1,5 +1,6 @@
 #include "core/rooms/directory_search.hpp"
 
+#include "core/rooms/directory_pages.hpp"
 #include "core/rpc/error_conversion.hpp"
 
 namespace halvorsine::rooms {
@@ -66,16 +67,11 @@ records::PublicRoom public_room_record(sdk::room_actions::PublicRoomsChunk chunk
 awaitable<Expected<std::vector<records::PublicRoom>, rpc::CoreError>> search_public_rooms(
     std::shared_ptr<sdk::client::Client> client, std::string query,
     std::optional<std::string> server, std::optional<std::uint32_t> limit) {
-  sdk::room_actions::PublicRoomsRequest request;
-  request.limit = limit.value_or(kPublicRoomsLimit);
-  request.search_term = public_rooms_search_term(query);
-  if (server) {
-    auto name = sdk::ids::parse_server_name(*server);
-    if (!name)
-      co_return unexpected(rpc::CoreError::invalid_id(std::move(name.error())));
-    request.server = std::move(*name);
-  }
-  auto answer = co_await sdk::room_actions::public_rooms_request(client->api(), std::move(request));
+  auto request = directory_page_request(
+      {std::move(query), std::move(server), std::nullopt, limit.value_or(kPublicRoomsLimit), {}});
+  if (!request)
+    co_return unexpected(std::move(request.error()));
+  auto answer = co_await sdk::room_actions::public_rooms_request(client->api(), std::move(*request));
   if (!answer)
     co_return unexpected(rpc::core_error_from_http(answer.error()));
   std::vector<records::PublicRoom> rooms;

@@ -10,6 +10,7 @@
 #include "core/rpc/login_bodies.hpp"
 #include "core/rpc/room_bodies.hpp"
 #include "core/rpc/room_event_bodies.hpp"
+#include "core/rpc/room_create_bodies.hpp"
 #include "core/rpc/room_list_bodies.hpp"
 #include "core/rpc/sending_bodies.hpp"
 #include "core/rpc/space_section_bodies.hpp"

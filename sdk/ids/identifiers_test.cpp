@@ -7,6 +7,7 @@
 #include "sdk/ids/mxc_uri.hpp"
 #include "sdk/ids/room_alias.hpp"
 #include "sdk/ids/room_id.hpp"
+#include "sdk/ids/room_version.hpp"
 #include "sdk/ids/server_name.hpp"
 #include "sdk/ids/user_id.hpp"
 
@@ -28,6 +29,7 @@ const Check kRoomId = cause_of<parse_room_id>;
 const Check kEventId = cause_of<parse_event_id>;
 const Check kRoomAlias = cause_of<parse_room_alias>;
 const Check kMxcUri = cause_of<parse_mxc_uri>;
+const Check kRoomVersion = cause_of<parse_room_version>;
 
 struct Case {
   const char* kind;
@@ -65,6 +67,9 @@ std::vector<Case> good_cases() {
       {"event", kEventId, "$" + kHash43, ""},
       {"event", kEventId, "$" + kStandardHash43, ""},
       {"alias", kRoomAlias, "#room:example.org", ""},
+      {"version", kRoomVersion, "12", ""},
+      {"version", kRoomVersion, "org.example.custom-2", ""},
+      {"version", kRoomVersion, std::string(32, 'v'), ""},
       {"alias", kRoomAlias, "#café-ünïcode:example.org", ""},
       {"mxc", kMxcUri, "mxc://example.org/AbC_12-3", ""},
       {"mxc", kMxcUri, "mxc://[::1]:8008/abc", ""},
@@ -116,6 +121,10 @@ std::vector<Case> bad_cases() {
       {"event", kEventId, "$:example.com", "empty localpart"},
       {"event", kEventId, "$abc:", "invalid server name: empty"},
       {"alias", kRoomAlias, "!room:example.org", "missing leading '#'"},
+      {"version", kRoomVersion, "", "room version is empty"},
+      {"version", kRoomVersion, std::string(33, 'v'), "room version is longer than 32 characters"},
+      {"version", kRoomVersion, "12 beta",
+       "room version has a character other than letters, digits, '.' and '-'"},
       {"alias", kRoomAlias, "#room", "missing ':'"},
       {"alias", kRoomAlias, "#:example.org", "empty localpart"},
       {"alias", kRoomAlias, "#my room:example.org", "invalid character in localpart"},

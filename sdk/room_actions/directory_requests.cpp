@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdk/api/answer_fields.hpp"
+#include "sdk/room_actions/room_id_answer.hpp"
 
 namespace halvorsine::sdk::room_actions {
 namespace {
@@ -56,6 +57,12 @@ boost::asio::awaitable<Expected<PublicRoomsAnswer, Error>> public_rooms_request(
   nlohmann::json filter = nlohmann::json::object();
   if (request.search_term)
     filter["generic_search_term"] = *request.search_term;
+  if (request.room_types) {
+    nlohmann::json types = nlohmann::json::array();
+    for (const auto& type : *request.room_types)
+      types.push_back(type ? nlohmann::json(*type) : nlohmann::json(nullptr));
+    filter["room_types"] = std::move(types);
+  }
   body["filter"] = std::move(filter);
   auto answer = co_await api.post(std::move(path), std::move(body));
   if (!answer)
@@ -87,6 +94,25 @@ boost::asio::awaitable<Expected<UserDirectoryAnswer, Error>> search_users_reques
         {*user_id, optional_string(entry, "display_name"), optional_string(entry, "avatar_url")});
   }
   result.limited = flag(*answer, "limited");
+  co_return result;
+}
+
+boost::asio::awaitable<Expected<ResolvedAliasAnswer, Error>> resolve_alias_request(
+    const api::ApiClient& api, const ids::RoomAlias& alias) {
+  auto answer = co_await api.get(
+      api::ApiPath("/_matrix/client/v3/directory/room").segment(alias.as_string()));
+  if (!answer)
+    co_return unexpected(std::move(answer.error()));
+  auto room_id = answered_room_id(*answer, "GET /_matrix/client/v3/directory/room");
+  if (!room_id)
+    co_return unexpected(std::move(room_id.error()));
+  ResolvedAliasAnswer result{std::move(*room_id), {}};
+  for (const auto& server : array_field(*answer, "servers")) {
+    if (!server.is_string())
+      continue;
+    if (auto name = ids::parse_server_name(server.get<std::string>()))
+      result.servers.push_back(std::move(*name));
+  }
   co_return result;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "sdk/api/api_client.hpp"
+#include "sdk/ids/room_alias.hpp"
+#include "sdk/ids/room_id.hpp"
 #include "sdk/ids/server_name.hpp"
 
 namespace halvorsine::sdk::room_actions {
@@ -21,6 +23,8 @@ struct PublicRoomsRequest {
   std::uint32_t limit = 0;
   std::optional<std::string> since;
   std::optional<std::string> search_term;
+  // The room types to list (none in the list: rooms without a type); none: every type.
+  std::optional<std::vector<std::optional<std::string>>> room_types;
 };
 
 // One entry of the directory, as the server gave it.
@@ -64,5 +68,15 @@ struct UserDirectoryAnswer {
 // without a user id are skipped.
 boost::asio::awaitable<Expected<UserDirectoryAnswer, Error>> search_users_request(
     const api::ApiClient& api, std::string search_term, std::uint32_t limit);
+
+// Where a room alias points: the room and the servers to join it through.
+struct ResolvedAliasAnswer {
+  ids::RoomId room_id;
+  std::vector<ids::ServerName> servers;  // in the server's order; invalid names are skipped
+};
+
+// GET /_matrix/client/v3/directory/room/{roomAlias}.
+boost::asio::awaitable<Expected<ResolvedAliasAnswer, Error>> resolve_alias_request(
+    const api::ApiClient& api, const ids::RoomAlias& alias);
 
 }  // namespace halvorsine::sdk::room_actions

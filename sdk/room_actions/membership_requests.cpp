@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sdk/api/answer_fields.hpp"
+#include "sdk/room_actions/room_id_answer.hpp"
 
 namespace halvorsine::sdk::room_actions {
 
@@ -17,15 +17,7 @@ boost::asio::awaitable<Expected<ids::RoomId, Error>> join_room_request(
   auto answer = co_await api.post(std::move(path), nlohmann::json::object());
   if (!answer)
     co_return unexpected(std::move(answer.error()));
-  constexpr std::string_view kEndpoint = "POST /_matrix/client/v3/join";
-  const std::string* room_id = api::string_field(*answer, "room_id");
-  if (!room_id)
-    co_return unexpected(api::malformed_answer(kEndpoint, "`room_id` is missing"));
-  auto parsed = ids::parse_room_id(*room_id);
-  if (!parsed)
-    co_return unexpected(
-        api::malformed_answer(kEndpoint, "`room_id` is invalid: " + parsed.error()));
-  co_return std::move(*parsed);
+  co_return answered_room_id(*answer, "POST /_matrix/client/v3/join");
 }
 
 boost::asio::awaitable<Expected<Unit, Error>> leave_room_request(const api::ApiClient& api,

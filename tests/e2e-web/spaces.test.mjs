@@ -90,7 +90,7 @@ describe('spaces, search and permalinks on the dev host', { timeout: 300_000 }, 
     await signIn(page, homeserver().base_url, me);
     await waitForHome(page, me.userId);
     await page.locator(`.hv-rail-avatar[data-space-id="${ids.space}"]`).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
-    assert.equal(await page.locator('.hv-rail-action:disabled').count(), 2, 'adding a space and exploring show disabled');
+    assert.equal(await page.locator('.hv-rail-action:disabled').count(), 0, 'adding a space and exploring are offered');
   });
 
   test('shows the space as a tree with the shared room once', { skip: treeMissing() }, async () => {

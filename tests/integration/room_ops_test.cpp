@@ -9,7 +9,7 @@
 #include "core/rpc/hub.hpp"
 #include "sdk/rooms/room_store.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
-#include "tests/integration/stand_in_fixture.hpp"
+#include "tests/integration/signed_in_stand_in.hpp"
 #include "tests/integration/two_users.hpp"
 
 namespace halvorsine::integration {
@@ -330,32 +330,14 @@ TEST_F(RoomOps, RoomLookupsFailWithTheCoreErrors) {
 
 // The public room directory as a stand-in gives it, for the request's fields and the mapping of
 // entries that this server's directory cannot show.
-class DirectoryStandIn : public StandInFixture {
+class DirectoryStandIn : public SignedInStandIn {
  protected:
-  void SetUp() override {
-    StandInFixture::SetUp();
-    serve({{"/_matrix/client/versions", stub_answer(200, {{"versions", {"v1.11"}}})},
-           {"/_matrix/client/v3/login", stub_answer(200, {{"user_id", "@a:127.0.0.1"},
-                                                          {"access_token", "token"},
-                                                          {"device_id", "DEVICE"}})}});
-    client_ = handle_of(call("HalvorClient.loginPassword",
-                             args(stub_text(), "a", "password", "test", store_config("a"))));
-  }
-
   // The body of the last request to the directory.
-  json last_directory_request() const {
-    const auto requests = received();
-    for (auto request = requests.rbegin(); request != requests.rend(); ++request)
-      if (request->target.starts_with("/_matrix/client/v3/publicRooms"))
-        return {{"target", request->target}, {"body", json::parse(request->body)}};
-    return nullptr;
-  }
+  json last_directory_request() const { return last_request("/_matrix/client/v3/publicRooms"); }
 
   Answer search(const json& arguments) {
     return call("HalvorClient.searchPublicRooms", arguments, client_);
   }
-
-  std::uint64_t client_ = 0;
 };
 
 TEST_F(DirectoryStandIn, EntriesKeepTheServersOrderWithDefaultsForWhatTheyLeaveOut) {

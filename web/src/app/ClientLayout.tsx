@@ -6,6 +6,7 @@ import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
 import { useAccounts } from '../accounts';
 import { platformOf } from '../desktop/platform';
 import { TitleBar } from '../desktop/TitleBar';
+import { CreateDialogs } from '../create/CreateDialogs';
 import { ConfirmDialog, PromptDialog, ToastStack } from '../feedback';
 import { ContextMenuHost } from '../kit/ContextMenu';
 import { classNames } from '../kit/class_names';
@@ -150,6 +151,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <Inbox anchor={inboxAnchor} />
         <GlobalSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
         <LinkHandler client={client} />
+        <CreateDialogs />
         <AccountSwitchGuard client={client} />
         <ContextMenuHost />
         <ToastStack />

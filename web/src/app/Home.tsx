@@ -1,7 +1,8 @@
+import { useCreateDialogs } from '../create/dialog_state';
 import { HomeView } from './HomeView';
 
-/** The home route. The new-conversation and space dialogs are not part of the page yet, so
- * their buttons stay disabled. */
+/** The home route, with the ways to start: a direct chat, or a space to create or join. */
 export function Home() {
-  return <HomeView model={{}} />;
+  const dialogs = useCreateDialogs();
+  return <HomeView model={{ onStartDm: dialogs.startDm, onCreateOrJoinSpace: () => dialogs.createSpace() }} />;
 }

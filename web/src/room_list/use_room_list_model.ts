@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
+import { useCreateDialogs } from '../create/dialog_state';
 import { errorText, useConfirm, usePrompt, useToast } from '../feedback';
 import { useAllSpaces } from '../hooks/all_spaces';
 import { useRoomSettings } from '../hooks/core_queries';
@@ -137,6 +138,7 @@ export function useRoomListModel(): RoomListModel {
   const overrides = useHeldValues<string, string[]>(OPTIMISTIC_ORDER_MS);
   const heldOrders = useHeldValues<string, number>(HELD_VALUE_MS);
 
+  const dialogs = useCreateDialogs();
   const view = layout.sidebarView;
   const spaceId = view === 'space' ? layout.currentSpaceId : null;
   const scope = spaceId ?? HOME_SCOPE;
@@ -307,6 +309,7 @@ export function useRoomListModel(): RoomListModel {
           moveToSection: (tag) => void actions.moveToSection(room.id, tag),
           newSection: () => void actions.newSection(scope, room.id),
           copyLink: () => void actions.copyLink(room),
+          invite: room.isInvite ? undefined : () => dialogs.invite(room.id),
           setLevel: (level) => void actions.setNotificationLevel(room, level),
           leave: () => void actions.leaveRoom(room.id, row.name),
         },
@@ -314,7 +317,7 @@ export function useRoomListModel(): RoomListModel {
       );
       menu.open(items, anchor);
     },
-    [tagNames, sectionTags, chosenLevels, sections, scope, actions, open, menu, t],
+    [tagNames, sectionTags, chosenLevels, sections, scope, actions, open, menu, t, dialogs],
   );
 
   const anchors = useMemo(() => anchorOrder(reorderRows(rows)), [rows]);
@@ -385,15 +388,15 @@ export function useRoomListModel(): RoomListModel {
       };
       const items: MenuItem[] =
         view === 'dms'
-          ? [markAll, { label: t('room.dm.newDm'), disabled: true }]
+          ? [markAll, { label: t('room.dm.newDm'), onClick: dialogs.startDm }]
           : [
               markAll,
-              { label: t('room.create'), disabled: true },
+              { label: t('room.create'), onClick: () => dialogs.createRoom(null, null) },
               { label: t('room.sections.newTitle'), onClick: () => void actions.newSection(scope) },
             ];
       menu.open(items, anchor);
     },
-    [rows, view, rooms, inSpace, actions, scope, menu, t],
+    [rows, view, rooms, inSpace, actions, scope, menu, t, dialogs],
   );
 
   // Alt+ArrowUp and Alt+ArrowDown select the previous or next room of the list, wrapping.
@@ -454,7 +457,15 @@ export function useRoomListModel(): RoomListModel {
     onToggle: (key) => setClosedList(closed.has(key) ? closedList.filter((k) => k !== key) : [...closedList, key]),
     onRoomMenu,
     onHeaderMenu: headerMenu,
-    onCreate: (row) => (row.kind === 'section' || row.role === 'rooms' || (row.role === 'space' && !row.isRoot) ? null : undefined),
+    onCreate: (row) => {
+      if (row.kind === 'section') {
+        const parent = row.section.spaceId === HOME_SCOPE ? null : row.section.spaceId;
+        return () => dialogs.createRoom(parent, row.section.tag);
+      }
+      if (row.role === 'rooms') return () => dialogs.createRoom(null, null);
+      if (row.role === 'space' && !row.isRoot) return () => dialogs.createRoom(row.spaceId ?? null, null);
+      return undefined;
+    },
     onPanelMenu,
     onDrop,
     onSectionDrag: setAllClosed,

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
 import { spacePath } from '../app/room_paths';
+import { useCreateDialogs } from '../create/dialog_state';
 import { platformOf } from '../desktop/platform';
 import { errorText, useToast } from '../feedback';
 import { useClient } from '../hooks/use_client';
@@ -35,6 +36,7 @@ export function SpaceRail() {
   const client = useClient();
   const userId = client.userId<string>();
   const navigate = useNavigate();
+  const dialogs = useCreateDialogs();
   const layout = useLayout();
   const switchView = useSwitchSidebarView();
   const actions = useRoomActions();
@@ -133,6 +135,7 @@ export function SpaceRail() {
       items.push({ label: t('room.space.unpinFromSidebar'), onClick: () => setPinned(pinnedList.filter((id) => id !== spaceId)) });
     }
     items.push(
+      { label: t('common.invite'), onClick: () => dialogs.invite(spaceId) },
       { label: t('common.copyLink'), onClick: () => void actions.copyLink({ id: spaceId, canonicalAlias: rooms.get(spaceId)?.canonicalAlias }) },
       { divider: true },
       { label: t('room.leaveSpace'), danger: true, onClick: () => void actions.leaveSpace(spaceId, space?.name ?? spaceId) },
@@ -154,7 +157,8 @@ export function SpaceRail() {
         menu: openMenu,
         warm: (id) => prefetcher.prefetch([id]),
         reorder: (ids, moved) => void reorder(ids, moved),
-        // The create-or-join-space and explore dialogs are not part of the page yet.
+        addSpace: () => dialogs.createSpace(),
+        explore: dialogs.explore,
       }}
     />
   );

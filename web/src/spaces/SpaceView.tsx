@@ -6,6 +6,7 @@ import { useNavigate, useParams } from 'react-router';
 
 import { useClient } from '../app/client_context';
 import { roomPath, spacePath } from '../app/room_paths';
+import { useCreateDialogs } from '../create/dialog_state';
 import { errorText, useToast } from '../feedback';
 import { useRoomSettings } from '../hooks/core_queries';
 import { maySendState } from '../hooks/permissions';
@@ -60,6 +61,7 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
   const userId = client.userId<string>();
   const navigate = useNavigate();
   const toast = useToast();
+  const dialogs = useCreateDialogs();
   const roomActions = useRoomActions();
   const menu = useContextMenu();
   const queries = useQueryClient();
@@ -165,7 +167,9 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
   };
   const spaceName = (id: string) => sections.find((s) => s.spaceId === id)?.spaceName ?? header?.name ?? id;
   const addItems = (id: string): MenuItem[] => [
+    { label: t('room.create'), onClick: () => dialogs.createRoom(id) },
     { label: t('room.space.addExistingRoom'), onClick: () => openPicker({ type: 'add', spaceId: id, spaceName: spaceName(id), kind: 'room' }) },
+    { label: t('create.space.createSub'), onClick: () => dialogs.createSpace(id) },
     { label: t('room.space.addExistingSubSpace'), onClick: () => openPicker({ type: 'add', spaceId: id, spaceName: spaceName(id), kind: 'subspace' }) },
   ];
   const at = (event: MouseEvent<HTMLElement>) => anchorOf(event.currentTarget);

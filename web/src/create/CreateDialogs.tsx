@@ -1,0 +1,51 @@
+/** The host of the creation dialogs: whichever the page-wide open state names, for what it was
+ * opened for. Mounted once in the signed-in frame. */
+import { useAtom, useAtomValue } from 'jotai';
+import { useEffect } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import { ExploreDialog } from '../directory/ExploreDialog';
+import { useToast } from '../feedback';
+import { roomsByIdAtom } from '../state/rooms';
+import { CreateRoomDialog } from './CreateRoomDialog';
+import { CreateSpaceDialog } from './CreateSpaceDialog';
+import { createDialogAtom } from './dialog_state';
+import { InviteDialog } from './InviteDialog';
+import { StartDmDialog } from './StartDmDialog';
+import './create.css';
+
+export function CreateDialogs() {
+  const { t } = useTranslation();
+  const toast = useToast();
+  const [dialog, setDialog] = useAtom(createDialogAtom);
+  const rooms = useAtomValue(roomsByIdAtom);
+  const close = () => setDialog(null);
+  const inviteToInvited = dialog?.kind === 'invite' && !!rooms.get(dialog.roomId)?.isInvite;
+
+  // Inviting others needs the user in the room first.
+  useEffect(() => {
+    if (!inviteToInvited) return;
+    toast.info(t('create.invite.joinFirst'));
+    setDialog(null);
+  }, [inviteToInvited, toast, t, setDialog]);
+
+  if (!dialog || inviteToInvited) return null;
+  switch (dialog.kind) {
+    case 'createRoom':
+      return <CreateRoomDialog parentSpaceId={dialog.parentSpaceId} sectionTag={dialog.sectionTag} onClose={close} />;
+    case 'createSpace':
+      return (
+        <CreateSpaceDialog
+          parentSpaceId={dialog.parentSpaceId}
+          onClose={close}
+          onDiscover={() => setDialog({ kind: 'explore' })}
+        />
+      );
+    case 'invite':
+      return <InviteDialog roomId={dialog.roomId} onClose={close} />;
+    case 'startDm':
+      return <StartDmDialog onClose={close} />;
+    case 'explore':
+      return <ExploreDialog onClose={close} />;
+  }
+}
