@@ -1,6 +1,6 @@
 /** An open room: its header, the conversation with the composer under it, and the side panel.
  * An invite shows nothing here; the inbox answers it. */
-import { useSetAtom } from 'jotai';
+import { useAtomValue, useSetAtom } from 'jotai';
 import { useMemo, useRef, useState } from 'react';
 import { useParams } from 'react-router';
 
@@ -13,6 +13,7 @@ import { anchorRectOf, profilePopupAtom } from '../room_panels/profile_state';
 import { SidePanel } from '../room_panels/SidePanel';
 import { UserProfilePopup } from '../room_panels/UserProfilePopup';
 import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
+import { roomSearchFieldAtom } from '../search/room_search_state';
 import { LazyTimelineView } from '../timeline/LazyTimelineView';
 import type { TimelineActions, TimelineFocus } from '../timeline/TimelineView';
 import '../room_panels/room_panels.css';
@@ -32,6 +33,8 @@ export function RoomPane() {
   const composer = useRef<ComposerHandle>(null);
   const setPanel = useSetAtom(sidePanelAtom);
   const openProfile = useSetAtom(profilePopupAtom);
+  const searchField = useAtomValue(roomSearchFieldAtom);
+  const searchQuery = searchField?.roomId === roomId ? searchField.query : '';
   const actions: TimelineActions = useMemo(
     () => ({
       onReply: (eventId) => {
@@ -62,7 +65,7 @@ export function RoomPane() {
         ) : (
           <div className="hv-room-pane-conversation">
             <div className="hv-room-pane-timeline">
-              <LazyTimelineView key={roomId} roomId={roomId} focus={focus} actions={actions} />
+              <LazyTimelineView key={roomId} roomId={roomId} focus={focus} actions={actions} searchQuery={searchQuery} />
             </div>
             <Composer
               roomId={roomId}

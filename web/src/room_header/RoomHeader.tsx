@@ -1,6 +1,6 @@
 /** The bar above a room's conversation: the room's name and topic, the call button, pinned
  * messages, and the thread and member panels. */
-import { useAtom } from 'jotai';
+import { useAtom, useAtomValue, useSetAtom } from 'jotai';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
@@ -8,7 +8,7 @@ import { useRoomSummary } from '../hooks/core_queries';
 import type { RoomDetails } from '../hooks/live_values';
 import { Avatar } from '../kit/Avatar';
 import { IconButton } from '../kit/IconButton';
-import { IconMessageDots, IconPhone, IconPin, IconUsers } from '../kit/icons';
+import { IconMessageDots, IconPhone, IconPin, IconSearch, IconUsers } from '../kit/icons';
 import { Popover } from '../kit/Popover';
 import { Tooltip } from '../kit/Tooltip';
 import { platformOf } from '../desktop/platform';
@@ -16,6 +16,8 @@ import { roomName } from '../state/room_records';
 import { sidePanelAtom, togglePanel } from '../room_panels/panel_state';
 import { PinnedMessagesPopover } from '../room_panels/PinnedMessagesPopover';
 import { useUnseenThreads } from '../room_panels/use_threads';
+import { RoomSearchField } from '../search/RoomSearchField';
+import { roomSearchFieldAtom } from '../search/room_search_state';
 import './room_header.css';
 
 export function RoomHeader({
@@ -37,6 +39,9 @@ export function RoomHeader({
   const topicButton = useRef<HTMLButtonElement>(null);
   const pinnedButton = useRef<HTMLSpanElement>(null);
   const unseenThreads = useUnseenThreads(roomId);
+  const searchField = useAtomValue(roomSearchFieldAtom);
+  const setSearchField = useSetAtom(roomSearchFieldAtom);
+  const searchOpen = searchField?.roomId === roomId;
   const name = room ? roomName(room) : (details?.name ?? roomId);
   const topic = room?.topic ?? details?.topic ?? '';
   const firstLine = topic.split('\n')[0];
@@ -45,14 +50,19 @@ export function RoomHeader({
     const apple = platformOf(navigator.userAgent) === 'darwin';
     const onKey = (event: KeyboardEvent) => {
       const mod = apple ? event.metaKey : event.ctrlKey;
-      if (mod && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'p') {
+      if (!mod || event.altKey || event.shiftKey) return;
+      const key = event.key.toLowerCase();
+      if (key === 'p') {
         event.preventDefault();
         setPinnedOpen((open) => !open);
+      } else if (key === 'f') {
+        event.preventDefault();
+        setSearchField((field) => ({ roomId, query: field?.roomId === roomId ? field.query : '', openedAt: Date.now() }));
       }
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, []);
+  }, [roomId, setSearchField]);
 
   const threadsShown = panel.kind === 'threads';
   return (
@@ -67,7 +77,11 @@ export function RoomHeader({
       <Tooltip content={roomId}>
         <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
       </Tooltip>
-      {firstLine && (
+      {searchOpen ? (
+        <span className="hv-room-header-search">
+          <RoomSearchField roomId={roomId} roomName={name} />
+        </span>
+      ) : firstLine && (
         <>
           <span className="hv-room-header-divider" aria-hidden="true" />
           <button
@@ -91,6 +105,15 @@ export function RoomHeader({
         </>
       )}
       <span className="hv-room-header-actions">
+        {!voice && !searchOpen && (
+          <IconButton
+            label={t('room.header.searchMessages')}
+            size="sm"
+            onClick={() => setSearchField({ roomId, query: '', openedAt: Date.now() })}
+          >
+            <IconSearch size={18} aria-hidden="true" />
+          </IconButton>
+        )}
         {!voice && (
           <IconButton label={t('roomHeader.startCall')} size="sm" disabled>
             <IconPhone size={18} aria-hidden="true" />

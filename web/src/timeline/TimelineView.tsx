@@ -20,7 +20,7 @@ import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
 import { useAccountValue } from '../settings/local_value';
 import { buildItems, reuseRows, type TimelineRow } from './build_items';
-import { entryKey, type EventEntry } from './entry_types';
+import { entryKey } from './entry_types';
 import { HIDDEN_MEDIA_KEY, visibilityCovers, withHidden, withoutHidden, type HiddenMedia } from './hidden_media';
 import type { Cover } from '../message_body/MediaBody';
 import { IconArrowDown } from './icons';
@@ -32,6 +32,7 @@ import { useMessageActions } from './use_message_actions';
 import { useTimeline } from './use_timeline';
 import { UpgradedBanner } from './UpgradedBanner';
 import { useTimelineScroll } from './use_timeline_scroll';
+import { useRoomSearch } from './use_room_search';
 
 /** Which part of a room the view shows. */
 export type TimelineFocus =
@@ -87,19 +88,6 @@ function kindOf(focus: TimelineFocus) {
 }
 
 /** Matches of the in-room search over the loaded events: body, HTML, sender, captions. */
-export function searchMatches(events: readonly EventEntry[], query: string, nameOf: (entry: EventEntry) => string): EventEntry[] {
-  const needle = query.trim().toLowerCase();
-  if (!needle) return [];
-  return events.filter((entry) => {
-    const content = entry.content;
-    const texts = [nameOf(entry)];
-    if ('body' in content) texts.push(content.body);
-    if ('html' in content && content.html) texts.push(content.html);
-    if ('media' in content) texts.push(content.media.caption ?? '');
-    return texts.some((text) => text.toLowerCase().includes(needle));
-  });
-}
-
 function useDebounced<T>(value: T, delayMs: number): T {
   const [settled, setSettled] = useState(value);
   useEffect(() => {
@@ -109,7 +97,7 @@ function useDebounced<T>(value: T, delayMs: number): T {
   return settled;
 }
 
-export function TimelineView({ roomId, focus, actions, searchQuery = '' }: TimelineViewProps) {
+export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineViewProps) {
   const { t, i18n } = useTranslation();
   const client = useClient();
   const ownUserId = useOwnUserId();
@@ -129,7 +117,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
   const [flashKey, setFlashKey] = useState<string | null>(null);
   const [now, setNow] = useState(() => Date.now());
   const location = useLocation();
-  const searching = useDebounced(searchQuery, 150).trim();
+  const searching = useDebounced(searchQuery ?? '', 150).trim();
 
   useEffect(() => setMediaAccount(ownUserId || null), [ownUserId]);
 
@@ -322,10 +310,16 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
     [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention],
   );
 
-  const searchResults = useMemo(
-    () => (searching ? searchMatches(events, searching, (entry) => entry.senderName || entry.sender) : null),
-    [events, searching],
-  );
+  const { matches: searchResults, activeMatch } = useRoomSearch({
+    roomId,
+    query: searching,
+    events,
+    publish: searchQuery !== undefined,
+    keyOf: entryKey,
+    jumpTo: (eventId) => void jumpTo(eventId),
+  });
+  const activeResult = useRef<HTMLButtonElement>(null);
+  useEffect(() => activeResult.current?.scrollIntoView({ block: 'nearest' }), [activeMatch, searchResults]);
   const divider = view.divider;
   const firstUnreadRow = divider?.firstUnread ? rows.find((row) => (row.galleryEvents ?? row.callSession?.events ?? [row.event]).some((e) => entryKey(e) === divider.firstUnread)) : undefined;
   const viewRef = useRef(view);
@@ -348,8 +342,15 @@ export function TimelineView({ roomId, focus, actions, searchQuery = '' }: Timel
                   ? `${t('room.header.searchBanner', { count: searchResults.length })} "${searching}"`
                   : `${t('room.header.searchEmpty')} "${searching}"`}
               </p>
-              {searchResults.map((entry) => (
-                <button key={entryKey(entry)} type="button" className="hv-search-result" data-event-id={entryKey(entry)} onClick={() => void jumpTo(entryKey(entry))}>
+              {searchResults.map((entry, index) => (
+                <button
+                  key={entryKey(entry)}
+                  ref={index === activeMatch ? activeResult : undefined}
+                  type="button"
+                  className={index === activeMatch ? 'hv-search-result hv-search-result-active' : 'hv-search-result'}
+                  data-event-id={entryKey(entry)}
+                  onClick={() => void jumpTo(entryKey(entry))}
+                >
                   <span className="hv-search-result-sender">{entry.senderName || entry.sender}</span>
                   <span className="hv-search-result-body">{'body' in entry.content ? entry.content.body : ''}</span>
                 </button>
