@@ -1,11 +1,10 @@
 #include "sdk/room_actions/fetched_event_decryption.hpp"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
-#include "sdk/client/blocking_work.hpp"
 #include "sdk/client/client.hpp"
 #include "sdk/crypto/encryption.hpp"
-#include "sdk/crypto/room_event_decryption.hpp"
 
 namespace halvorsine::sdk::room_actions {
 
@@ -18,17 +17,13 @@ boost::asio::awaitable<std::optional<nlohmann::json>> decrypt_fetched_event(
   auto encryption = co_await client.encryption();
   if (!encryption || !*encryption)
     co_return std::nullopt;
-  const auto trust = (*encryption)->settings().decryption_trust ==
-                             client::EncryptionSettings::DecryptionTrust::untrusted
-                         ? crypto::SenderTrust::any
-                         : crypto::SenderTrust::cross_signed_or_legacy;
-  const std::string text = event.dump();
-  const crypto::CryptoBridge& machine = (*encryption)->machine();
-  auto decrypt = [&] { return crypto::decrypt_cached_event(machine, room_id, text, trust); };
-  auto decrypted = co_await client::run_blocking(decrypt);
-  if (!decrypted || !*decrypted)
+  // Through the layer's own path for loaded events, which also asks the key backup for a
+  // missing key when the settings allow it.
+  std::vector<std::string> events{event.dump()};
+  auto decrypted = co_await (*encryption)->decrypt_loaded_events(room_id, std::move(events));
+  if (decrypted.size() != 1)
     co_return std::nullopt;
-  auto parsed = nlohmann::json::parse(**decrypted, nullptr, false);
+  auto parsed = nlohmann::json::parse(decrypted.front(), nullptr, false);
   if (!parsed.is_object() || parsed.value("type", "") == "m.room.encrypted")
     co_return std::nullopt;
   co_return parsed;
