@@ -12,14 +12,20 @@ boost::asio::awaitable<Expected<std::string, Error>> send_room_state(const clien
                                                                      const client::Room& room,
                                                                      std::string type,
                                                                      nlohmann::json content) {
+  co_return co_await send_room_state_for_key(client, room, std::move(type), std::string(),
+                                             std::move(content));
+}
+
+boost::asio::awaitable<Expected<std::string, Error>> send_room_state_for_key(
+    const client::Client& client, const client::Room& room, std::string type, std::string state_key,
+    nlohmann::json content) {
   auto info = room_info_of(client, room);
   if (!info)
     co_return unexpected(std::move(info.error()));
   if (info->membership != rooms::Membership::join)
     co_return unexpected(wrong_room_state("Joined", info->membership));
-  std::string empty_state_key;
   co_return co_await send_state_request(client.api(), room.room_id(), std::move(type),
-                                        std::move(empty_state_key), std::move(content));
+                                        std::move(state_key), std::move(content));
 }
 
 nlohmann::json plain_topic_content(const std::string& topic) {

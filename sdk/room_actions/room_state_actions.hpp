@@ -18,6 +18,11 @@ boost::asio::awaitable<Expected<std::string, Error>> send_room_state(const clien
                                                                      std::string type,
                                                                      nlohmann::json content);
 
+// The same under any state key.
+boost::asio::awaitable<Expected<std::string, Error>> send_room_state_for_key(
+    const client::Client& client, const client::Room& room, std::string type, std::string state_key,
+    nlohmann::json content);
+
 // The content of `m.room.topic` for a plain-text topic: the `topic` text and its plain-text
 // representation.
 nlohmann::json plain_topic_content(const std::string& topic);

@@ -12,6 +12,7 @@
 #include <deque>
 #include <set>
 
+#include "sdk/api/transaction_id.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/rooms/event_cache_table.hpp"
 #include "sdk/rooms/room_store.hpp"
@@ -27,18 +28,6 @@ namespace {
 
 // How often a waiting room looks whether it was woken or stopped.
 constexpr std::chrono::milliseconds kWakeCheck{50};
-
-std::string new_transaction_id() {
-  unsigned char bytes[16];
-  randombytes_buf(bytes, sizeof bytes);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id = "hv";
-  for (unsigned char byte : bytes) {
-    id.push_back(kHex[byte >> 4]);
-    id.push_back(kHex[byte & 0xF]);
-  }
-  return id;
-}
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -225,7 +214,7 @@ asio::awaitable<Expected<LocalEcho, Error>> SendQueue::enqueue(std::string room_
     co_return unexpected(closed_store());
 
   LocalEcho echo;
-  echo.transaction_id = new_transaction_id();
+  echo.transaction_id = api::new_transaction_id();
   echo.room_id = std::move(room_id);
   echo.event_type = std::move(event_type);
   echo.content = std::move(content);
