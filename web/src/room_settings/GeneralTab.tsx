@@ -154,13 +154,15 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, actions }
             <span className="hv-rs-label" id={`${ids}-history`}>
               {t('roomSettings.general.history')}
             </span>
-            <Select
-              label={t('roomSettings.general.history')}
-              value={history}
-              options={historyChoices}
-              disabled={!view.may.history || historySaving}
-              onChange={(value) => void changeHistory(value)}
-            />
+            <span className="hv-rs-select">
+              <Select
+                label={t('roomSettings.general.history')}
+                value={history}
+                options={historyChoices}
+                disabled={!view.may.history || historySaving}
+                onChange={(value) => void changeHistory(value)}
+              />
+            </span>
           </div>
         )}
         {!view.isSpace && (

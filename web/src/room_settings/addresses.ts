@@ -1,8 +1,9 @@
 /** A room's addresses: the main one (the canonical alias) and its alternatives, and how adding,
  * promoting and removing one changes them. */
 
-/** What a new address must look like: "#", a local part, ":" and a server name. */
-export const ADDRESS_PATTERN = /^#[A-Za-z0-9.\-_/=]+:[A-Za-z0-9.\-_]+$/;
+/** What a new address must look like: "#", a local part, ":" and a server name, which may
+ * carry a port as Matrix server names do. */
+export const ADDRESS_PATTERN = /^#[A-Za-z0-9.\-_/=]+:[A-Za-z0-9.\-_]+(:[0-9]{1,5})?$/;
 
 export interface Addresses {
   main: string | null;

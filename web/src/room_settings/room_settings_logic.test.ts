@@ -70,6 +70,8 @@ describe('power matrix', () => {
 describe('addresses', () => {
   it('checks the form of a new address', () => {
     expect(ADDRESS_PATTERN.test('#room:example.org')).toBe(true);
+    expect(ADDRESS_PATTERN.test('#room:127.0.0.1:8448')).toBe(true);
+    expect(ADDRESS_PATTERN.test('#room:example.org:port')).toBe(false);
     expect(ADDRESS_PATTERN.test('room:example.org')).toBe(false);
     expect(ADDRESS_PATTERN.test('#room')).toBe(false);
     expect(ADDRESS_PATTERN.test('#a b:example.org')).toBe(false);
