@@ -4,6 +4,7 @@
 
 #include "sdk/api/answer_fields.hpp"
 #include "sdk/api/transaction_id.hpp"
+#include "sdk/room_actions/membership_requests.hpp"
 
 namespace halvorsine::sdk::room_actions {
 namespace {
@@ -139,10 +140,7 @@ awaitable<Expected<std::string, Error>> knock_request(const api::ApiClient& api,
                                                       const std::vector<ids::ServerName>& via) {
   api::ApiPath path("/_matrix/client/v3/knock");
   path.segment(room_id_or_alias);
-  for (const auto& server : via)
-    path.query("via", server.as_string());
-  for (const auto& server : via)
-    path.query("server_name", server.as_string());
+  add_via_servers(path, via);
   nlohmann::json body = nlohmann::json::object();
   if (reason)
     body["reason"] = std::move(*reason);

@@ -427,7 +427,7 @@ export const de: TextTable = {
   roomSettings: {
     title: 'Raumeinstellungen',
     spaceTitle: 'Space-Einstellungen',
-    tabs: { general: 'Allgemein', members: 'Mitglieder', roles: 'Rollen & Berechtigungen' },
+    tabs: { general: 'Allgemein', members: 'Mitglieder', roles: 'Rollen & Berechtigungen', widgets: 'Widgets' },
     loadFailed: 'Die Einstellungen konnten nicht geladen werden: {{error}}',
     invitedOnly: 'Die Einstellungen öffnen sich, sobald du beigetreten bist.',
     general: {
@@ -502,6 +502,19 @@ export const de: TextTable = {
       knockFailed: 'Die Anfrage konnte nicht beantwortet werden: {{error}}',
       showMore: '+ {{count}} weitere anzeigen',
       showLess: 'Weniger anzeigen',
+    },
+    widgets: {
+      added: 'Hinzugefügte Widgets',
+      none: 'Diesem Raum wurden noch keine Widgets hinzugefügt.',
+      add: 'Eigenes Widget hinzufügen',
+      name: 'Name des Widgets',
+      url: 'Webadresse',
+      webOnly: 'Widgets müssen Webseiten sein (http oder https).',
+      remove: '{{name}} entfernen',
+      removeTitle: 'Widget entfernen',
+      removeMessage: '„{{name}}“ aus diesem Raum entfernen?',
+      removeFailed: 'Widget konnte nicht entfernt werden: {{error}}',
+      saveFailed: 'Widget konnte nicht gespeichert werden: {{error}}',
     },
     roles: {
       founder: 'Gründer',

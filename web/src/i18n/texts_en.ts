@@ -425,7 +425,7 @@ export const en = {
   roomSettings: {
     title: 'Room settings',
     spaceTitle: 'Space settings',
-    tabs: { general: 'General', members: 'Members', roles: 'Roles & Permissions' },
+    tabs: { general: 'General', members: 'Members', roles: 'Roles & Permissions', widgets: 'Widgets' },
     loadFailed: "Couldn't load the settings: {{error}}",
     invitedOnly: 'Settings open once you have joined.',
     general: {
@@ -500,6 +500,19 @@ export const en = {
       knockFailed: "Couldn't answer the request: {{error}}",
       showMore: '+ show {{count}} more',
       showLess: 'Show less',
+    },
+    widgets: {
+      added: 'Added widgets',
+      none: 'No widgets added to this room yet.',
+      add: 'Add Custom Widget',
+      name: 'Widget Name',
+      url: 'Web address',
+      webOnly: 'Widgets must be web pages (http or https).',
+      remove: 'Remove {{name}}',
+      removeTitle: 'Remove Widget',
+      removeMessage: 'Remove "{{name}}" from this room?',
+      removeFailed: 'Failed to remove widget: {{error}}',
+      saveFailed: 'Failed to save widget: {{error}}',
     },
     roles: {
       founder: 'Founder',

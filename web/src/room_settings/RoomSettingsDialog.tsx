@@ -4,14 +4,14 @@
  * elsewhere arrive through the room's state notices. */
 import { useQueryClient } from '@tanstack/react-query';
 import { useAtom, useAtomValue } from 'jotai';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
 import { errorText, useConfirm, useToast } from '../feedback';
 import { useMembersInState, useRoomSettings, useRoomSummary, type MemberEntry } from '../hooks/core_queries';
-import { userLevel } from '../hooks/permissions';
+import { maySendState, userLevel } from '../hooks/permissions';
 import { queryKeys } from '../hooks/query_keys';
 import { parentsOf } from '../hooks/space_graph';
 import { useClient, useOwnUserId } from '../hooks/use_client';
@@ -27,10 +27,10 @@ import { roomSettingsOpenAtom } from './open_state';
 import type { PowerContent } from './power_matrix';
 import { RolesTab } from './RolesTab';
 import { settingsView, type AccessRule } from './settings_model';
+import { WidgetsTab, type RoomWidget } from './WidgetsTab';
 import './room_settings.css';
 
-type Tab = 'general' | 'members' | 'roles';
-const TABS: readonly Tab[] = ['general', 'members', 'roles'];
+type Tab = 'general' | 'members' | 'roles' | 'widgets';
 
 function developerMode(): boolean {
   try {
@@ -38,6 +38,18 @@ function developerMode(): boolean {
   } catch {
     return false;
   }
+}
+
+/** The room's widgets as the core streams them; empty until the first list. */
+function useWidgets(roomId: string, active: boolean): RoomWidget[] {
+  const client = useClient();
+  const [widgets, setWidgets] = useState<RoomWidget[]>([]);
+  useEffect(() => {
+    if (!active) return;
+    const subscription = client.watchWidgets(roomId, (list: RoomWidget[]) => setWidgets(list));
+    return () => subscription.cancel();
+  }, [client, roomId, active]);
+  return widgets;
 }
 
 export function RoomSettingsDialog() {
@@ -58,6 +70,8 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   const summary = useRoomSummary(roomId);
   const settings = useRoomSettings(roomId);
   const [tab, setTab] = useState<Tab>('general');
+  const developer = developerMode();
+  const widgetList = useWidgets(roomId, developer && tab === 'widgets');
   const knocking = useMembersInState(roomId, 'knock');
   const banned = useMembersInState(roomId, 'ban');
 
@@ -187,6 +201,25 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
     />
   );
 
+  const widgets = view && (
+    <WidgetsTab
+      widgets={widgetList}
+      mayModify={maySendState(settings.data, userId, 'm.room.widget')}
+      add={(name, url) => write(() => client.setWidget(roomId, null, name, url), (error) => t('roomSettings.widgets.saveFailed', { error }))}
+      remove={async (widget) => {
+        const name = widget.name || widget.kind;
+        const yes = await confirm({
+          title: t('roomSettings.widgets.removeTitle'),
+          message: t('roomSettings.widgets.removeMessage', { name }),
+          confirmLabel: t('common.remove'),
+          danger: true,
+        });
+        if (yes) await write(() => client.removeWidget(roomId, widget.id), (error) => t('roomSettings.widgets.removeFailed', { error }));
+      }}
+    />
+  );
+  const tabs: Tab[] = ['general', 'members', 'roles', ...(developer && !view?.isSpace ? (['widgets'] as const) : [])];
+
   return (
     <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog">
       {summary?.isInvite ? (
@@ -204,7 +237,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
       ) : (
         <div className="hv-rs-layout">
           <nav className="hv-rs-tabs" role="tablist" aria-label={title}>
-            {TABS.map((name) => (
+            {tabs.map((name) => (
               <button
                 key={name}
                 type="button"
@@ -219,10 +252,11 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
           </nav>
           <div className="hv-rs-content" role="tabpanel">
             {tab === 'general' && (
-              <GeneralTab view={view} inSpace={inSpace} serverName={serverName} developerMode={developerMode()} actions={general} />
+              <GeneralTab view={view} inSpace={inSpace} serverName={serverName} developerMode={developer} actions={general} />
             )}
             {tab === 'members' && members}
             {tab === 'roles' && roles}
+            {tab === 'widgets' && widgets}
           </div>
         </div>
       )}

@@ -4,6 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import '../i18n/i18n';
 import { RolesTab } from './RolesTab';
+import { WidgetsTab } from './WidgetsTab';
 
 function chooseLevel(rowKey: string, label: string) {
   const row = document.querySelector(`[data-power-row="${rowKey}"]`) as HTMLElement;
@@ -35,5 +36,28 @@ describe('the roles page', () => {
     expect(screen.queryByRole('button', { name: 'Save' })).toBeNull();
     expect(screen.getByText('You cannot change the permissions of this room.')).toBeTruthy();
     expect(document.querySelector('[data-power-row="m.space.child"]')).not.toBeNull();
+  });
+});
+
+describe('the widgets page', () => {
+  it('adds web pages only and lists what the room has', async () => {
+    const add = vi.fn(() => Promise.resolve());
+    render(
+      <WidgetsTab
+        widgets={[{ id: 'w', kind: 'm.custom', name: 'Pad', url: 'https://pad.example' }]}
+        mayModify
+        add={add}
+        remove={vi.fn()}
+      />,
+    );
+    expect(screen.getByText('Pad')).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('Widget Name'), { target: { value: ' Board ' } });
+    fireEvent.change(screen.getByLabelText('Web address'), { target: { value: 'javascript:alert(1)' } });
+    const addButton = screen.getByRole('button', { name: 'Add Custom Widget' });
+    expect(addButton).toHaveProperty('disabled', true);
+    expect(screen.getByText('Widgets must be web pages (http or https).')).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('Web address'), { target: { value: 'https://board.example' } });
+    fireEvent.click(addButton);
+    await vi.waitFor(() => expect(add).toHaveBeenCalledWith('Board', 'https://board.example'));
   });
 });
