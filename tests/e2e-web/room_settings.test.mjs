@@ -2,7 +2,8 @@
 // opens a room's settings from the room menu, renames it, changes who may enter and what
 // newcomers may read, adds an address and raises the level for sending messages; B, another
 // member talking to the server by raw HTTP, sees each change in the room's state. A third user
-// knocks and A lets them in from the members page. Screenshots of each settings page, in English
+// knocks and A lets them in from the members page; an upgrade invites the member to the new room.
+// Screenshots of each settings page, in English
 // and German, go to the test artifacts.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -39,6 +40,8 @@ describe('room settings on the dev host', { timeout: 300_000 }, () => {
   let me;
   let theirs;
   let knocker;
+  let mine;
+  let otherId;
   let roomId;
   const suffix = Date.now().toString(36);
   const alias = () => `#settings-lab-${suffix}:${homeserver().server_name}`;
@@ -62,7 +65,8 @@ describe('room settings on the dev host', { timeout: 300_000 }, () => {
     const third = await registerUser();
     theirs = await accessToken(other);
     knocker = await accessToken(third);
-    const mine = await accessToken(me);
+    otherId = other.userId;
+    mine = await accessToken(me);
     ({ room_id: roomId } = await request(mine, 'POST', '/createRoom', { name: 'Settings lab', preset: 'public_chat' }));
     await request(theirs, 'POST', `/join/${segment(roomId)}`, {});
     devhost = await startDevHost({ testClass: false });
@@ -155,5 +159,21 @@ describe('room settings on the dev host', { timeout: 300_000 }, () => {
     await showTab('Rollen & Berechtigungen');
     await dialog(page).locator('[data-power-row="m.room.message"]').waitFor();
     await screenshot(page, 'room-settings-roles-de');
+  });
+
+  test('upgrades the room and brings its members along', async () => {
+    await showTab('Allgemein');
+    await dialog(page).getByRole('button', { name: 'Aktualisieren', exact: true }).click();
+    await page.locator('.hv-dialog').getByRole('button', { name: 'Aktualisieren', exact: true }).last().click();
+    await dialog(page).waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
+    const tombstone = await until(async () => {
+      const content = await stateOf('m.room.tombstone');
+      assert.ok(content.replacement_room);
+      return content;
+    });
+    await page.waitForURL((url) => decodeURIComponent(url.pathname) === `/r/${tombstone.replacement_room}`);
+    // The room was not public, so its other member is invited to the new one.
+    const path = `/rooms/${segment(tombstone.replacement_room)}/state/m.room.member/${segment(otherId)}`;
+    await until(async () => assert.equal((await request(mine, 'GET', path)).membership, 'invite'));
   });
 });

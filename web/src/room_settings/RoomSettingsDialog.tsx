@@ -10,7 +10,7 @@ import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
 import { errorText, useConfirm, useToast } from '../feedback';
-import { useMembersInState, useRoomSettings, useRoomSummary, type MemberEntry } from '../hooks/core_queries';
+import { useMembersInState, useRoomSettings, useRoomSummary, type Member, type MemberEntry } from '../hooks/core_queries';
 import { maySendState, userLevel } from '../hooks/permissions';
 import { queryKeys } from '../hooks/query_keys';
 import { parentsOf } from '../hooks/space_graph';
@@ -145,10 +145,23 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         const capabilities = await client.serverCapabilities<{ defaultRoomVersion: string }>();
         replacement = await client.upgradeRoom<string>(roomId, capabilities.defaultRoomVersion);
       }, (error) => t('roomSettings.upgrade.failed', { error }));
+      await followUpgrade(replacement);
       onClose();
       navigate(roomPath({ id: replacement, isSpace: false, isDirect: false }));
     },
   };
+
+  // Brings the members of a room that is not public along, and puts the new room into every
+  // space that listed the old one; a failure there leaves the upgrade standing.
+  async function followUpgrade(replacement: string) {
+    const settled = (work: Promise<unknown>) => work.catch(() => undefined);
+    if (view?.access !== 'public') {
+      const members = await client.members<Member[]>(roomId).catch(() => [] as Member[]);
+      const others = members.filter((member) => !member.isInvite && member.userId !== userId);
+      await Promise.all(others.map((member) => settled(client.invite(replacement, member.userId))));
+    }
+    await Promise.all(parentsOf(graph, roomId).map((space) => settled(client.addToSpace(space, replacement, false))));
+  }
 
   // The space that lists the room lets its members in under a restricted rule.
   function allowedSpaces(access: AccessRule): string[] {
