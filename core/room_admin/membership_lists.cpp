@@ -12,6 +12,7 @@
 #include "sdk/room_actions/membership_requests.hpp"
 #include "sdk/room_actions/room_admin_requests.hpp"
 #include "sdk/rooms/room_store.hpp"
+#include "sdk/rooms/room_store_writer.hpp"
 
 namespace halvorsine::room_admin {
 namespace {
@@ -50,6 +51,20 @@ Expected<MemberTarget, rpc::CoreError> member_target(const sdk::client::Client& 
   if (!user)
     return unexpected(std::move(user.error()));
   return MemberTarget{(*room)->room_id(), std::move(*user)};
+}
+
+// Records the room as knocked at once, so that lookups find it before sync reports it; a room
+// already recorded so is left alone.
+Expected<Unit, sdk::Error> record_knock(sdk::rooms::RoomStore& store, const std::string& room_id) {
+  const auto known = store.room(room_id);
+  if (known && known->membership == sdk::rooms::Membership::knock)
+    return Unit{};
+  auto written = store.write([&](sdk::rooms::RoomStoreWriter& writer) {
+    return writer.set_membership(room_id, sdk::rooms::Membership::knock);
+  });
+  if (!written)
+    return unexpected(std::move(written.error()));
+  return Unit{};
 }
 
 }  // namespace
@@ -129,6 +144,12 @@ awaitable<Expected<std::string, rpc::CoreError>> knock(std::shared_ptr<sdk::clie
       co_await sdk::room_actions::knock_request(client->api(), target, std::move(reason), servers);
   if (!room_id)
     co_return unexpected(rpc::core_error_from_sdk(room_id.error()));
+  if (auto store = client->room_store()) {
+    auto record = [&] { return record_knock(*store, *room_id); };
+    auto recorded = co_await sdk::client::run_blocking(record);
+    if (!recorded)
+      co_return unexpected(rpc::core_error_from_sdk(recorded.error()));
+  }
   co_return std::move(*room_id);
 }
 

@@ -39,7 +39,7 @@ boost::asio::awaitable<rooms::CoreResult> reject_knock(std::shared_ptr<sdk::clie
                                                        std::optional<std::string> reason);
 
 // Knocks on a room named by id or alias; via entries that are no server names are dropped.
-// Answers the room's id.
+// The room is recorded as knocked in the store at once. Answers the room's id.
 boost::asio::awaitable<Expected<std::string, rpc::CoreError>> knock(
     std::shared_ptr<sdk::client::Client> client, std::string target,
     std::optional<std::string> reason, std::vector<std::string> via);

@@ -3,8 +3,7 @@
 // newcomers may read, adds an address and raises the level for sending messages; B, another
 // member talking to the server by raw HTTP, sees each change in the room's state. A third user
 // knocks and A lets them in from the members page; an upgrade invites the member to the new room.
-// Screenshots of each settings page, in English
-// and German, go to the test artifacts.
+// Screenshots of each settings page, in English and German, go to the test artifacts.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 

@@ -246,6 +246,8 @@ TEST_F(RoomAdmin, KnocksAreSeenAcceptedRejectedAndBansLifted) {
                                                  json::array({"not a server!", server_name()})));
   ASSERT_TRUE(knocked.ok) << knocked.value;
   EXPECT_EQ(knocked.value, b_room);
+  // The room is known as knocked at once, before sync tells.
+  EXPECT_TRUE(client_call("localRoomSettings", args(b_room)).ok);
   expect_error(client_call("knock", args("room", nullptr, json::array())), "invalidId", "");
 }
 
