@@ -1,5 +1,5 @@
 // Room settings against the run's throwaway homeserver, in Chromium through the dev host: A
-// opens a room's settings from the room menu, renames it, changes who may enter and what
+// opens a room's settings from the room menu, renames it, gives it a picture, changes who may enter and what
 // newcomers may read, adds an address and raises the level for sending messages; B, another
 // member talking to the server by raw HTTP, sees each change in the room's state. A third user
 // knocks and A lets them in from the members page; an upgrade invites the member to the new room.
@@ -94,6 +94,21 @@ describe('room settings on the dev host', { timeout: 300_000 }, () => {
     await dialog(page).getByLabel('Room name').fill('Settings lab renamed');
     await dialog(page).getByRole('button', { name: 'Save', exact: true }).click();
     await until(async () => assert.equal((await stateOf('m.room.name')).name, 'Settings lab renamed'));
+  });
+
+  test('sets the room picture', async () => {
+    const png = Buffer.from(
+      'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+      'base64',
+    );
+    await dialog(page).locator('.hv-rs-file input').setInputFiles({ name: 'room.png', mimeType: 'image/png', buffer: png });
+    const avatar = await until(async () => {
+      const content = await stateOf('m.room.avatar');
+      assert.match(content.url, /^mxc:\/\//);
+      return content;
+    });
+    assert.equal(avatar.info.mimetype, 'image/png');
+    await dialog(page).getByRole('button', { name: 'Remove picture' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
   });
 
   test('changes who may enter and what newcomers read', async () => {

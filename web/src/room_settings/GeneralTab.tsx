@@ -3,6 +3,7 @@
 import { useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
 import { CopyButton } from '../kit/CopyButton';
 import { IconTrash, IconStar } from '../kit/icons';
@@ -14,6 +15,9 @@ import { ADDRESS_PATTERN, shownAlternatives } from './addresses';
 import type { AccessRule, HistoryVisibility, SettingsView } from './settings_model';
 
 export interface GeneralActions {
+  /** Uploads the picture and makes it the room's avatar. */
+  setAvatar(file: File): Promise<void>;
+  removeAvatar(): Promise<void>;
   /** Saves what differs; rejects with the failure. */
   save(changes: { name?: string; topic?: string; access?: AccessRule }): Promise<void>;
   setHistory(value: HistoryVisibility): Promise<void>;
@@ -102,6 +106,7 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, actions }
   return (
     <div className="hv-rs-page">
       <section className="hv-rs-section">
+        <RoomPicture view={view} actions={actions} />
         <Input
           id={`${ids}-name`}
           label={view.isSpace ? t('roomSettings.general.spaceName') : t('roomSettings.general.name')}
@@ -205,6 +210,46 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, actions }
             </Button>
           </div>
         </section>
+      )}
+    </div>
+  );
+}
+
+function RoomPicture({ view, actions }: { view: SettingsView; actions: GeneralActions }) {
+  const { t } = useTranslation();
+  const [busy, setBusy] = useState(false);
+  const run = (work: () => Promise<void>) => {
+    setBusy(true);
+    work()
+      .catch(() => undefined)
+      .finally(() => setBusy(false));
+  };
+  return (
+    <div className="hv-rs-picture">
+      <span className="hv-rs-picture-avatar">
+        <Avatar name={view.name || view.roomId} mxcUrl={view.avatarUrl} size="fill" />
+      </span>
+      {view.may.avatar && (
+        <span className="hv-rs-picture-actions">
+          <label className={`hv-rs-file${busy ? ' hv-rs-file-busy' : ''}`}>
+            <input
+              type="file"
+              accept="image/*"
+              disabled={busy}
+              onChange={(event) => {
+                const file = event.target.files?.[0];
+                event.target.value = '';
+                if (file) run(() => actions.setAvatar(file));
+              }}
+            />
+            {t('roomSettings.general.changeAvatar')}
+          </label>
+          {view.avatarUrl && (
+            <Button variant="ghost" size="sm" disabled={busy} onClick={() => run(() => actions.removeAvatar())}>
+              {t('roomSettings.general.removeAvatar')}
+            </Button>
+          )}
+        </span>
       )}
     </div>
   );

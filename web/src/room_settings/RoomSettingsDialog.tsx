@@ -104,6 +104,20 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         await Promise.all(work);
         toast.success(t('roomSettings.general.saved'));
       }, (error) => t('roomSettings.general.saveFailed', { error })),
+    setAvatar: (file) =>
+      write(async () => {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        await client.setRoomAvatar(roomId, bytes, file.type || 'image/png');
+      }, (error) => t('roomSettings.general.saveFailed', { error })),
+    removeAvatar: async () => {
+      const yes = await confirm({
+        title: t('roomSettings.general.removeAvatarTitle'),
+        message: t('roomSettings.general.removeAvatarMessage'),
+        confirmLabel: t('common.remove'),
+        danger: true,
+      });
+      if (yes) await write(() => client.removeRoomAvatar(roomId), (error) => t('roomSettings.general.saveFailed', { error }));
+    },
     setHistory: (value) => write(() => client.setHistoryVisibility(roomId, value), (error) => t('roomSettings.general.historyFailed', { error })),
     enableEncryption: async () => {
       const message = view.access === 'public'

@@ -11,6 +11,7 @@ export interface SettingsView {
   isSpace: boolean;
   name: string;
   topic: string;
+  avatarUrl: string | null;
   access: AccessRule;
   history: HistoryVisibility;
   encrypted: boolean;
@@ -23,6 +24,7 @@ export interface SettingsView {
   may: {
     name: boolean;
     topic: boolean;
+    avatar: boolean;
     access: boolean;
     history: boolean;
     encryption: boolean;
@@ -57,6 +59,7 @@ export function settingsView(settings: RoomSettings, roomId: string, userId: str
     isSpace: settings.isSpace === true,
     name: text(settings.name),
     topic: text(settings.topic),
+    avatarUrl: text(settings.avatarUrl) || null,
     access: accessOf(settings.joinRule),
     history,
     encrypted: settings.encrypted === true,
@@ -69,6 +72,7 @@ export function settingsView(settings: RoomSettings, roomId: string, userId: str
     may: {
       name: may('m.room.name'),
       topic: may('m.room.topic'),
+      avatar: may('m.room.avatar'),
       access: may('m.room.join_rules'),
       history: may('m.room.history_visibility'),
       encryption: may('m.room.encryption'),
