@@ -490,6 +490,12 @@ export const de: TextTable = {
       failed: 'Raum konnte nicht aktualisiert werden: {{error}}',
     },
     members: {
+      search: 'Mitglieder suchen',
+      noneFound: 'Keine Mitglieder gefunden',
+      found: 'Gefunden',
+      admins: 'Admin',
+      moderators: 'Moderator',
+      members: 'Mitglied',
       count_one: '{{count}} Mitglied',
       count_other: '{{count}} Mitglieder',
       pending: 'Anfragen',

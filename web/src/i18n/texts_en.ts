@@ -488,6 +488,12 @@ export const en = {
       failed: 'Failed to upgrade room: {{error}}',
     },
     members: {
+      search: 'Search members',
+      noneFound: 'No members found',
+      found: 'Found',
+      admins: 'Admin',
+      moderators: 'Moderator',
+      members: 'Member',
       count_one: '{{count}} Member',
       count_other: '{{count}} Members',
       pending: 'Pending',

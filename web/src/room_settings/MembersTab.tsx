@@ -3,9 +3,10 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import type { MemberEntry } from '../hooks/core_queries';
+import type { Member, MemberEntry } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
+import { Input } from '../kit/Input';
 
 export interface MembersActions {
   accept(userId: string): Promise<void>;
@@ -15,6 +16,10 @@ export interface MembersActions {
 
 export interface MembersTabProps {
   memberCount: number;
+  /** The joined (and invited) members. */
+  joined: Member[];
+  /** A member's level in the room; a creator's is unlimited. */
+  levelOf: (userId: string) => number;
   /** None when the user may not see them. */
   knocking: MemberEntry[] | null;
   banned: MemberEntry[] | null;
@@ -25,11 +30,54 @@ export interface MembersTabProps {
 
 const FIRST = 10;
 
-export function MembersTab({ memberCount, knocking, banned, mayAnswerKnocks, mayUnban, actions }: MembersTabProps) {
+type Group = 'admins' | 'moderators' | 'members';
+
+/** Admins from level 100, moderators from 50, everyone else a member. */
+export function groupOf(level: number): Group {
+  if (level >= 100) return 'admins';
+  if (level >= 50) return 'moderators';
+  return 'members';
+}
+
+/** The joined members matching the search (name or id, any case), by name. */
+export function matchingMembers(members: readonly Member[], search: string): Member[] {
+  const wanted = search.trim().toLowerCase();
+  return members
+    .filter((member) => !member.isInvite)
+    .filter((member) => !wanted || (member.displayName ?? '').toLowerCase().includes(wanted) || member.userId.toLowerCase().includes(wanted))
+    .sort((a, b) => (a.displayName || a.userId).localeCompare(b.displayName || b.userId));
+}
+
+export function MembersTab({ memberCount, joined, levelOf, knocking, banned, mayAnswerKnocks, mayUnban, actions }: MembersTabProps) {
   const { t } = useTranslation();
+  const [search, setSearch] = useState('');
+  const shown = matchingMembers(joined, search);
+  const groups: Group[] = ['admins', 'moderators', 'members'];
   return (
     <div className="hv-rs-page">
       <h3 className="hv-rs-heading">{t('roomSettings.members.count', { count: memberCount })}</h3>
+      <Input
+        id="hv-rs-member-search"
+        type="search"
+        aria-label={t('roomSettings.members.search')}
+        placeholder={t('roomSettings.members.search')}
+        value={search}
+        onChange={(event) => setSearch(event.target.value)}
+      />
+      {search.trim() ? (
+        shown.length === 0 ? (
+          <p className="hv-rs-note">{t('roomSettings.members.noneFound')}</p>
+        ) : (
+          <MemberSection title={t('roomSettings.members.found')} empty="" members={shown} actions={() => null} />
+        )
+      ) : (
+        groups.map((group) => {
+          const members = shown.filter((member) => groupOf(levelOf(member.userId)) === group);
+          return members.length === 0 ? null : (
+            <MemberSection key={group} title={t(`roomSettings.members.${group}`)} empty="" members={members} actions={() => null} />
+          );
+        })
+      )}
       {knocking && (
         <MemberSection
           title={t('roomSettings.members.pending')}
@@ -76,7 +124,7 @@ export function MembersTab({ memberCount, knocking, banned, mayAnswerKnocks, may
 interface MemberSectionProps {
   title: string;
   empty: string;
-  members: MemberEntry[];
+  members: (MemberEntry | Member)[];
   actions: (member: MemberEntry, busy: boolean, run: (work: () => Promise<void>) => void) => React.ReactNode;
 }
 

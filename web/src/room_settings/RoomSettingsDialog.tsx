@@ -10,7 +10,7 @@ import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
 import { errorText, useConfirm, useToast } from '../feedback';
-import { useMembersInState, useRoomSettings, useRoomSummary, type Member, type MemberEntry } from '../hooks/core_queries';
+import { useMembers, useMembersInState, useRoomSettings, useRoomSummary, type Member, type MemberEntry } from '../hooks/core_queries';
 import { maySendState, userLevel } from '../hooks/permissions';
 import { queryKeys } from '../hooks/query_keys';
 import { parentsOf } from '../hooks/space_graph';
@@ -72,6 +72,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   const [tab, setTab] = useState<Tab>('general');
   const developer = developerMode();
   const widgetList = useWidgets(roomId, developer && tab === 'widgets');
+  const joined = useMembers(roomId);
   const knocking = useMembersInState(roomId, 'knock');
   const banned = useMembersInState(roomId, 'ban');
 
@@ -189,6 +190,8 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   const members = view && (
     <MembersTab
       memberCount={summary?.memberCount ?? 0}
+      joined={joined.data ?? []}
+      levelOf={(member) => userLevel(settings.data, member)}
       knocking={level >= 50 ? (knocking.data ?? []) : null}
       banned={level >= banLevel ? (banned.data ?? []) : null}
       mayAnswerKnocks={level >= 50}

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { ADDRESS_PATTERN, withAdded, withMain, withRemoved } from './addresses';
+import { groupOf, matchingMembers } from './MembersTab';
 import { applyChanges, groupsFor, levelChoices, roleLabel, rowValue, type PowerRow } from './power_matrix';
 
 const t = ((key: string) => key.split('.').pop()) as never;
@@ -83,5 +84,27 @@ describe('addresses', () => {
     expect(withAdded(start, '#c:x').alternatives).toEqual(['#b:x', '#c:x']);
     expect(withMain({ main: '#a:x', alternatives: ['#b:x', '#c:x'] }, '#c:x')).toEqual({ main: '#c:x', alternatives: ['#a:x', '#b:x'] });
     expect(withRemoved({ main: '#a:x', alternatives: ['#b:x'] }, '#a:x')).toEqual({ main: null, alternatives: ['#b:x'] });
+  });
+});
+
+describe('members', () => {
+  it('groups by level and finds by name or id, without invites', () => {
+    expect([150, 100, 99, 50, 49, 0, -1].map(groupOf)).toEqual([
+      'admins',
+      'admins',
+      'moderators',
+      'moderators',
+      'members',
+      'members',
+      'members',
+    ]);
+    const members = [
+      { userId: '@zed:x', displayName: 'Zed', powerLevel: 0, isInvite: false },
+      { userId: '@ann:x', displayName: null, powerLevel: 100, isInvite: false },
+      { userId: '@bob:x', displayName: 'Bob', powerLevel: 0, isInvite: true },
+    ];
+    expect(matchingMembers(members, '').map((m) => m.userId)).toEqual(['@ann:x', '@zed:x']);
+    expect(matchingMembers(members, 'ZE').map((m) => m.userId)).toEqual(['@zed:x']);
+    expect(matchingMembers(members, 'ann:').map((m) => m.userId)).toEqual(['@ann:x']);
   });
 });
