@@ -35,24 +35,6 @@ void add_stored_profiles(std::vector<records::MemberEntry>& entries,
   }
 }
 
-struct MemberTarget {
-  sdk::ids::RoomId room_id;
-  sdk::ids::UserId user_id;
-};
-
-// The room first, then the user id.
-Expected<MemberTarget, rpc::CoreError> member_target(const sdk::client::Client& client,
-                                                     const std::string& room_id,
-                                                     const std::string& user_id) {
-  auto room = client::find_room(client, room_id);
-  if (!room)
-    return unexpected(std::move(room.error()));
-  auto user = client::parse_user_id(user_id);
-  if (!user)
-    return unexpected(std::move(user.error()));
-  return MemberTarget{(*room)->room_id(), std::move(*user)};
-}
-
 // Records the room as knocked at once, so that lookups find it before sync reports it; a room
 // already recorded so is left alone.
 Expected<Unit, sdk::Error> record_knock(sdk::rooms::RoomStore& store, const std::string& room_id) {
@@ -68,6 +50,18 @@ Expected<Unit, sdk::Error> record_knock(sdk::rooms::RoomStore& store, const std:
 }
 
 }  // namespace
+
+Expected<MemberTarget, rpc::CoreError> member_target(const sdk::client::Client& client,
+                                                     const std::string& room_id,
+                                                     const std::string& user_id) {
+  auto room = client::find_room(client, room_id);
+  if (!room)
+    return unexpected(std::move(room.error()));
+  auto user = client::parse_user_id(user_id);
+  if (!user)
+    return unexpected(std::move(user.error()));
+  return MemberTarget{(*room)->room_id(), std::move(*user)};
+}
 
 std::string_view membership_of_filter(std::string_view filter) {
   if (filter == "ban" || filter == "knock" || filter == "invite")

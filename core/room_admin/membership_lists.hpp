@@ -15,8 +15,21 @@
 #include "core/rooms/core_result.hpp"
 #include "core/rpc/core_error.hpp"
 #include "sdk/client/client.hpp"
+#include "sdk/ids/room_id.hpp"
+#include "sdk/ids/user_id.hpp"
 
 namespace halvorsine::room_admin {
+
+// A room the client holds and a user in it, as a moderation call names them.
+struct MemberTarget {
+  sdk::ids::RoomId room_id;
+  sdk::ids::UserId user_id;
+};
+
+// The room is looked up first (`invalidId`, `unknownRoom`), then the user id is checked.
+Expected<MemberTarget, rpc::CoreError> member_target(const sdk::client::Client& client,
+                                                     const std::string& room_id,
+                                                     const std::string& user_id);
 
 // "ban", "knock" and "invite" (exactly so) select themselves; anything else selects "leave".
 std::string_view membership_of_filter(std::string_view filter);

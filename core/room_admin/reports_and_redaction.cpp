@@ -11,6 +11,7 @@
 
 #include "core/client/find_room.hpp"
 #include "core/client/identifiers.hpp"
+#include "core/room_admin/membership_lists.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/timeline/json_readers.hpp"
 #include "sdk/client/blocking_work.hpp"
@@ -106,16 +107,13 @@ std::optional<std::string> user_message_id(const JsonValue& event, const std::st
 
 awaitable<Expected<std::vector<std::string>, rpc::CoreError>> recent_user_messages(
     std::shared_ptr<sdk::client::Client> client, std::string room_id, std::string user_id) {
-  auto room = client::find_room(*client, room_id);
-  if (!room)
-    co_return unexpected(std::move(room.error()));
-  auto user = client::parse_user_id(user_id);
-  if (!user)
-    co_return unexpected(std::move(user.error()));
+  auto target = member_target(*client, room_id, user_id);
+  if (!target)
+    co_return unexpected(std::move(target.error()));
   auto store = client->room_store();
   if (!store)
     co_return unexpected(rpc::CoreError::sdk("the client has no open store"));
-  const std::string id = (*room)->room_id().as_string();
+  const std::string id = target->room_id.as_string();
   auto read = [&] { return store->latest_events(id, kCachedEventsRead); };
   auto items = co_await sdk::client::run_blocking(read);
   if (!items)
@@ -127,7 +125,7 @@ awaitable<Expected<std::vector<std::string>, rpc::CoreError>> recent_user_messag
     if (item.is_gap())
       continue;
     const auto event = JsonValue::parse(item.payload, nullptr, false);
-    if (auto message = user_message_id(event, user->as_string()))
+    if (auto message = user_message_id(event, target->user_id.as_string()))
       ids.push_back(std::move(*message));
     else if (auto target = sdk::timeline::redacted_event_id(event))
       redacted.insert(std::move(*target));
