@@ -11,6 +11,7 @@
 #include "core/room_admin/state_changes_stream.hpp"
 #include "core/rpc/result_encoding.hpp"
 #include "core/sections/room_sections_stream.hpp"
+#include "core/widgets/widgets_stream.hpp"
 
 namespace halvorsine::rpc {
 namespace {
@@ -81,9 +82,10 @@ void rpc_client_watch_own_devices(std::shared_ptr<HalvorClient> client, Listener
                       encryption::own_devices_stream(client->weak_state(), std::move(changed)));
 }
 
-void rpc_client_watch_widgets(std::shared_ptr<HalvorClient> client, std::string /*room_id*/,
+void rpc_client_watch_widgets(std::shared_ptr<HalvorClient> client, std::string room_id,
                               Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(listener,
+                      widgets::widgets_stream(client->weak_state(), std::move(room_id), listener));
 }
 
 void rpc_client_watch_encryption_status(std::shared_ptr<HalvorClient> client, Listener listener) {

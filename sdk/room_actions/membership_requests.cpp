@@ -6,14 +6,18 @@
 
 namespace halvorsine::sdk::room_actions {
 
-boost::asio::awaitable<Expected<ids::RoomId, Error>> join_room_request(
-    const api::ApiClient& api, std::string room_id_or_alias, std::vector<ids::ServerName> via) {
-  api::ApiPath path("/_matrix/client/v3/join");
-  path.segment(room_id_or_alias);
+void add_via_servers(api::ApiPath& path, const std::vector<ids::ServerName>& via) {
   for (const auto& server : via)
     path.query("via", server.as_string());
   for (const auto& server : via)
     path.query("server_name", server.as_string());
+}
+
+boost::asio::awaitable<Expected<ids::RoomId, Error>> join_room_request(
+    const api::ApiClient& api, std::string room_id_or_alias, std::vector<ids::ServerName> via) {
+  api::ApiPath path("/_matrix/client/v3/join");
+  path.segment(room_id_or_alias);
+  add_via_servers(path, via);
   auto answer = co_await api.post(std::move(path), nlohmann::json::object());
   if (!answer)
     co_return unexpected(std::move(answer.error()));

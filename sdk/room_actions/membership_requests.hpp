@@ -16,6 +16,10 @@
 
 namespace halvorsine::sdk::room_actions {
 
+// Names the servers to reach the room through, as `via` and, for servers that predate it,
+// `server_name`.
+void add_via_servers(api::ApiPath& path, const std::vector<ids::ServerName>& via);
+
 // POST /_matrix/client/v3/join/{roomIdOrAlias}, through the given servers (as `via` and, for
 // servers that predate it, `server_name`). Answers the joined room's id.
 boost::asio::awaitable<Expected<ids::RoomId, Error>> join_room_request(

@@ -10,6 +10,7 @@
 #include <deque>
 #include <set>
 
+#include "sdk/api/transaction_id.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/rooms/event_cache_table.hpp"
 #include "sdk/rooms/room_store.hpp"
@@ -212,7 +213,7 @@ asio::awaitable<Expected<LocalEcho, Error>> SendQueue::enqueue(std::string room_
     co_return unexpected(closed_store());
 
   LocalEcho echo;
-  echo.transaction_id = new_transaction_id();
+  echo.transaction_id = api::new_transaction_id();
   echo.room_id = std::move(room_id);
   echo.event_type = std::move(event_type);
   echo.content = std::move(content);

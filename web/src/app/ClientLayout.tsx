@@ -20,6 +20,7 @@ import { inboxOpenAtom } from '../room_list/inbox_entries';
 import { layoutAtom } from '../room_list/navigation';
 import { MobileTabBar } from '../room_list/MobileTabBar';
 import { RoomListPanel } from '../room_list/RoomListPanel';
+import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
 import { GlobalSearchDialog } from '../search/GlobalSearchDialog';
@@ -153,6 +154,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <LinkHandler client={client} />
         <CreateDialogs />
         <AccountSwitchGuard client={client} />
+        <RoomSettingsDialog />
         <ContextMenuHost />
         <ToastStack />
         <ConfirmDialog />

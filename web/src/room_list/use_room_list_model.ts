@@ -1,6 +1,6 @@
 /** The room list's model: the rows of the current sidebar view from the live state, and the
  * actions of rows, headers, the panel menu and drag-and-drop ordering. */
-import { useAtomValue } from 'jotai';
+import { useAtomValue, useSetAtom } from 'jotai';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -15,6 +15,7 @@ import { maySendState } from '../hooks/permissions';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { useContextMenu } from '../kit/ContextMenu';
 import type { AnchorRect, MenuItem } from '../kit/menu_items';
+import { roomSettingsOpenAtom } from '../room_settings/open_state';
 import { useAccountValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
 import {
@@ -118,6 +119,7 @@ export function useRoomListModel(): RoomListModel {
   const prompt = usePrompt();
   const menu = useContextMenu();
   const actions = useRoomActions();
+  const setSettingsRoom = useSetAtom(roomSettingsOpenAtom);
   const [preferences] = usePreferences();
   const layout = useLayout();
 
@@ -312,12 +314,13 @@ export function useRoomListModel(): RoomListModel {
           invite: room.isInvite ? undefined : () => dialogs.invite(room.id),
           setLevel: (level) => void actions.setNotificationLevel(room, level),
           leave: () => void actions.leaveRoom(room.id, row.name),
+          openSettings: room.isInvite ? undefined : () => setSettingsRoom(room.id),
         },
         t,
       );
       menu.open(items, anchor);
     },
-    [tagNames, sectionTags, chosenLevels, sections, scope, actions, open, menu, t, dialogs],
+    [tagNames, sectionTags, chosenLevels, sections, scope, actions, open, menu, t, dialogs, setSettingsRoom],
   );
 
   const anchors = useMemo(() => anchorOrder(reorderRows(rows)), [rows]);

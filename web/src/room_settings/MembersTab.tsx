@@ -1,0 +1,179 @@
+/** The members page of the settings: the member count, the people asking to be let in, and
+ * the people banned from the room. */
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+
+import type { Member, MemberEntry } from '../hooks/core_queries';
+import { Avatar } from '../kit/Avatar';
+import { Button } from '../kit/Button';
+import { Input } from '../kit/Input';
+
+export interface MembersActions {
+  accept(userId: string): Promise<void>;
+  reject(userId: string): Promise<void>;
+  unban(member: MemberEntry): Promise<void>;
+}
+
+export interface MembersTabProps {
+  memberCount: number;
+  /** The joined (and invited) members. */
+  joined: Member[];
+  /** A member's level in the room; a creator's is unlimited. */
+  levelOf: (userId: string) => number;
+  /** None when the user may not see them. */
+  knocking: MemberEntry[] | null;
+  banned: MemberEntry[] | null;
+  mayAnswerKnocks: boolean;
+  mayUnban: (userId: string) => boolean;
+  actions: MembersActions;
+}
+
+const FIRST = 10;
+
+type Group = 'admins' | 'moderators' | 'members';
+
+/** Admins from level 100, moderators from 50, everyone else a member. */
+export function groupOf(level: number): Group {
+  if (level >= 100) return 'admins';
+  if (level >= 50) return 'moderators';
+  return 'members';
+}
+
+/** The joined members matching the search (name or id, any case), by name. */
+export function matchingMembers(members: readonly Member[], search: string): Member[] {
+  const wanted = search.trim().toLowerCase();
+  return members
+    .filter((member) => !member.isInvite)
+    .filter((member) => !wanted || (member.displayName ?? '').toLowerCase().includes(wanted) || member.userId.toLowerCase().includes(wanted))
+    .sort((a, b) => (a.displayName || a.userId).localeCompare(b.displayName || b.userId));
+}
+
+export function MembersTab({ memberCount, joined, levelOf, knocking, banned, mayAnswerKnocks, mayUnban, actions }: MembersTabProps) {
+  const { t } = useTranslation();
+  const [search, setSearch] = useState('');
+  const shown = matchingMembers(joined, search);
+  const groups: Group[] = ['admins', 'moderators', 'members'];
+  return (
+    <div className="hv-rs-page">
+      <h3 className="hv-rs-heading">{t('roomSettings.members.count', { count: memberCount })}</h3>
+      <Input
+        id="hv-rs-member-search"
+        type="search"
+        aria-label={t('roomSettings.members.search')}
+        placeholder={t('roomSettings.members.search')}
+        value={search}
+        onChange={(event) => setSearch(event.target.value)}
+      />
+      {search.trim() ? (
+        shown.length === 0 ? (
+          <p className="hv-rs-note">{t('roomSettings.members.noneFound')}</p>
+        ) : (
+          <MemberSection title={t('roomSettings.members.found')} empty="" members={shown} actions={() => null} />
+        )
+      ) : (
+        groups.map((group) => {
+          const members = shown.filter((member) => groupOf(levelOf(member.userId)) === group);
+          return members.length === 0 ? null : (
+            <MemberSection key={group} title={t(`roomSettings.members.${group}`)} empty="" members={members} actions={() => null} />
+          );
+        })
+      )}
+      {knocking && (
+        <MemberSection
+          title={t('roomSettings.members.pending')}
+          empty={t('roomSettings.members.pendingNone')}
+          members={knocking}
+          actions={(member, busy, run) => (
+            <>
+              <Button size="sm" disabled={!mayAnswerKnocks || busy} onClick={() => run(() => actions.accept(member.userId))}>
+                {t('roomSettings.members.accept')}
+              </Button>
+              <Button
+                size="sm"
+                variant="secondary"
+                disabled={!mayAnswerKnocks || busy}
+                onClick={() => run(() => actions.reject(member.userId))}
+              >
+                {t('roomSettings.members.reject')}
+              </Button>
+            </>
+          )}
+        />
+      )}
+      {banned && (
+        <MemberSection
+          title={t('roomSettings.members.banned')}
+          empty={t('roomSettings.members.bannedNone')}
+          members={banned}
+          actions={(member, busy, run) => (
+            <Button
+              size="sm"
+              variant="secondary"
+              disabled={!mayUnban(member.userId) || busy}
+              onClick={() => run(() => actions.unban(member))}
+            >
+              {t('roomSettings.members.unban')}
+            </Button>
+          )}
+        />
+      )}
+    </div>
+  );
+}
+
+interface MemberSectionProps {
+  title: string;
+  empty: string;
+  members: (MemberEntry | Member)[];
+  actions: (member: MemberEntry, busy: boolean, run: (work: () => Promise<void>) => void) => React.ReactNode;
+}
+
+function MemberSection({ title, empty, members, actions }: MemberSectionProps) {
+  const { t } = useTranslation();
+  const [all, setAll] = useState(false);
+  const [busy, setBusy] = useState<string | null>(null);
+  const shown = all ? members : members.slice(0, FIRST);
+  const run = (userId: string) => (work: () => Promise<void>) => {
+    setBusy(userId);
+    work()
+      .catch(() => undefined)
+      .finally(() => setBusy(null));
+  };
+  return (
+    <section className="hv-rs-section">
+      <h4 className="hv-rs-subheading">
+        {title} <span className="hv-rs-count">{members.length}</span>
+      </h4>
+      {members.length === 0 ? (
+        <p className="hv-rs-note">{empty}</p>
+      ) : (
+        <ul className="hv-rs-list">
+          {shown.map((member) => {
+            const name = member.displayName || member.userId;
+            const reason = (member as MemberEntry & { reason?: string | null }).reason;
+            return (
+              <li key={member.userId} className="hv-rs-list-row hv-rs-member">
+                <span className="hv-rs-member-avatar">
+                  <Avatar name={name} mxcUrl={member.avatarUrl ?? undefined} size="fill" />
+                </span>
+                <span className="hv-rs-choice-text">
+                  <span className="hv-rs-member-name">{name}</span>
+                  <span className="hv-rs-note">
+                    {member.userId}
+                    {reason ? ` · ${t('roomSettings.members.reason', { reason })}` : ''}
+                  </span>
+                </span>
+                <span className="hv-rs-member-actions">{actions(member, busy === member.userId, run(member.userId))}</span>
+              </li>
+            );
+          })}
+        </ul>
+      )}
+      {members.length > FIRST && (
+        <Button variant="ghost" size="sm" onClick={() => setAll(!all)}>
+          {all ? t('roomSettings.members.showLess') : t('roomSettings.members.showMore', { count: members.length - FIRST })}
+        </Button>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,295 @@
+/** The settings dialog of a room or a space, opened through `roomSettingsOpenAtom`: general
+ * data and access, members with knocks and bans, and the roles-and-permissions matrix. Every
+ * write goes to the core; the settings are read again after each one, and changes made
+ * elsewhere arrive through the room's state notices. */
+import { useQueryClient } from '@tanstack/react-query';
+import { useAtom, useAtomValue } from 'jotai';
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+
+import { roomPath } from '../app/room_paths';
+import { errorText, useConfirm, useToast } from '../feedback';
+import { useMembers, useMembersInState, useRoomSettings, useRoomSummary, type Member, type MemberEntry } from '../hooks/core_queries';
+import { maySendState, userLevel } from '../hooks/permissions';
+import { queryKeys } from '../hooks/query_keys';
+import { parentsOf } from '../hooks/space_graph';
+import { useClient, useOwnUserId } from '../hooks/use_client';
+import { classNames } from '../kit/class_names';
+import { Dialog } from '../kit/Dialog';
+import { Spinner } from '../kit/Spinner';
+import { spaceGraphAtom } from '../state/rooms';
+import { roomName } from '../state/room_records';
+import { withAdded, withMain, withRemoved } from './addresses';
+import { GeneralTab, type GeneralActions } from './GeneralTab';
+import { MembersTab } from './MembersTab';
+import { roomSettingsOpenAtom } from './open_state';
+import type { PowerContent } from './power_matrix';
+import { RolesTab } from './RolesTab';
+import { settingsView, type AccessRule } from './settings_model';
+import { WidgetsTab, type RoomWidget } from './WidgetsTab';
+import './room_settings.css';
+
+type Tab = 'general' | 'members' | 'roles' | 'widgets';
+
+function developerMode(): boolean {
+  try {
+    return localStorage.getItem('hv_developer_mode') === 'true';
+  } catch {
+    return false;
+  }
+}
+
+/** The room's widgets as the core streams them; empty until the first list. */
+function useWidgets(roomId: string, active: boolean): RoomWidget[] {
+  const client = useClient();
+  const [widgets, setWidgets] = useState<RoomWidget[]>([]);
+  useEffect(() => {
+    if (!active) return;
+    const subscription = client.watchWidgets(roomId, (list: RoomWidget[]) => setWidgets(list));
+    return () => subscription.cancel();
+  }, [client, roomId, active]);
+  return widgets;
+}
+
+export function RoomSettingsDialog() {
+  const [roomId, setRoomId] = useAtom(roomSettingsOpenAtom);
+  if (!roomId) return null;
+  return <OpenSettings key={roomId} roomId={roomId} onClose={() => setRoomId(null)} />;
+}
+
+function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) {
+  const { t } = useTranslation();
+  const client = useClient();
+  const userId = useOwnUserId();
+  const queries = useQueryClient();
+  const navigate = useNavigate();
+  const toast = useToast();
+  const confirm = useConfirm();
+  const graph = useAtomValue(spaceGraphAtom);
+  const summary = useRoomSummary(roomId);
+  const settings = useRoomSettings(roomId);
+  const [tab, setTab] = useState<Tab>('general');
+  const developer = developerMode();
+  const widgetList = useWidgets(roomId, developer && tab === 'widgets');
+  const joined = useMembers(roomId);
+  const knocking = useMembersInState(roomId, 'knock');
+  const banned = useMembersInState(roomId, 'ban');
+
+  const reload = () => queries.invalidateQueries({ queryKey: queryKeys.roomSettings(roomId) });
+  const reloadMembers = () => queries.invalidateQueries({ queryKey: ['membersIn', roomId] });
+  // Runs a write; on failure shows the text and rejects, so the view keeps what was typed.
+  const write = async (work: () => Promise<unknown>, failure: (error: string) => string) => {
+    try {
+      await work();
+    } catch (error) {
+      toast.error(failure(errorText(error)));
+      throw error;
+    } finally {
+      void reload();
+    }
+  };
+
+  const view = settings.data ? settingsView(settings.data, roomId, userId) : null;
+  const title = view?.isSpace ? t('roomSettings.spaceTitle') : t('roomSettings.title');
+  const serverName = userId.slice(userId.indexOf(':') + 1);
+  const inSpace = parentsOf(graph, roomId).length > 0;
+
+  const general: GeneralActions | null = view && {
+    save: (changes) =>
+      write(async () => {
+        const work: Promise<unknown>[] = [];
+        if (changes.name !== undefined) work.push(client.setRoomName(roomId, changes.name));
+        if (changes.topic !== undefined) work.push(client.setRoomTopic(roomId, changes.topic));
+        if (changes.access !== undefined) work.push(client.setJoinRule(roomId, changes.access, allowedSpaces(changes.access)));
+        await Promise.all(work);
+        toast.success(t('roomSettings.general.saved'));
+      }, (error) => t('roomSettings.general.saveFailed', { error })),
+    setAvatar: (file) =>
+      write(async () => {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        await client.setRoomAvatar(roomId, bytes, file.type || 'image/png');
+      }, (error) => t('roomSettings.general.saveFailed', { error })),
+    removeAvatar: async () => {
+      const yes = await confirm({
+        title: t('roomSettings.general.removeAvatarTitle'),
+        message: t('roomSettings.general.removeAvatarMessage'),
+        confirmLabel: t('common.remove'),
+        danger: true,
+      });
+      if (yes) await write(() => client.removeRoomAvatar(roomId), (error) => t('roomSettings.general.saveFailed', { error }));
+    },
+    setHistory: (value) => write(() => client.setHistoryVisibility(roomId, value), (error) => t('roomSettings.general.historyFailed', { error })),
+    enableEncryption: async () => {
+      const message = view.access === 'public'
+        ? `${t('roomSettings.general.encryptionPublicRoomWarning')}\n\n${t('roomSettings.general.encryptionConfirm')}`
+        : t('roomSettings.general.encryptionConfirm');
+      const yes = await confirm({ title: t('roomSettings.general.encryptionTitle'), message, confirmLabel: t('roomSettings.general.encryptionEnable') });
+      if (yes) await write(() => client.enableEncryption(roomId), (error) => t('roomSettings.general.encryptionFailed', { error }));
+    },
+    addAddress: async (alias) => {
+      try {
+        await client.addRoomAlias(roomId, alias);
+      } catch (error) {
+        const text = errorText(error);
+        throw new Error(text.includes('already in use') || text.includes('M_ROOM_IN_USE') ? t('roomSettings.addresses.inUse') : text);
+      }
+      if (!view.isSpace) {
+        const next = withAdded({ main: view.main, alternatives: view.alternatives }, alias);
+        await write(() => client.setCanonicalAlias(roomId, next.main, next.alternatives), (error) => t('roomSettings.addresses.failed', { error }));
+      } else {
+        void reload();
+      }
+    },
+    makeMain: (alias) => {
+      const next = view.isSpace ? { main: alias, alternatives: [] } : withMain({ main: view.main, alternatives: view.alternatives }, alias);
+      return write(() => client.setCanonicalAlias(roomId, next.main, next.alternatives), (error) => t('roomSettings.addresses.failed', { error }));
+    },
+    removeAddress: (alias) =>
+      write(async () => {
+        await client.removeRoomAlias(alias);
+        if (view.isSpace) return;
+        const next = withRemoved({ main: view.main, alternatives: view.alternatives }, alias);
+        await client.setCanonicalAlias(roomId, next.main, next.alternatives);
+      }, (error) => t('roomSettings.addresses.failed', { error })),
+    upgrade: async () => {
+      const yes = await confirm({ title: t('roomSettings.upgrade.confirmTitle'), message: t('roomSettings.upgrade.confirm'), confirmLabel: t('roomSettings.upgrade.button') });
+      if (!yes) return;
+      let replacement = '';
+      await write(async () => {
+        const capabilities = await client.serverCapabilities<{ defaultRoomVersion: string }>();
+        replacement = await client.upgradeRoom<string>(roomId, capabilities.defaultRoomVersion);
+      }, (error) => t('roomSettings.upgrade.failed', { error }));
+      await followUpgrade(replacement);
+      onClose();
+      navigate(roomPath({ id: replacement, isSpace: false, isDirect: false }));
+    },
+  };
+
+  // Brings the members of a room that is not public along, and puts the new room into every
+  // space that listed the old one; a failure there leaves the upgrade standing.
+  async function followUpgrade(replacement: string) {
+    const settled = (work: Promise<unknown>) => work.catch(() => undefined);
+    if (view?.access !== 'public') {
+      const members = await client.members<Member[]>(roomId).catch(() => [] as Member[]);
+      const others = members.filter((member) => !member.isInvite && member.userId !== userId);
+      await Promise.all(others.map((member) => settled(client.invite(replacement, member.userId))));
+    }
+    await Promise.all(parentsOf(graph, roomId).map((space) => settled(client.addToSpace(space, replacement, false))));
+  }
+
+  // The space that lists the room lets its members in under a restricted rule.
+  function allowedSpaces(access: AccessRule): string[] {
+    if (access !== 'restricted') return [];
+    const parent = parentsOf(graph, roomId)[0];
+    return parent ? [parent] : [];
+  }
+
+  const level = view?.ownLevel ?? 0;
+  const banLevel = typeof view?.powerLevels.ban === 'number' ? (view.powerLevels.ban as number) : 50;
+  const members = view && (
+    <MembersTab
+      memberCount={summary?.memberCount ?? 0}
+      joined={joined.data ?? []}
+      levelOf={(member) => userLevel(settings.data, member)}
+      knocking={level >= 50 ? (knocking.data ?? []) : null}
+      banned={level >= banLevel ? (banned.data ?? []) : null}
+      mayAnswerKnocks={level >= 50}
+      mayUnban={(member) => level >= banLevel && level > userLevel(settings.data, member)}
+      actions={{
+        accept: (member) => write(() => client.acceptKnock(roomId, member), (error) => t('roomSettings.members.knockFailed', { error })).finally(reloadMembers),
+        reject: (member) => write(() => client.rejectKnock(roomId, member, null), (error) => t('roomSettings.members.knockFailed', { error })).finally(reloadMembers),
+        unban: async (member: MemberEntry) => {
+          const name = member.displayName || member.userId;
+          const yes = await confirm({
+            title: t('roomSettings.members.unbanTitle', { name }),
+            message: t('roomSettings.members.unbanMessage', { name }),
+            confirmLabel: t('roomSettings.members.unban'),
+          });
+          if (yes) await write(() => client.unban(roomId, member.userId, null), (error) => t('roomSettings.members.unbanFailed', { error })).finally(reloadMembers);
+        },
+      }}
+    />
+  );
+
+  const roles = view && (
+    <RolesTab
+      isSpace={view.isSpace}
+      content={view.powerLevels}
+      ownLevel={view.ownLevel}
+      mayChange={view.may.permissions}
+      save={async (content: PowerContent) => {
+        const yes = await confirm({
+          title: t('roomSettings.roles.confirmTitle'),
+          message: t('roomSettings.roles.confirmMessage'),
+          confirmLabel: t('roomSettings.roles.confirmButton'),
+          danger: true,
+        });
+        if (!yes) throw new Error('cancelled');
+        await write(() => client.setPowerLevels(roomId, content), (error) => t('roomSettings.roles.failed', { error }));
+      }}
+    />
+  );
+
+  const widgets = view && (
+    <WidgetsTab
+      widgets={widgetList}
+      mayModify={maySendState(settings.data, userId, 'm.room.widget')}
+      add={(name, url) => write(() => client.setWidget(roomId, null, name, url), (error) => t('roomSettings.widgets.saveFailed', { error }))}
+      remove={async (widget) => {
+        const name = widget.name || widget.kind;
+        const yes = await confirm({
+          title: t('roomSettings.widgets.removeTitle'),
+          message: t('roomSettings.widgets.removeMessage', { name }),
+          confirmLabel: t('common.remove'),
+          danger: true,
+        });
+        if (yes) await write(() => client.removeWidget(roomId, widget.id), (error) => t('roomSettings.widgets.removeFailed', { error }));
+      }}
+    />
+  );
+  const tabs: Tab[] = ['general', 'members', 'roles', ...(developer && !view?.isSpace ? (['widgets'] as const) : [])];
+
+  return (
+    <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog">
+      {summary?.isInvite ? (
+        <p className="hv-dialog-text">{t('roomSettings.invitedOnly')}</p>
+      ) : !view || !general ? (
+        settings.isError ? (
+          <p className="hv-dialog-text" role="alert">
+            {t('roomSettings.loadFailed', { error: errorText(settings.error) })}
+          </p>
+        ) : (
+          <div className="hv-rs-loading">
+            <Spinner />
+          </div>
+        )
+      ) : (
+        <div className="hv-rs-layout">
+          <nav className="hv-rs-tabs" role="tablist" aria-label={title}>
+            {tabs.map((name) => (
+              <button
+                key={name}
+                type="button"
+                role="tab"
+                aria-selected={tab === name}
+                className={classNames('hv-rs-tab', tab === name && 'hv-rs-tab-active')}
+                onClick={() => setTab(name)}
+              >
+                {t(`roomSettings.tabs.${name}`)}
+              </button>
+            ))}
+          </nav>
+          <div className="hv-rs-content" role="tabpanel">
+            {tab === 'general' && (
+              <GeneralTab view={view} inSpace={inSpace} serverName={serverName} developerMode={developer} actions={general} />
+            )}
+            {tab === 'members' && members}
+            {tab === 'roles' && roles}
+            {tab === 'widgets' && widgets}
+          </div>
+        </div>
+      )}
+    </Dialog>
+  );
+}
