@@ -5,6 +5,7 @@
 #include "core/client/find_room.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/timeline/timeline_ids.hpp"
+#include "sdk/api/transaction_id.hpp"
 #include "sdk/client/client.hpp"
 #include "sdk/crypto/client_encryption.hpp"
 #include "sdk/ids/room_id.hpp"
@@ -14,7 +15,6 @@
 #include "sdk/room_actions/room_state_actions.hpp"
 #include "sdk/send_queue/related_events.hpp"
 #include "sdk/send_queue/room_send_request.hpp"
-#include "sdk/send_queue/transaction_id.hpp"
 
 namespace halvorsine::room_admin {
 namespace {
@@ -105,7 +105,7 @@ awaitable<Expected<std::string, CoreError>> send_room_event(sdk::client::Client&
   auto room = client::find_room(client, room_id);
   if (!room)
     co_return unexpected(std::move(room.error()));
-  sdk::send_queue::OutgoingEvent event{room_id, event_type, sdk::send_queue::new_transaction_id(),
+  sdk::send_queue::OutgoingEvent event{room_id, event_type, sdk::api::new_transaction_id(),
                                        content.dump()};
   auto prepared = co_await sdk::crypto::prepare_outgoing_event(client, std::move(event));
   if (!prepared)

@@ -7,7 +7,7 @@
 #include "core/client/find_room.hpp"
 #include "core/room_admin/state_writer.hpp"
 #include "core/rpc/error_conversion.hpp"
-#include "sdk/room_actions/media_upload.hpp"
+#include "sdk/media/media_upload.hpp"
 #include "sdk/room_actions/room_action_errors.hpp"
 #include "sdk/room_actions/room_reads.hpp"
 #include "sdk/room_actions/room_state_actions.hpp"
@@ -52,8 +52,7 @@ awaitable<rooms::CoreResult> set_room_avatar(std::shared_ptr<sdk::client::Client
   if (info->membership != sdk::rooms::Membership::join)
     co_return unexpected(
         rpc::core_error_from_sdk(sdk::room_actions::wrong_room_state("Joined", info->membership)));
-  auto uri = co_await sdk::room_actions::upload_media(
-      *client, std::string(image.begin(), image.end()), mime_type);
+  auto uri = co_await sdk::media::upload_media(*client, std::move(image), mime_type);
   if (!uri)
     co_return unexpected(rpc::core_error_from_sdk(uri.error()));
   nlohmann::json content = {{"url", *uri}, {"info", {{"mimetype", mime_type}}}};

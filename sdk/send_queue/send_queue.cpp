@@ -17,7 +17,6 @@
 #include "sdk/send_queue/send_failure.hpp"
 #include "sdk/send_queue/send_queue_log.hpp"
 #include "sdk/send_queue/send_queue_table.hpp"
-#include "sdk/send_queue/transaction_id.hpp"
 #include "sdk/store/account_store.hpp"
 
 namespace halvorsine::sdk::send_queue {
