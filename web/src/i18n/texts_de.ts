@@ -432,4 +432,12 @@ export const de: TextTable = {
     join: 'Beitreten',
     failed: 'Der Link konnte nicht geöffnet werden: {{error}}',
   },
+  notifications: {
+    inRoom: '{{name}} in {{room}}',
+  },
+  invite: {
+    newInvite: 'Neue Einladung',
+    receivedInviteSimple: '{{user}} hat dich in einen Raum eingeladen',
+    unknownInviter: 'jemand',
+  },
 };

@@ -430,6 +430,14 @@ export const en = {
     join: 'Join',
     failed: "Couldn't open the link: {{error}}",
   },
+  notifications: {
+    inRoom: '{{name}} in {{room}}',
+  },
+  invite: {
+    newInvite: 'New Invite',
+    receivedInviteSimple: '{{user}} invited you to a room',
+    unknownInviter: 'someone',
+  },
 };
 
 /** The shape every language's table has: the same sections and keys as the English one. */
