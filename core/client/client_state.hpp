@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/client/notification_settings_slot.hpp"
 #include "core/client/room_services_slot.hpp"
 #include "core/client/sync_service_slot.hpp"
 #include "core/records/session.hpp"
@@ -45,6 +46,9 @@ struct ClientState {
   // so that what was queued before a restart goes out.
   const std::shared_ptr<sdk::send_queue::SendQueue> send_queue =
       sdk::send_queue::start_client_send_queue(client);
+  // The account's push-rule handle, built on first use.
+  const std::shared_ptr<NotificationSettingsSlot> notification_settings_slot =
+      std::make_shared<NotificationSettingsSlot>();
 };
 
 // The state of a freshly signed-in client: an empty token cell, not restored.
