@@ -134,10 +134,11 @@ boost::asio::awaitable<std::optional<records::Notification>> build_notification(
   const auto event = json::parse(event_json, nullptr, false);
   if (!is_notification_candidate(event, own_user_id, cutoff))
     co_return std::nullopt;
-  auto store = room_list::client_room_store(*state);
-  if (!store)
-    co_return std::nullopt;
-  auto read_facts = [&] { return read_room_facts(**store, room_id, own_user_id); };
+  // The store is taken for each read only: a judgement must not keep it open after sign-out.
+  auto read_facts = [&]() -> std::optional<RoomFacts> {
+    const auto store = room_list::client_room_store(*state);
+    return store ? read_room_facts(**store, room_id, own_user_id) : std::nullopt;
+  };
   const auto facts = co_await sdk::client::run_blocking(read_facts);
   if (!facts)
     co_return std::nullopt;
@@ -166,7 +167,10 @@ boost::asio::awaitable<std::optional<records::Notification>> build_notification(
   std::optional<std::string> sender_name;
   if (const auto* sender = string_member(event, "sender")) {
     const std::string sender_id = *sender;
-    auto read_name = [&] { return member_display_name(**store, room_id, sender_id); };
+    auto read_name = [&]() -> std::optional<std::string> {
+      const auto store = room_list::client_room_store(*state);
+      return store ? member_display_name(**store, room_id, sender_id) : std::nullopt;
+    };
     sender_name = co_await sdk::client::run_blocking(read_name);
   }
   co_return notification_record(event, *facts, std::move(sender_name), highlight, sound);

@@ -11,7 +11,10 @@ namespace halvorsine::notifications {
 using nlohmann::json;
 
 json NotificationSettings::rules() const {
-  auto stored = store_->account_data("m.push_rules");
+  const auto store = store_.lock();
+  if (!store)
+    return json::object();
+  auto stored = store->account_data("m.push_rules");
   if (!stored)
     return json::object();
   if (!*stored)
@@ -33,7 +36,7 @@ Expected<std::shared_ptr<NotificationSettings>, rpc::CoreError> open_settings(
   auto store = room_list::client_room_store(state);
   if (!store)
     return unexpected(std::move(store.error()));
-  return std::make_shared<NotificationSettings>(std::move(*store), *user_id);
+  return std::make_shared<NotificationSettings>(*store, *user_id);
 }
 
 }  // namespace

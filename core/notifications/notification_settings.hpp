@@ -20,10 +20,10 @@ inline constexpr const char* kRuleKinds[] = {"override", "content", "postcontent
 // The account's push rules as the core reads and changes them: the `global` rule set of
 // `m.push_rules`. Read from the local store, which sync and every refresh keep current; the
 // standard's server-default rules for the user when the store holds none, and an empty set
-// when it cannot be read.
+// when it cannot be read or is closed. It does not keep the store open: signing out closes it.
 class NotificationSettings {
  public:
-  NotificationSettings(std::shared_ptr<sdk::rooms::RoomStore> store, std::string own_user_id)
+  NotificationSettings(std::weak_ptr<sdk::rooms::RoomStore> store, std::string own_user_id)
       : store_(std::move(store)), own_user_id_(std::move(own_user_id)) {}
 
   // A copy of the rule set (blocking: call it on the blocking pool).
@@ -31,7 +31,7 @@ class NotificationSettings {
   const std::string& own_user_id() const { return own_user_id_; }
 
  private:
-  std::shared_ptr<sdk::rooms::RoomStore> store_;
+  std::weak_ptr<sdk::rooms::RoomStore> store_;
   std::string own_user_id_;
 };
 

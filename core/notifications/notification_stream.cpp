@@ -115,14 +115,15 @@ class StreamState {
 
 boost::asio::awaitable<void> notifications_stream(std::weak_ptr<client::ClientState> weak,
                                                   rpc::Listener listener) {
-  std::shared_ptr<RoomStore> store;
+  // The store only while a write is read: holding it would keep it open after sign-out.
+  std::weak_ptr<RoomStore> weak_store;
   std::optional<std::string> own_user_id;
   std::optional<sdk::ValueSubscriber<std::shared_ptr<const sdk::rooms::StoreChanges>>> changes;
   if (auto state = weak.lock()) {
     own_user_id = client::own_user_id(*state);
     if (auto found = room_list::client_room_store(*state)) {
-      store = *found;
-      changes.emplace(store->follow_every_change());
+      weak_store = *found;
+      changes.emplace((*found)->follow_every_change());
     }
   }
   if (!own_user_id || !changes) {
@@ -140,7 +141,10 @@ boost::asio::awaitable<void> notifications_stream(std::weak_ptr<client::ClientSt
     if (!*next)
       continue;
     const auto& written = **next;
-    auto read = [&] { return stream.candidates_of(*store, written); };
+    auto read = [&] {
+      const auto store = weak_store.lock();
+      return store ? stream.candidates_of(*store, written) : std::vector<Candidate>{};
+    };
     auto candidates = co_await sdk::client::run_blocking(read);
     for (auto& candidate : candidates) {
       auto state = weak.lock();
