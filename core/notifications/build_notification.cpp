@@ -64,8 +64,8 @@ std::optional<RoomFacts> read_room_facts(sdk::rooms::RoomStore& store, const std
 }
 
 std::optional<std::string> member_display_name(sdk::rooms::RoomStore& store,
-                                                const std::string& room_id,
-                                                const std::string& user_id) {
+                                               const std::string& room_id,
+                                               const std::string& user_id) {
   auto member = store.state_event(room_id, "m.room.member", user_id);
   if (!member || !*member)
     return std::nullopt;
@@ -102,8 +102,8 @@ bool muted_by_room_rule(const sdk::push::PushRuleSet& rules, std::string_view ro
 }
 
 std::optional<records::Notification> notification_record(const json& event, const RoomFacts& room,
-                                                          std::optional<std::string> sender_name,
-                                                          bool highlight, bool sound) {
+                                                         std::optional<std::string> sender_name,
+                                                         bool highlight, bool sound) {
   const json& content = event.at("content");
   const auto* formatted = string_member(content, "formatted_body");
   const bool spoiler = formatted && formatted->find("data-mx-spoiler") != std::string::npos;

@@ -37,9 +37,9 @@ bool muted_by_room_rule(const sdk::push::PushRuleSet& rules, std::string_view ro
 // The record of an event that notifies with these flags, or none when its sender is no user
 // id or it has no event id. A spoiler's body is left empty.
 std::optional<records::Notification> notification_record(const nlohmann::json& event,
-                                                          const RoomFacts& room,
-                                                          std::optional<std::string> sender_name,
-                                                          bool highlight, bool sound);
+                                                         const RoomFacts& room,
+                                                         std::optional<std::string> sender_name,
+                                                         bool highlight, bool sound);
 
 // Decides whether one event of `room_id` (its JSON text; a decrypted event's own JSON) becomes
 // a notification, and fills it. Push actions are worked out from the stored rules unless given.

@@ -36,8 +36,8 @@ bool is_server_default(const json& rule) {
 void enable_change(std::vector<RuleChange>& changes, const char* kind, const json* rule,
                    bool enabled) {
   if (rule)
-    changes.push_back({RuleChange::Type::enable, kind, rule->value("rule_id", ""), nullptr,
-                       enabled});
+    changes.push_back(
+        {RuleChange::Type::enable, kind, rule->value("rule_id", ""), nullptr, enabled});
 }
 
 // Runs one prepared write: sends its changes, or answers the preparation's failure.
@@ -62,7 +62,8 @@ std::string poll_start_rule_id(bool one_to_one) {
 }
 
 std::string mention_rule_id(records::MentionRule rule) {
-  return rule == records::MentionRule::kUser ? ".m.rule.is_user_mention" : ".m.rule.is_room_mention";
+  return rule == records::MentionRule::kUser ? ".m.rule.is_user_mention"
+                                             : ".m.rule.is_room_mention";
 }
 
 NotificationMode default_mode(const json& rules, bool encrypted, bool one_to_one) {
@@ -118,8 +119,8 @@ Expected<std::vector<RuleChange>, std::string> class_rule_changes(const json& ru
   const json* rule = find_rule(rules, "underride", rule_id);
   if (!rule)
     return unexpected(rule_not_found(rule_id));
-  json actions = mode == NotificationMode::kAll ? json::array({"notify", kSoundDefault})
-                                                : json::array();
+  json actions =
+      mode == NotificationMode::kAll ? json::array({"notify", kSoundDefault}) : json::array();
   std::vector<RuleChange> changes;
   changes.push_back({RuleChange::Type::actions, "underride", rule_id, std::move(actions)});
   if (!rule_enabled(*rule))
@@ -146,8 +147,8 @@ Expected<std::vector<RuleChange>, std::string> mention_rule_changes(const json& 
   return changes;
 }
 
-boost::asio::awaitable<Expected<records::NotificationPrefs, rpc::CoreError>> read_notification_prefs(
-    std::shared_ptr<client::ClientState> state) {
+boost::asio::awaitable<Expected<records::NotificationPrefs, rpc::CoreError>>
+read_notification_prefs(std::shared_ptr<client::ClientState> state) {
   auto handle = notification_settings(*state);
   if (!handle)
     co_return unexpected(std::move(handle.error()));
@@ -212,8 +213,8 @@ boost::asio::awaitable<Done> add_notification_keyword(std::shared_ptr<client::Cl
   co_return co_await refresh_notification_settings(std::move(state));
 }
 
-boost::asio::awaitable<Done> remove_notification_keyword(
-    std::shared_ptr<client::ClientState> state, std::string keyword) {
+boost::asio::awaitable<Done> remove_notification_keyword(std::shared_ptr<client::ClientState> state,
+                                                         std::string keyword) {
   auto handle = notification_settings(*state);
   if (!handle)
     co_return unexpected(std::move(handle.error()));

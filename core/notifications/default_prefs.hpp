@@ -55,8 +55,8 @@ std::string poll_start_rule_id(bool one_to_one);
 
 using Done = Expected<Unit, rpc::CoreError>;
 
-boost::asio::awaitable<Expected<records::NotificationPrefs, rpc::CoreError>> read_notification_prefs(
-    std::shared_ptr<client::ClientState> state);
+boost::asio::awaitable<Expected<records::NotificationPrefs, rpc::CoreError>>
+read_notification_prefs(std::shared_ptr<client::ClientState> state);
 boost::asio::awaitable<Done> set_default_notification_mode(
     std::shared_ptr<client::ClientState> state, bool is_direct, records::NotificationMode mode);
 boost::asio::awaitable<Done> set_mention_rule(std::shared_ptr<client::ClientState> state,
@@ -64,7 +64,7 @@ boost::asio::awaitable<Done> set_mention_rule(std::shared_ptr<client::ClientStat
 // A blank keyword (nothing but white space) fails with `invalidId`.
 boost::asio::awaitable<Done> add_notification_keyword(std::shared_ptr<client::ClientState> state,
                                                       std::string keyword);
-boost::asio::awaitable<Done> remove_notification_keyword(
-    std::shared_ptr<client::ClientState> state, std::string keyword);
+boost::asio::awaitable<Done> remove_notification_keyword(std::shared_ptr<client::ClientState> state,
+                                                         std::string keyword);
 
 }  // namespace halvorsine::notifications

@@ -76,9 +76,8 @@ boost::asio::awaitable<Expected<Unit, rpc::CoreError>> refresh_notification_sett
                     : json::object();
   const json event = {{"type", "m.push_rules"}, {"content", {{"global", std::move(global)}}}};
   auto write = [&] {
-    return (*store)->write([&](sdk::rooms::RoomStoreWriter& writer) {
-      return writer.put_account_data(event);
-    });
+    return (*store)->write(
+        [&](sdk::rooms::RoomStoreWriter& writer) { return writer.put_account_data(event); });
   };
   auto written = co_await sdk::client::run_blocking(write);
   if (!written)

@@ -24,7 +24,8 @@ Expected<Unit, sdk::Error> done(const Expected<json, sdk::Error>& answer) {
 
 }  // namespace
 
-boost::asio::awaitable<Expected<json, sdk::Error>> fetch_push_rules(const sdk::api::ApiClient& api) {
+boost::asio::awaitable<Expected<json, sdk::Error>> fetch_push_rules(
+    const sdk::api::ApiClient& api) {
   ApiPath path("/_matrix/client/v3/pushrules");
   path.segment("");
   co_return co_await api.get(std::move(path));

@@ -39,13 +39,15 @@ TEST(RoomMode, ReadsMuteFromAnEnabledSilentOverrideThenTheRoomRule) {
                         {"actions", {"notify"}}};
   json disabled_mute = mute;
   disabled_mute["enabled"] = false;
-  EXPECT_EQ(room_mode({{"room", {notify_room}}, {"override", {mute}}}, kRoom), NotificationMode::kMute);
+  EXPECT_EQ(room_mode({{"room", {notify_room}}, {"override", {mute}}}, kRoom),
+            NotificationMode::kMute);
   EXPECT_EQ(room_mode({{"room", {notify_room}}, {"override", {disabled_mute}}}, kRoom),
             NotificationMode::kAll);
   EXPECT_EQ(room_mode({{"override", {mention}}}, kRoom), std::nullopt);
-  EXPECT_EQ(room_mode({{"room", {{{"rule_id", kRoom}, {"enabled", false}, {"actions", json::array()}}}}},
-                      kRoom),
-            NotificationMode::kMentions);
+  EXPECT_EQ(
+      room_mode({{"room", {{{"rule_id", kRoom}, {"enabled", false}, {"actions", json::array()}}}}},
+                kRoom),
+      NotificationMode::kMentions);
 }
 
 TEST(RoomMode, WritesTheNewRuleFirstThenDeletesTheRoomsOtherRules) {
@@ -57,10 +59,10 @@ TEST(RoomMode, WritesTheNewRuleFirstThenDeletesTheRoomsOtherRules) {
       {"room", {{{"rule_id", kRoom}, {"actions", json::array()}}}},
       {"underride", {{{"rule_id", "u"}, {"conditions", {room_match()}}, {"actions", {"notify"}}}}},
   };
-  EXPECT_EQ(described(room_mode_changes(rules, kRoom, NotificationMode::kMute)),
-            (std::vector<std::string>{"put override !r:hs",
-                                      "delete override !r:hs.mentions.at_room",
-                                      "delete room !r:hs", "delete underride u"}));
+  EXPECT_EQ(
+      described(room_mode_changes(rules, kRoom, NotificationMode::kMute)),
+      (std::vector<std::string>{"put override !r:hs", "delete override !r:hs.mentions.at_room",
+                                "delete room !r:hs", "delete underride u"}));
   EXPECT_EQ(described(room_mode_changes(rules, kRoom, NotificationMode::kAll)),
             (std::vector<std::string>{"put room !r:hs", "delete override !r:hs.mentions.at_room",
                                       "delete underride u"}));
@@ -84,19 +86,29 @@ TEST(RuleLevel, ActionsFollowTheLevelAndKeepWhatTheyDoNotTouch) {
       {"off", {"notify", sound}, "off", false, json::array()},
       {"loud adds the sound", {"notify"}, "loud", false, {"notify", sound}},
       {"loud keeps another sound", {"notify", ring}, "loud", false, {"notify", ring}},
-      {"silent drops the sound, keeps the highlight", {"notify", sound, highlight}, "silent", false,
+      {"silent drops the sound, keeps the highlight",
+       {"notify", sound, highlight},
+       "silent",
+       false,
        {"notify", highlight}},
-      {"silent on a rule whose default highlights", {"notify"}, "silent", true, {"notify", highlight}},
-      {"highlight turns an off highlight on", {"notify", highlight_off}, "highlight", false,
+      {"silent on a rule whose default highlights",
+       {"notify"},
+       "silent",
+       true,
+       {"notify", highlight}},
+      {"highlight turns an off highlight on",
+       {"notify", highlight_off},
+       "highlight",
+       false,
        {"notify", sound, highlight}},
       {"a level in other letter case is silent", {"notify", sound}, "Loud", false, {"notify"}},
       {"other actions stay", {other, "notify"}, "loud", false, {"notify", other, sound}},
       {"a missing rule", nullptr, "loud", false, {"notify", sound}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(actions_at_level(c.current.is_null() ? nullptr : &c.current, c.level,
-                               c.default_highlights),
-              c.expected)
+    EXPECT_EQ(
+        actions_at_level(c.current.is_null() ? nullptr : &c.current, c.level, c.default_highlights),
+        c.expected)
         << c.what;
   }
   EXPECT_TRUE(default_rule_highlights("@me:hs", "override", ".m.rule.is_user_mention"));
@@ -117,8 +129,11 @@ TEST(DefaultPrefs, ReadsModesMentionsAndKeywordsFromTheRules) {
       rule["enabled"] = false;
   }
   rules["override"].erase(rules["override"].begin() + 4);  // .m.rule.is_user_mention
-  const json keyword = {{"rule_id", "k1"}, {"default", false}, {"enabled", true},
-                        {"pattern", "cake"}, {"actions", {"notify"}}};
+  const json keyword = {{"rule_id", "k1"},
+                        {"default", false},
+                        {"enabled", true},
+                        {"pattern", "cake"},
+                        {"actions", {"notify"}}};
   json same = keyword;
   same["rule_id"] = "k2";
   json off = keyword;

@@ -31,14 +31,18 @@ json room_match(const std::string& room_id) {
 RuleChange new_room_rule(const std::string& room_id, NotificationMode mode) {
   switch (mode) {
     case NotificationMode::kAll:
-      return {RuleChange::Type::insert, "room", room_id,
+      return {RuleChange::Type::insert,
+              "room",
+              room_id,
               {{"actions", json::array({"notify", kSoundDefault})}}};
     case NotificationMode::kMentions:
       return {RuleChange::Type::insert, "room", room_id, {{"actions", json::array()}}};
     case NotificationMode::kMute:
       break;
   }
-  return {RuleChange::Type::insert, "override", room_id,
+  return {RuleChange::Type::insert,
+          "override",
+          room_id,
           {{"conditions", json::array({room_match(room_id)})}, {"actions", json::array()}}};
 }
 
@@ -105,8 +109,8 @@ std::vector<RuleChange> mention_rules_for_room(const std::string& room_id,
   for (std::size_t i = 0; i < 3; ++i) {
     json body = {{"conditions", json::array({room_match(room_id), seconds[i]})},
                  {"actions", json::array({"notify", kHighlight})}};
-    rules.push_back({RuleChange::Type::insert, "override",
-                     room_id + ".mentions." + suffixes[i], std::move(body)});
+    rules.push_back({RuleChange::Type::insert, "override", room_id + ".mentions." + suffixes[i],
+                     std::move(body)});
   }
   return rules;
 }
@@ -131,7 +135,8 @@ boost::asio::awaitable<Expected<Unit, rpc::CoreError>> set_room_notification_mod
   if (!handle)
     co_return unexpected(std::move(handle.error()));
   const auto rules = co_await current_rules(*handle);
-  auto changes = mode ? room_mode_changes(rules, room_id, *mode) : room_rule_deletions(rules, room_id);
+  auto changes =
+      mode ? room_mode_changes(rules, room_id, *mode) : room_rule_deletions(rules, room_id);
   if (auto done = co_await send_rule_changes(state->client->api(), std::move(changes)); !done)
     co_return done;
   if (mode == NotificationMode::kMentions) {

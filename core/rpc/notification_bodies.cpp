@@ -80,7 +80,8 @@ rpc_client_room_notification_mode(std::shared_ptr<HalvorClient> client, std::str
 NullOutcome rpc_client_set_room_notification_mode(std::shared_ptr<HalvorClient> client,
                                                   std::string room_id,
                                                   std::optional<records::NotificationMode> mode) {
-  auto set = [room_id = std::move(room_id), mode](std::shared_ptr<client::ClientState> state) mutable {
+  auto set = [room_id = std::move(room_id),
+              mode](std::shared_ptr<client::ClientState> state) mutable {
     return notifications::set_room_notification_mode(std::move(state), std::move(room_id), mode);
   };
   return with_state(std::move(client), std::move(set));
@@ -102,8 +103,8 @@ NullOutcome rpc_client_set_push_rule_level(std::shared_ptr<HalvorClient> client,
                                            std::string rule_id, std::string level) {
   auto set = [kind = std::move(kind), rule_id = std::move(rule_id),
               level = std::move(level)](std::shared_ptr<client::ClientState> state) mutable {
-    return notifications::set_push_rule_level(std::move(state), std::move(kind),
-                                              std::move(rule_id), std::move(level));
+    return notifications::set_push_rule_level(std::move(state), std::move(kind), std::move(rule_id),
+                                              std::move(level));
   };
   return with_state(std::move(client), std::move(set));
 }

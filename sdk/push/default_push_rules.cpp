@@ -26,8 +26,8 @@ const json kHighlight = {{"set_tweak", "highlight"}};
 std::string localpart_of(std::string_view user_id) {
   const auto colon = user_id.find(':');
   const auto start = user_id.starts_with('@') ? 1u : 0u;
-  return std::string(user_id.substr(start, colon == std::string_view::npos ? std::string_view::npos
-                                                                            : colon - start));
+  return std::string(user_id.substr(
+      start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ json of_type(const char* type, json content, std::optional<std::string> state_ke
 
 TEST(DefaultRulesConformance, TheStandardsDefaultsAskWhatTheyShould) {
   const auto rules = push_rules_from_content({{"global", default_push_rules(kMe)}});
-  const auto levels = std::make_shared<const json>(
-      json{{"users", {{"@boss:hs", 100}}}, {"users_default", 0}, {"notifications", {{"room", 50}}}});
+  const auto levels = std::make_shared<const json>(json{
+      {"users", {{"@boss:hs", 100}}}, {"users_default", 0}, {"notifications", {{"room", 50}}}});
   const auto at_room_from = [](const char* sender, json extra = json::object()) {
     json event = message("@room lunch", std::move(extra));
     event["sender"] = sender;
@@ -54,31 +54,51 @@ TEST(DefaultRulesConformance, TheStandardsDefaultsAskWhatTheyShould) {
   } cases[] = {
       {"a message in a group", message("hello"), 5, {true, false, false}},
       {"a message between two", message("hello"), 2, {true, false, true}},
-      {"an encrypted message in a group", of_type("m.room.encrypted", {{"ciphertext", "x"}}), 5,
+      {"an encrypted message in a group",
+       of_type("m.room.encrypted", {{"ciphertext", "x"}}),
+       5,
        {true, false, false}},
-      {"an encrypted message between two", of_type("m.room.encrypted", {{"ciphertext", "x"}}), 2,
+      {"an encrypted message between two",
+       of_type("m.room.encrypted", {{"ciphertext", "x"}}),
+       2,
        {true, false, true}},
       {"a notice", message("bot says", {{"msgtype", "m.notice"}}), 2, {false, false, false}},
-      {"a member event", of_type("m.room.member", {{"membership", "join"}}, "@bob:hs"), 5,
+      {"a member event",
+       of_type("m.room.member", {{"membership", "join"}}, "@bob:hs"),
+       5,
        {false, false, false}},
-      {"an invite for me", of_type("m.room.member", {{"membership", "invite"}}, kMe), 5,
+      {"an invite for me",
+       of_type("m.room.member", {{"membership", "invite"}}, kMe),
+       5,
        {true, false, true}},
       {"an intentional mention", message("hey", mention_me), 5, {true, true, true}},
       {"the display name in the body", message("thanks Ada Lovelace!"), 5, {true, true, true}},
       {"the display name inside a word", message("xAda Lovelace"), 5, {true, false, false}},
       {"the user name in the body", message("ping ada"), 5, {true, true, true}},
-      {"the display name when m.mentions names nobody", message("Ada Lovelace", mentions_nobody),
-       5, {true, false, false}},
-      {"@room by someone allowed to", at_room_from("@boss:hs", room_mention), 5,
+      {"the display name when m.mentions names nobody",
+       message("Ada Lovelace", mentions_nobody),
+       5,
+       {true, false, false}},
+      {"@room by someone allowed to",
+       at_room_from("@boss:hs", room_mention),
+       5,
        {true, true, false}},
-      {"@room by someone not allowed to", at_room_from("@bob:hs", room_mention), 5,
+      {"@room by someone not allowed to",
+       at_room_from("@bob:hs", room_mention),
+       5,
        {true, false, false}},
       {"a legacy @room by someone allowed to", at_room_from("@boss:hs"), 5, {true, true, false}},
-      {"a legacy @room by someone not allowed to", at_room_from("@bob:hs"), 5,
+      {"a legacy @room by someone not allowed to",
+       at_room_from("@bob:hs"),
+       5,
        {true, false, false}},
-      {"a reaction", of_type("m.reaction", {{"m.relates_to", {{"rel_type", "m.annotation"}}}}), 2,
+      {"a reaction",
+       of_type("m.reaction", {{"m.relates_to", {{"rel_type", "m.annotation"}}}}),
+       2,
        {false, false, false}},
-      {"an edit", message("* fixed", {{"m.relates_to", {{"rel_type", "m.replace"}}}}), 2,
+      {"an edit",
+       message("* fixed", {{"m.relates_to", {{"rel_type", "m.replace"}}}}),
+       2,
        {false, false, false}},
   };
   for (const auto& c : cases) {

@@ -85,8 +85,8 @@ class Notifications : public TwoUsers {
     return nullptr;
   }
 
-  std::string reply(const RegisteredUser& user, const std::string& room_id,
-                    const std::string& to, const std::string& body) {
+  std::string reply(const RegisteredUser& user, const std::string& room_id, const std::string& to,
+                    const std::string& body) {
     return send_message(user.access_token, room_id,
                         {{"msgtype", "m.text"},
                          {"body", body},
@@ -100,18 +100,19 @@ TEST_F(Notifications, AMessageFromBIsAnnouncedOnceAndOwnMessagesAndReactionsAreN
   const auto room_id = shared_room("Project");
   expect_null(client_call("watchNotifications", args(kNotifications)));
 
-  const auto own = send_message(a_.access_token, room_id, {{"msgtype", "m.text"}, {"body", "mine"}});
+  const auto own =
+      send_message(a_.access_token, room_id, {{"msgtype", "m.text"}, {"body", "mine"}});
   as(b_.access_token, "PUT",
      build_path("/_matrix/client/v3/rooms", {room_id, "send", "m.reaction", "r1"}),
      {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", own}, {"key", "👍"}}}});
   const auto message =
       send_message(b_.access_token, room_id, {{"msgtype", "m.text"}, {"body", "hello A"}});
-  const auto spoiler = send_message(
-      b_.access_token, room_id,
-      {{"msgtype", "m.text"},
-       {"body", "the butler did it"},
-       {"format", "org.matrix.custom.html"},
-       {"formatted_body", "<span data-mx-spoiler>the butler did it</span>"}});
+  const auto spoiler =
+      send_message(b_.access_token, room_id,
+                   {{"msgtype", "m.text"},
+                    {"body", "the butler did it"},
+                    {"format", "org.matrix.custom.html"},
+                    {"formatted_body", "<span data-mx-spoiler>the butler did it</span>"}});
 
   const auto items = notifications_through(spoiler);
   ASSERT_EQ(items.size(), 2u) << json(items).dump();
@@ -159,8 +160,8 @@ TEST_F(Notifications, PushRulesAreTheServersAndEachSetterShowsInAFreshRead) {
   ASSERT_TRUE(rules.ok) << rules.value;
   const auto server = server_rules();
   for (const char* kind : {"override", "content", "room", "sender", "underride"}) {
-    const json expected = server.contains(kind) && !server.at(kind).empty() ? server.at(kind)
-                                                                             : json();
+    const json expected =
+        server.contains(kind) && !server.at(kind).empty() ? server.at(kind) : json();
     EXPECT_EQ(rules.value.contains(kind) ? rules.value.at(kind) : json(), expected) << kind;
   }
   EXPECT_FALSE(rules.value.contains("global"));
@@ -214,21 +215,19 @@ TEST_F(Notifications, AMentionsOnlyRoomHasItsRoomRuleAndThreeMentionRulesAndNull
     std::sort(found.begin(), found.end());
     return found;
   };
-  EXPECT_EQ(rules_of_room(),
-            (std::vector<std::string>{"override " + room_id + ".mentions.at_room",
-                                      "override " + room_id + ".mentions.displayname",
-                                      "override " + room_id + ".mentions.user_ids",
-                                      "room " + room_id}));
+  EXPECT_EQ(rules_of_room(), (std::vector<std::string>{
+                                 "override " + room_id + ".mentions.at_room",
+                                 "override " + room_id + ".mentions.displayname",
+                                 "override " + room_id + ".mentions.user_ids", "room " + room_id}));
   const auto rules = server_rules();
   const auto room_rule = rule_in(rules, "room", room_id);
   ASSERT_NE(room_rule, nullptr);
   EXPECT_EQ(room_rule->at("actions"), json::array());
   const auto user_ids = rule_in(rules, "override", room_id + ".mentions.user_ids");
   ASSERT_NE(user_ids, nullptr);
-  EXPECT_EQ(user_ids->at("conditions").at(1),
-            json({{"kind", "event_property_contains"},
-                  {"key", "content.m\\.mentions.user_ids"},
-                  {"value", a_.user_id}}));
+  EXPECT_EQ(user_ids->at("conditions").at(1), json({{"kind", "event_property_contains"},
+                                                    {"key", "content.m\\.mentions.user_ids"},
+                                                    {"value", a_.user_id}}));
   const auto mode = client_call("roomNotificationMode", args(room_id));
   EXPECT_EQ(mode.value, "mentions");
 

@@ -33,8 +33,8 @@ bool notification_service_present(GApplication* app) {
   for (const char* name : {"org.freedesktop.Notifications", "org.gtk.Notifications"}) {
     GVariant* answer = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        1000, nullptr, nullptr);
     if (!answer)
       continue;
     gboolean owned = FALSE;
