@@ -20,9 +20,6 @@ using records::NotificationMode;
 
 namespace {
 
-const json kSoundDefault = {{"set_tweak", "sound"}, {"value", "default"}};
-const json kHighlight = {{"set_tweak", "highlight"}};
-
 bool legacy_rule_notifies(const json& rules, const char* kind, const char* rule_id) {
   const json* rule = find_rule(rules, kind, rule_id);
   return rule && rule_enabled(*rule) && rule_notifies(*rule);
@@ -120,7 +117,7 @@ Expected<std::vector<RuleChange>, std::string> class_rule_changes(const json& ru
   if (!rule)
     return unexpected(rule_not_found(rule_id));
   json actions =
-      mode == NotificationMode::kAll ? json::array({"notify", kSoundDefault}) : json::array();
+      mode == NotificationMode::kAll ? json::array({"notify", sound_tweak()}) : json::array();
   std::vector<RuleChange> changes;
   changes.push_back({RuleChange::Type::actions, "underride", rule_id, std::move(actions)});
   if (!rule_enabled(*rule))
@@ -149,24 +146,23 @@ Expected<std::vector<RuleChange>, std::string> mention_rule_changes(const json& 
 
 boost::asio::awaitable<Expected<records::NotificationPrefs, rpc::CoreError>>
 read_notification_prefs(std::shared_ptr<client::ClientState> state) {
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await current_rules(*handle);
-  co_return notification_prefs(rules);
+  const auto rules = co_await read_rules(std::move(state));
+  if (!rules)
+    co_return unexpected(rules.error());
+  co_return notification_prefs(*rules);
 }
 
 boost::asio::awaitable<Done> set_default_notification_mode(
     std::shared_ptr<client::ClientState> state, bool is_direct, NotificationMode mode) {
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
+  // The writes touch different rules: one copy of the rule set prepares them all.
+  const auto read = co_await read_rules(state);
+  if (!read)
+    co_return unexpected(read.error());
+  const json& rules = *read;
   for (const bool encrypted : {true, false}) {
-    auto rules = co_await current_rules(*handle);
     auto first = class_rule_changes(rules, default_mode_rule_id(encrypted, is_direct), mode);
     if (auto done = co_await run_write(*state, std::move(first)); !done)
       co_return done;
-    rules = co_await current_rules(*handle);
     auto poll = class_rule_changes(rules, poll_start_rule_id(is_direct), mode);
     if (!poll) {
       // A homeserver without the poll-start rules: only noted.
@@ -181,10 +177,10 @@ boost::asio::awaitable<Done> set_default_notification_mode(
 
 boost::asio::awaitable<Done> set_mention_rule(std::shared_ptr<client::ClientState> state,
                                               records::MentionRule rule, bool enabled) {
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await current_rules(*handle);
+  const auto read = co_await read_rules(state);
+  if (!read)
+    co_return unexpected(read.error());
+  const json& rules = *read;
   auto changes = mention_rule_changes(rules, mention_rule_id(rule), enabled);
   if (auto done = co_await run_write(*state, std::move(changes)); !done)
     co_return done;
@@ -196,16 +192,16 @@ boost::asio::awaitable<Done> add_notification_keyword(std::shared_ptr<client::Cl
   const std::string trimmed = trim_white_space(keyword);
   if (trimmed.empty())
     co_return unexpected(rpc::CoreError::invalid_id("a keyword must not be blank"));
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await current_rules(*handle);
+  const auto read = co_await read_rules(state);
+  if (!read)
+    co_return unexpected(read.error());
+  const json& rules = *read;
   const auto& api = state->client->api();
   Expected<Unit, sdk::Error> sent = Unit{};
   if (find_rule(rules, "content", trimmed)) {
     sent = co_await put_push_rule_enabled(api, "content", trimmed, true);
   } else {
-    json body = {{"pattern", trimmed}, {"actions", json::array({"notify", kHighlight})}};
+    json body = {{"pattern", trimmed}, {"actions", json::array({"notify", highlight_tweak()})}};
     sent = co_await put_push_rule(api, "content", trimmed, std::move(body));
   }
   if (!sent)
@@ -215,10 +211,10 @@ boost::asio::awaitable<Done> add_notification_keyword(std::shared_ptr<client::Cl
 
 boost::asio::awaitable<Done> remove_notification_keyword(std::shared_ptr<client::ClientState> state,
                                                          std::string keyword) {
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await current_rules(*handle);
+  const auto read = co_await read_rules(state);
+  if (!read)
+    co_return unexpected(read.error());
+  const json& rules = *read;
   if (find_rule(rules, "content", keyword)) {
     auto sent = co_await delete_push_rule(state->client->api(), "content", keyword);
     if (!sent)

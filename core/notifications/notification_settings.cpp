@@ -58,8 +58,12 @@ Expected<std::shared_ptr<NotificationSettings>, rpc::CoreError> notification_set
   return slot.handle;
 }
 
-boost::asio::awaitable<json> current_rules(std::shared_ptr<NotificationSettings> handle) {
-  auto read = [&] { return handle->rules(); };
+boost::asio::awaitable<Expected<json, rpc::CoreError>> read_rules(
+    std::shared_ptr<client::ClientState> state) {
+  auto handle = notification_settings(*state);
+  if (!handle)
+    co_return unexpected(std::move(handle.error()));
+  auto read = [&] { return (*handle)->rules(); };
   co_return co_await sdk::client::run_blocking(read);
 }
 

@@ -40,8 +40,9 @@ class NotificationSettings {
 Expected<std::shared_ptr<NotificationSettings>, rpc::CoreError> notification_settings(
     client::ClientState& state);
 
-// A copy of the handle's rule set, read on the blocking pool.
-boost::asio::awaitable<nlohmann::json> current_rules(std::shared_ptr<NotificationSettings> handle);
+// A copy of the client's rule set through its handle, read on the blocking pool.
+boost::asio::awaitable<Expected<nlohmann::json, rpc::CoreError>> read_rules(
+    std::shared_ptr<client::ClientState> state);
 
 // Reads the whole rule set from the homeserver, stores it as the account's `m.push_rules` and
 // puts a fresh handle in the slot. Every push-rule writer runs it after its change.

@@ -15,9 +15,6 @@ using records::NotificationMode;
 
 namespace {
 
-const json kSoundDefault = {{"set_tweak", "sound"}, {"value", "default"}};
-const json kHighlight = {{"set_tweak", "highlight"}};
-
 const json& rules_of_kind(const json& rules, const char* kind) {
   static const json kNone = json::array();
   const auto list = rules.find(kind);
@@ -34,7 +31,7 @@ RuleChange new_room_rule(const std::string& room_id, NotificationMode mode) {
       return {RuleChange::Type::insert,
               "room",
               room_id,
-              {{"actions", json::array({"notify", kSoundDefault})}}};
+              {{"actions", json::array({"notify", sound_tweak()})}}};
     case NotificationMode::kMentions:
       return {RuleChange::Type::insert, "room", room_id, {{"actions", json::array()}}};
     case NotificationMode::kMute:
@@ -108,33 +105,40 @@ std::vector<RuleChange> mention_rules_for_room(const std::string& room_id,
   std::vector<RuleChange> rules;
   for (std::size_t i = 0; i < 3; ++i) {
     json body = {{"conditions", json::array({room_match(room_id), seconds[i]})},
-                 {"actions", json::array({"notify", kHighlight})}};
+                 {"actions", json::array({"notify", highlight_tweak()})}};
     rules.push_back({RuleChange::Type::insert, "override", room_id + ".mentions." + suffixes[i],
                      std::move(body)});
   }
   return rules;
 }
 
-boost::asio::awaitable<Expected<std::optional<NotificationMode>, rpc::CoreError>>
-read_room_notification_mode(std::shared_ptr<client::ClientState> state, std::string room_id) {
+namespace {
+
+// The rule set, once the room id has been found well-formed (the room need not be known).
+boost::asio::awaitable<Expected<json, rpc::CoreError>> rules_for_room(
+    std::shared_ptr<client::ClientState> state, const std::string& room_id) {
   if (auto parsed = client::parse_room_id(room_id); !parsed)
     co_return unexpected(std::move(parsed.error()));
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await current_rules(*handle);
-  co_return room_mode(rules, room_id);
+  co_return co_await read_rules(std::move(state));
+}
+
+}  // namespace
+
+boost::asio::awaitable<Expected<std::optional<NotificationMode>, rpc::CoreError>>
+read_room_notification_mode(std::shared_ptr<client::ClientState> state, std::string room_id) {
+  const auto rules = co_await rules_for_room(std::move(state), room_id);
+  if (!rules)
+    co_return unexpected(rules.error());
+  co_return room_mode(*rules, room_id);
 }
 
 boost::asio::awaitable<Expected<Unit, rpc::CoreError>> set_room_notification_mode(
     std::shared_ptr<client::ClientState> state, std::string room_id,
     std::optional<NotificationMode> mode) {
-  if (auto parsed = client::parse_room_id(room_id); !parsed)
-    co_return unexpected(std::move(parsed.error()));
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await current_rules(*handle);
+  const auto read = co_await rules_for_room(state, room_id);
+  if (!read)
+    co_return unexpected(read.error());
+  const json& rules = *read;
   auto changes =
       mode ? room_mode_changes(rules, room_id, *mode) : room_rule_deletions(rules, room_id);
   if (auto done = co_await send_rule_changes(state->client->api(), std::move(changes)); !done)

@@ -43,7 +43,7 @@ json actions_at_level(const json* current_actions, const std::string& level,
   const bool loud = level == "loud" || level == "highlight";
   if (loud) {
     if (!any_of(list, [](const json& a) { return is_tweak(a, "sound"); }))
-      list.push_back({{"set_tweak", "sound"}, {"value", "default"}});
+      list.push_back(sound_tweak());
   } else {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const json& a) { return is_tweak(a, "sound"); }),
@@ -53,7 +53,7 @@ json actions_at_level(const json* current_actions, const std::string& level,
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const json& a) { return is_tweak(a, "highlight"); }),
                list.end());
-    list.push_back({{"set_tweak", "highlight"}});
+    list.push_back(highlight_tweak());
   }
   json actions = json::array({"notify"});
   for (auto& action : list)
@@ -76,10 +76,10 @@ bool default_rule_highlights(const std::optional<std::string>& user_id, const st
 boost::asio::awaitable<Expected<Unit, rpc::CoreError>> set_push_rule_level(
     std::shared_ptr<client::ClientState> state, std::string kind, std::string rule_id,
     std::string level) {
-  auto handle = notification_settings(*state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await current_rules(*handle);
+  const auto read = co_await read_rules(state);
+  if (!read)
+    co_return unexpected(read.error());
+  const json& rules = *read;
   const json* rule = find_rule(rules, kind, rule_id);
   const auto& api = state->client->api();
   if (rule && !rule_enabled(*rule)) {

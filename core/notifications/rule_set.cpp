@@ -46,6 +46,14 @@ bool rule_names_room(const json& rule, std::string_view room_id) {
   return false;
 }
 
+json sound_tweak() {
+  return {{"set_tweak", "sound"}, {"value", "default"}};
+}
+
+json highlight_tweak() {
+  return {{"set_tweak", "highlight"}};
+}
+
 std::string rule_not_found(std::string_view rule_id) {
   return "Rule `" + std::string(rule_id) + "` not found";
 }

@@ -21,6 +21,10 @@ bool rule_notifies(const nlohmann::json& rule);
 // Whether the rule has an `event_match` condition on `room_id` with exactly this room.
 bool rule_names_room(const nlohmann::json& rule, std::string_view room_id);
 
+// The tweaks the core writes: the sound "default", and a highlight (no `value`: on).
+nlohmann::json sound_tweak();
+nlohmann::json highlight_tweak();
+
 // The SDK's text for a rule a change needs and the rule set lacks.
 std::string rule_not_found(std::string_view rule_id);
 

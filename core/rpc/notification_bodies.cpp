@@ -92,11 +92,10 @@ awaitable<Expected<records::SharedJson, CoreError>> rpc_client_push_rules(
   auto state = client->state();
   if (!state)
     co_return unexpected(std::move(state.error()));
-  auto handle = notifications::notification_settings(**state);
-  if (!handle)
-    co_return unexpected(std::move(handle.error()));
-  const auto rules = co_await notifications::current_rules(*handle);
-  co_return records::SharedJson(notifications::push_rules_document(rules));
+  const auto rules = co_await notifications::read_rules(std::move(*state));
+  if (!rules)
+    co_return unexpected(rules.error());
+  co_return records::SharedJson(notifications::push_rules_document(*rules));
 }
 
 NullOutcome rpc_client_set_push_rule_level(std::shared_ptr<HalvorClient> client, std::string kind,

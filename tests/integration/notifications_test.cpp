@@ -10,7 +10,7 @@
 #include "core/rpc/hub.hpp"
 #include "sdk/rooms/room_store.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
-#include "tests/integration/two_users.hpp"
+#include "tests/integration/synced_client.hpp"
 
 namespace halvorsine::integration {
 namespace {
@@ -20,23 +20,8 @@ using test_homeserver::RegisteredUser;
 
 constexpr std::uint64_t kNotifications = 500;
 
-class Notifications : public TwoUsers {
+class Notifications : public SyncedClient {
  protected:
-  void SetUp() override {
-    TwoUsers::SetUp();
-    client_ = sign_in_a();
-    start_and_wait_synced(client_);
-  }
-
-  Answer client_call(const std::string& method, const json& arguments) {
-    return call("HalvorClient." + method, arguments, client_);
-  }
-
-  static void expect_null(const Answer& answer) {
-    EXPECT_TRUE(answer.ok) << answer.value;
-    EXPECT_TRUE(answer.value.is_null()) << answer.value;
-  }
-
   // A room of A's, named `name`, that B has joined and A's store knows as joined by both.
   std::string shared_room(const std::string& name) {
     const auto room_id = create_room(a_.access_token, {{"preset", "private_chat"}, {"name", name}});
@@ -92,8 +77,6 @@ class Notifications : public TwoUsers {
                          {"body", body},
                          {"m.relates_to", {{"m.in_reply_to", {{"event_id", to}}}}}});
   }
-
-  std::uint64_t client_ = 0;
 };
 
 TEST_F(Notifications, AMessageFromBIsAnnouncedOnceAndOwnMessagesAndReactionsAreNot) {
