@@ -7,7 +7,7 @@ import { layoutAtom } from '../room_list/navigation';
 import type { HalvorClient } from '../rpc';
 import { usePreferences } from '../settings/preferences';
 import { roomsAtom, roomsLoadedAtom } from '../state/rooms';
-import { showBanner } from './banner';
+import { registerServiceWorker, showBanner } from './banner';
 import { inviterLabel, newInvites, planNotification, type CoreNotification } from './notification_plan';
 import { playSound } from './sounds';
 
@@ -82,8 +82,9 @@ export function useNotificationHandler(client: HalvorClient, userId: string): vo
   }, [client, loaded, rooms]);
 
   // Clicked banners: the shell's, and the service worker's. The shell's listener stays for the
-  // page's life, so it is installed once.
+  // page's life, so it is installed once, as is the service worker.
   useEffect(() => {
+    void registerServiceWorker();
     const open = (address: string | null) => {
       if (address && address.startsWith('/') && !address.startsWith('//')) current.current.navigate(address);
     };
