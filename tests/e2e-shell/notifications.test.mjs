@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
-import { artifacts, shellBinary, startShellSession } from './shell_session.mjs';
+import { artifacts, bridge, openBridgePage, shellBinary, startShellSession } from './shell_session.mjs';
 import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
 
 const serverBinary = process.env.HALVORSINE_NOTIFICATION_SERVER;
@@ -50,8 +50,6 @@ describe('notifications in the shell', { skip }, () => {
   before(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     fs.rmSync(record, { force: true });
-    server = spawn(serverBinary, [record], { stdio: ['ignore', 'ignore', 'inherit'] });
-    await until(() => recorded(record).some((line) => line.ready), 'the notification server', 10_000);
     session = await startShellSession();
     browser = session.browser;
   });
@@ -59,6 +57,20 @@ describe('notifications in the shell', { skip }, () => {
   after(async () => {
     await session?.stop();
     server?.kill();
+  });
+
+  test('show_notification answers false without a notification server, and sends plain text', async () => {
+    await openBridgePage(browser);
+    const show = { title: 'Ann <i>&</i> Bo', body: '<b>hi</b>', icon: null, roomUrl: '/r/!x' };
+    assert.deepEqual(await bridge(browser, 'invoke', 'show_notification', show), { ok: true, json: false });
+
+    server = spawn(serverBinary, [record], { stdio: ['ignore', 'ignore', 'inherit'] });
+    await until(() => recorded(record).some((line) => line.ready), 'the notification server', 10_000);
+    assert.deepEqual(await bridge(browser, 'invoke', 'show_notification', show), { ok: true, json: true });
+    const shown = await until(() => recorded(record).find((line) => line.summary), 'the notification');
+    assert.equal(shown.summary, 'Ann &lt;i&gt;&amp;&lt;/i&gt; Bo');
+    assert.equal(shown.body, '&lt;b&gt;hi&lt;/b&gt;');
+    assert.equal(shown.app, 'halvorsine-e2e-shell');
   });
 
   test('a message in a hidden window notifies, and the click opens its room', async (t) => {
