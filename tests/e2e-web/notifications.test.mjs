@@ -1,7 +1,7 @@
 // Notification sounds on the page, in Chromium through the dev host against the run's
 // throwaway homeserver: a message in another room plays the alert (an audio element's play is
 // observed, and its file is one the page's build made), while a message in the room on screen
-// plays nothing.
+// plays nothing; a new invite plays it too.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -39,7 +39,7 @@ describe('notification sounds on the dev host', { timeout: 300_000 }, () => {
     await devhost?.stop();
   });
 
-  test('a message in another room plays the alert and one in the room on screen plays none', async () => {
+  test('a message in another room or a new invite plays the alert, one in the room on screen none', async () => {
     const [me, other] = await Promise.all([registerUser(), registerUser()]);
     const [myClient, otherClient] = await Promise.all([matrixUser(me), matrixUser(other)]);
     const onScreen = await otherClient.createRoom('Orchard', [me.userId]);
@@ -64,6 +64,11 @@ describe('notification sounds on the dev host', { timeout: 300_000 }, () => {
     await otherClient.send(elsewhere, 'and again');
     await page.waitForFunction(() => window.playedSounds.length > 1, null, { timeout: LIVE_TIMEOUT_MS });
     assert.deepEqual(await played(), ['/assets/sounds/alert.wav', '/assets/sounds/alert.wav']);
+
+    // An invite that arrives later notifies too (those present at sign-in did not).
+    await otherClient.createRoom('Quinces', [me.userId]);
+    await page.waitForFunction(() => window.playedSounds.length > 2, null, { timeout: LIVE_TIMEOUT_MS });
+    assert.deepEqual((await played()).slice(2), ['/assets/sounds/alert.wav']);
 
     const file = await page.evaluate(async () => {
       const response = await fetch('/assets/sounds/alert.wav');
