@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "core/client/halvor_client.hpp"
+#include "core/client/store_release.hpp"
 #include "core/rpc/hub.hpp"
 #include "sdk/rooms/room_store.hpp"
+#include "sdk/store/account_store.hpp"
 #include "tests/homeserver/test_homeserver.hpp"
 #include "tests/integration/synced_client.hpp"
 
 namespace halvorsine::integration {
 namespace {
 
+using namespace std::chrono_literals;
 using test_homeserver::build_path;
 using test_homeserver::RegisteredUser;
 
@@ -219,6 +222,13 @@ TEST_F(Notifications, AMentionsOnlyRoomHasItsRoomRuleAndThreeMentionRulesAndNull
   EXPECT_TRUE(client_call("roomNotificationMode", args(room_id)).value.is_null());
   const auto bad = client_call("roomNotificationMode", args("not a room"));
   EXPECT_EQ(bad.value.value("code", ""), "invalidId") << bad.value;
+}
+
+TEST_F(Notifications, AWatchAndTheRuleHandleLetTheStoreBeReleasedForSignOut) {
+  expect_null(client_call("watchNotifications", args(kNotifications)));
+  ASSERT_TRUE(client_call("notificationPrefs", args()).ok);  // builds the push-rule handle
+  EXPECT_TRUE(client::release_store("a", 10s));
+  EXPECT_TRUE(sdk::store::AccountStore::open({data_directory(), "a", std::nullopt}));
 }
 
 }  // namespace
