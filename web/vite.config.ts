@@ -1,10 +1,12 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
+import { interfaceSounds } from './tools/sounds_plugin';
+
 // Mode "e2e" adds the bridge test page; the shipped build has only the application's page.
 // Paths are relative to this folder, where the build runs.
 export default defineConfig(({ mode }) => ({
-  plugins: [react()],
+  plugins: [react(), interfaceSounds()],
   build: {
     rollupOptions: {
       input: {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/client/notification_settings_slot.hpp"
 #include "core/client/room_services_slot.hpp"
 #include "core/client/sync_service_slot.hpp"
 #include "core/records/session.hpp"
@@ -49,6 +50,9 @@ struct ClientState {
   // The media downloaded lately, kept in memory only.
   const std::shared_ptr<sdk::media::MediaCache> media_cache =
       std::make_shared<sdk::media::MediaCache>();
+  // The account's push-rule handle, built on first use.
+  const std::shared_ptr<NotificationSettingsSlot> notification_settings_slot =
+      std::make_shared<NotificationSettingsSlot>();
 };
 
 // The state of a freshly signed-in client: an empty token cell, not restored.

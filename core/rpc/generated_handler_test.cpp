@@ -158,9 +158,10 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
   }
   // The built streams of the client and the typing stream need an account and end at once
   // for an object without one (the sync state, load state, session, room list, both space
-  // lists, room details, room sections, room account data, state changes, own devices, widgets,
-  // encryption status, typing); the timeline's own stream and the stand-ins stay until cancelled.
-  constexpr std::size_t kStaying = 10;
+  // lists, room details, room sections, room account data, state changes, notifications, own
+  // devices, widgets, encryption status, typing); the timeline's own stream and the stand-ins
+  // stay until cancelled.
+  constexpr std::size_t kStaying = 9;
   for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > kStaying; ++i)
     std::this_thread::sleep_for(2ms);
   EXPECT_EQ(driver.runtime().hub()->listener_count(), kStaying);
@@ -181,10 +182,10 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
 TEST_F(Handlers, AnEarlyCancellationKeepsASubscriptionFromStarting) {
   const Handle c = add(client);
   driver.cancel(7);
-  EXPECT_EQ(answer("HalvorClient.watchNotifications", "[7]", c), "null");
+  EXPECT_EQ(answer("HalvorClient.watchTrustChanges", "[7]", c), "null");
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 0u);
   EXPECT_FALSE(driver.runtime().hub()->has_early_cancel(7));
-  EXPECT_EQ(answer("HalvorClient.watchNotifications", "[7]", c), "null");
+  EXPECT_EQ(answer("HalvorClient.watchTrustChanges", "[7]", c), "null");
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 1u);
   driver.cancel(7);
   EXPECT_TRUE(listeners_gone());

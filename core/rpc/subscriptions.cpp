@@ -7,6 +7,7 @@
 #include "core/client/sync_streams.hpp"
 #include "core/encryption/encryption_status.hpp"
 #include "core/encryption/own_devices.hpp"
+#include "core/notifications/notification_stream.hpp"
 #include "core/room_admin/room_account_data_stream.hpp"
 #include "core/room_admin/state_changes_stream.hpp"
 #include "core/rpc/result_encoding.hpp"
@@ -72,7 +73,8 @@ void rpc_client_watch_account_data(std::shared_ptr<HalvorClient> client, std::st
 }
 
 void rpc_client_watch_notifications(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(listener,
+                      notifications::notifications_stream(client->weak_state(), listener));
 }
 
 void rpc_client_watch_own_devices(std::shared_ptr<HalvorClient> client, Listener listener) {

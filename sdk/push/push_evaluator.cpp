@@ -104,9 +104,14 @@ bool condition_holds(const json& condition, const PushContext& context, const js
   const std::string kind = condition.value("kind", "");
   const std::string key = condition.value("key", "");
   if (kind == "event_match") {
-    const json* value = event_property(event, key);
     const auto pattern = condition.find("pattern");
-    if (!value || !value->is_string() || pattern == condition.end() || !pattern->is_string())
+    if (pattern == condition.end() || !pattern->is_string())
+      return false;
+    const json* value = event_property(event, key);
+    // Events of a sync response carry no `room_id`: the room they came in is the context's.
+    if (!value && key == "room_id")
+      return glob_matches(pattern->get_ref<const std::string&>(), context.room_id, false);
+    if (!value || !value->is_string())
       return false;
     return glob_matches(pattern->get_ref<const std::string&>(),
                         value->get_ref<const std::string&>(), key == "content.body");
@@ -159,6 +164,11 @@ bool rule_matches(const PushRule& rule, const PushContext& context, const json& 
     if (!condition_holds(condition, context, event))
       return false;
   return true;
+}
+
+bool is_legacy_mention_rule(std::string_view rule_id) {
+  return rule_id == ".m.rule.contains_display_name" || rule_id == ".m.rule.contains_user_name" ||
+         rule_id == ".m.rule.roomnotif";
 }
 
 PushActions actions_of(const json& actions) {
@@ -242,7 +252,12 @@ bool glob_matches(std::string_view pattern, std::string_view text, bool words) {
 
 std::optional<PushActions> evaluate_push_rules(const PushRuleSet& rules, const PushContext& context,
                                                const json& event) {
+  // An event that says whom it mentions (`m.mentions`) is judged by the intentional-mention
+  // rules only: the older rules that guess mentions from the body stand aside.
+  const bool states_mentions = event_property(event, "content.m\\.mentions") != nullptr;
   for (const auto& rule : rules.rules) {
+    if (states_mentions && is_legacy_mention_rule(rule.rule_id))
+      continue;
     if (rule.enabled && rule_matches(rule, context, event))
       return actions_of(*rule.actions);
   }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -464,6 +465,53 @@ TEST_F(Encryption, ExcludingInsecureDevicesKeepsTheRoomKeyFromADeviceNotCrossSig
   const auto listed = call("HalvorClient.devices", args(), b2).value;
   ASSERT_TRUE(listed.is_array()) << listed;
   EXPECT_EQ(listed[0].at("crossSignedByOwner"), false) << listed;
+}
+
+TEST_F(Encryption, AnEncryptedMessageIsAnnouncedOnceAndOnlyWithItsDecryptedText) {
+  const std::string room = create_encrypted_room();
+  const auto a = sign_in(a_, "a", 900);
+  const auto b = sign_in(b_, "b", 901);
+  ASSERT_TRUE(call("HalvorClient.watchNotifications", args(500), a).ok);
+  const auto b_timeline = call("HalvorClient.timeline", args(room), b).value.at("$handle");
+
+  // B's first message may leave before B's sync has told it of A's device; B sends until one
+  // reaches A.
+  const auto announced = [&] {
+    std::vector<json> items;
+    for (const auto& event : driver_.events_for(500))
+      items.push_back(json::parse(event));
+    return items;
+  };
+  std::string body;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::string text = "secret for A " + std::to_string(attempt);
+    send_text(b_timeline, text);
+    if (poll_until(
+            [&] {
+              for (const auto& item : announced())
+                if (item.at("body") == text)
+                  return true;
+              return false;
+            },
+            20s)) {
+      body = text;
+      break;
+    }
+  }
+  ASSERT_FALSE(body.empty()) << "no encrypted message was announced";
+  send_text(b_timeline, "the last one");
+  wait_until([&] {
+    const auto items = announced();
+    return !items.empty() && items.back().at("body") == "the last one";
+  });
+  std::set<std::string> ids;
+  for (const auto& item : announced()) {
+    EXPECT_EQ(item.at("roomId"), room);
+    EXPECT_TRUE(ids.insert(item.at("eventId").get<std::string>()).second) << "announced twice";
+    EXPECT_TRUE(item.at("body").get<std::string>().starts_with("secret for A") ||
+                item.at("body") == "the last one")
+        << item;
+  }
 }
 
 TEST_F(Encryption, ARestoredClientKeepsItsDeviceKeysAndStillDecrypts) {

@@ -20,7 +20,7 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 std::string_view content_type_of(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kTypes = {{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes = {{
       {".html", "text/html; charset=utf-8"},
       {".js", "text/javascript; charset=utf-8"},
       {".mjs", "text/javascript; charset=utf-8"},
@@ -41,6 +41,7 @@ std::string_view content_type_of(std::string_view path) {
       {".txt", "text/plain; charset=utf-8"},
       {".mp3", "audio/mpeg"},
       {".ogg", "audio/ogg"},
+      {".wav", "audio/wav"},
       {".webm", "video/webm"},
   }};
   for (const auto& [extension, type] : kTypes) {

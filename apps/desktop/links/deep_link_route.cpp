@@ -18,6 +18,9 @@ std::optional<std::string> deep_link_route(std::string_view url) {
   route += std::string(parsed->encoded_path());
   if (route.empty() || route.front() != '/')
     route.insert(route.begin(), '/');
+  // "//host/..." would leave the page's origin: a link is untrusted, so such a route is dropped.
+  if (route.starts_with("//"))
+    return std::nullopt;
   if (parsed->has_query())
     route += "?" + std::string(parsed->encoded_query());
   if (parsed->has_fragment())

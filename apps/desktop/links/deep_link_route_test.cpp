@@ -23,8 +23,10 @@ TEST(DeepLinkRoute, TurnsLinksOfTheOwnSchemeIntoRoutes) {
 }
 
 TEST(DeepLinkRoute, IgnoresOtherSchemesAndUnreadableLinks) {
-  for (const char* url : {"https://app/r/x", "org.halvorsine.desktopx://r/x",
-                          "ORG.HALVORSINE.DESKTOP2://r", "not a url", ""}) {
+  for (const char* url :
+       {"https://app/r/x", "org.halvorsine.desktopx://r/x", "ORG.HALVORSINE.DESKTOP2://r",
+        "not a url", "", "org.halvorsine.desktop:////evil.example/x",
+        "org.halvorsine.desktop://app//evil.example/x"}) {
     EXPECT_EQ(deep_link_route(url), std::nullopt) << url;
   }
 }

@@ -19,6 +19,7 @@ import { Inbox, useInboxDot } from '../room_list/Inbox';
 import { inboxOpenAtom } from '../room_list/inbox_entries';
 import { layoutAtom } from '../room_list/navigation';
 import { MobileTabBar } from '../room_list/MobileTabBar';
+import { useNotificationHandler } from '../notifications/use_notification_handler';
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
 import { UserPanel } from '../room_list/UserPanel';
@@ -98,6 +99,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
     [setInboxOpen],
   );
   useAppShortcuts(shortcuts);
+  useNotificationHandler(client, userId);
   const media = useMemo(() => ({ client, sniff: (head: Uint8Array) => HalvorClient.sniffMimeType(head) }), [client]);
 
   // A session the server ended, soft logout included, ends in a full sign-out.

@@ -907,4 +907,12 @@ export const de: TextTable = {
     discoverTitle: 'Communitys entdecken',
     discoverBody: 'Gib oben eine Serveradresse ein, um ihre öffentlichen Räume und Spaces zu durchsuchen.',
   },
+  notifications: {
+    inRoom: '{{name}} in {{room}}',
+  },
+  invite: {
+    newInvite: 'Neue Einladung',
+    receivedInviteSimple: '{{user}} hat dich in einen Raum eingeladen',
+    unknownInviter: 'jemand',
+  },
 };

@@ -902,6 +902,14 @@ export const en = {
     discoverTitle: 'Discover Communities',
     discoverBody: 'Enter a server address above to browse its public rooms and spaces.',
   },
+  notifications: {
+    inRoom: '{{name}} in {{room}}',
+  },
+  invite: {
+    newInvite: 'New Invite',
+    receivedInviteSimple: '{{user}} invited you to a room',
+    unknownInviter: 'someone',
+  },
 };
 
 /** The shape every language's table has: the same sections and keys as the English one. */

@@ -9,6 +9,7 @@
 #include "apps/desktop/lib/app_config.hpp"
 #include "apps/desktop/lib/data_directory.hpp"
 #include "apps/desktop/lib/external_link.hpp"
+#include "apps/desktop/lib/notification_text.hpp"
 #include "apps/desktop/links/deep_link_route.hpp"
 #include "apps/desktop/platform/linux/automation.hpp"
 #include "apps/desktop/platform/linux/page_scheme.hpp"
@@ -20,6 +21,29 @@ namespace {
 
 unsigned core_threads() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+}
+
+// Whether a notification sent now can be shown: the application is registered on the session
+// bus and a notification server (the freedesktop one, or GTK's) owns its name there. GLib sends
+// notifications without answering whether they arrived.
+bool notification_service_present(GApplication* app) {
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  if (!bus)
+    return false;
+  for (const char* name : {"org.freedesktop.Notifications", "org.gtk.Notifications"}) {
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        1000, nullptr, nullptr);
+    if (!answer)
+      continue;
+    gboolean owned = FALSE;
+    g_variant_get(answer, "(b)", &owned);
+    g_variant_unref(answer);
+    if (owned)
+      return true;
+  }
+  return false;
 }
 
 void on_open_room_action(GSimpleAction*, GVariant* parameter, AppShell* shell) {
@@ -97,8 +121,10 @@ void AppShell::emit(const std::string& name, const std::string& payload_json) {
 
 bool AppShell::show_notification(const std::string& title, const std::string& body,
                                  const std::optional<std::string>& room_url) {
-  GNotification* notification = g_notification_new(title.c_str());
-  g_notification_set_body(notification, body.c_str());
+  if (!notification_service_present(G_APPLICATION(app_)))
+    return false;
+  GNotification* notification = g_notification_new(notification_plain_text(title).c_str());
+  g_notification_set_body(notification, notification_plain_text(body).c_str());
   if (room_url) {
     g_notification_set_default_action_and_target_value(notification, "app.open-room",
                                                        g_variant_new_string(room_url->c_str()));

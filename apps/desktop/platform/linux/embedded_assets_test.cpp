@@ -37,6 +37,7 @@ TEST(EmbeddedAssets, FindsAssetsByRequestPath) {
 TEST(EmbeddedAssets, NamesContentTypesByExtension) {
   EXPECT_EQ(content_type_of("index.html"), "text/html; charset=utf-8");
   EXPECT_EQ(content_type_of("assets/a.js"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(content_type_of("assets/sounds/alert.wav"), "audio/wav");
   EXPECT_EQ(content_type_of("assets/a.css"), "text/css; charset=utf-8");
   EXPECT_EQ(content_type_of("sounds/ping.ogg"), "audio/ogg");
   EXPECT_EQ(content_type_of("fonts/A.WOFF2"), "font/woff2");
