@@ -123,6 +123,16 @@ Expected<Unit, CoreError> check_editable(const EventItem& item) {
   return Unit{};
 }
 
+// The id the server gave a queued event that has been sent, while the queue still holds its echo.
+std::optional<std::string> sent_event_id(sdk::send_queue::SendQueue& queue,
+                                         const std::string& room_id,
+                                         const std::string& transaction_id) {
+  for (const auto& echo : queue.echoes(room_id)->get())
+    if (echo.transaction_id == transaction_id)
+      return echo.event_id;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Outcome edit_text(const RoomTimeline& timeline, const std::string& item_key,
@@ -183,15 +193,19 @@ Outcome toggle_reaction(const RoomTimeline& timeline, const std::string& item_ke
          {{"rel_type", "m.annotation"}, {"event_id", *item.event_id}, {"key", key}}}};
     co_return co_await enqueue(*target, timeline, "m.reaction", reaction);
   }
+  std::optional<std::string> reaction_id = own->event_id;
   if (own->transaction_id) {
     auto aborted = co_await target->queue->abort(timeline.room_id(), *own->transaction_id);
     if (!aborted)
       co_return unexpected(CoreError::sdk(aborted.error().message()));
     if (*aborted)
       co_return Unit{};
-    co_return unexpected(CoreError::sdk(kEchoLost));
+    // Sent in the meantime, before its remote echo came back: take back the sent reaction.
+    reaction_id = sent_event_id(*target->queue, timeline.room_id(), *own->transaction_id);
+    if (!reaction_id)
+      co_return unexpected(CoreError::sdk(kEchoLost));
   }
-  const json redaction = {{"redacts", *own->event_id}};
+  const json redaction = {{"redacts", *reaction_id}};
   co_return co_await enqueue(*target, timeline, "m.room.redaction", redaction);
 }
 
