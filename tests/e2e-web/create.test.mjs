@@ -47,8 +47,9 @@ async function person(user) {
 }
 
 /** The room id in the page's address once it shows `/<kind>/…`. */
-async function openedId(page, kind) {
-  await page.waitForURL((url) => url.pathname.startsWith(`/${kind}/`), { timeout: WAIT_MS });
+async function openedId(page, kind, leaving = null) {
+  const left = (url) => leaving === null || decodeURIComponent(url.pathname.slice(kind.length + 2)) !== leaving;
+  await page.waitForURL((url) => url.pathname.startsWith(`/${kind}/`) && left(url), { timeout: WAIT_MS });
   return decodeURIComponent(new URL(page.url()).pathname.slice(kind.length + 2));
 }
 
@@ -153,9 +154,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
     assert.deepEqual(link.via, [homeserver().server_name]);
   });
 
-  // The overview offers "Add" only to a member whose levels it can read; for a space made by this
-  // journey they read as too low, so the sub-space path is checked in the core's tests for now.
-  test('A creates a sub-space from the space overview', { skip: 'the overview does not yet offer Add to the space\'s creator' }, async () => {
+  test('A creates a sub-space from the space overview', async () => {
     const { page } = a;
     await closeAny(page);
     await page.goto(new URL(`/space/${encode(ids.space)}`, page.url()).href);
@@ -165,8 +164,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
     await dialog(page).locator('.hv-dialog-title', { hasText: `Creating sub-space in Harbour ${suffix}` }).waitFor();
     await page.getByLabel('Space name').fill('Boatyard');
     await page.keyboard.press('Enter');
-    const sub = await openedId(page, 'space');
-    assert.notEqual(sub, ids.space);
+    const sub = await openedId(page, 'space', ids.space);
     const link = await request(await accessToken(userA), 'GET', `/rooms/${encode(ids.space)}/state/m.space.child/${encode(sub)}`);
     assert.deepEqual(link.via, [homeserver().server_name]);
   });

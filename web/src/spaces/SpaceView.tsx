@@ -75,7 +75,9 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
 
   const root = useQuery(hierarchyQuery(client, userId, spaceId));
-  const settings = useRoomSettings(isJoinedRoom(rooms.get(spaceId)) ? spaceId : null);
+  // A joined space is in the space list; the room list may not carry it.
+  const joined = isJoinedRoom(rooms.get(spaceId)) || spaces.some((space) => space.id === spaceId);
+  const settings = useRoomSettings(joined ? spaceId : null);
   const canEdit = maySendState(settings.data, userId, SPACE_CHILD_EVENT);
 
   // Sub-spaces appear as their parents' hierarchies arrive; each gets its own cached query,
@@ -121,7 +123,6 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
   useReloadOnGraphChange(client, shownSpaces, signature);
 
   const summary = rooms.get(spaceId);
-  const joined = isJoinedRoom(summary) || spaces.some((space) => space.id === spaceId);
   const listed = spaces.find((space) => space.id === spaceId);
   const own = root.data?.rooms[spaceId];
   const header =
