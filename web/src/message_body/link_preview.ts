@@ -23,10 +23,15 @@ export function previewUrl(body: string, html: string | null): string | null {
   return firstUrlIn(body) ?? firstUrlIn(html);
 }
 
-/** The second-to-last label of the host without "www." (the only label when there is one). */
+const IP_HOST = /^(\d{1,3}(\.\d{1,3}){3}|\[[0-9a-f:.]+\])$/i;
+
+/** The second-to-last label of the host without "www." (the only label when there is one); an
+ * address given as a number is shown whole. */
 export function siteName(url: string): string {
   try {
-    const labels = new URL(url).hostname.replace(/^www\./, '').split('.');
+    const host = new URL(url).hostname;
+    if (IP_HOST.test(host)) return host;
+    const labels = host.replace(/^www\./, '').split('.');
     return labels.length > 1 ? labels[labels.length - 2] : labels[0];
   } catch {
     return '';

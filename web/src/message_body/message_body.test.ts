@@ -75,6 +75,8 @@ describe('the source of a body', () => {
     expect(previewUrl('none', '<a href="http://site.test/">x</a>')).toBe('http://site.test/');
     expect(siteName('https://www.example.org/a')).toBe('example');
     expect(siteName('http://localhost:8080/')).toBe('localhost');
+    expect(siteName('http://127.0.0.1:35207/article')).toBe('127.0.0.1');
+    expect(siteName('http://[::1]:8080/')).toBe('[::1]');
   });
 
   it('names undecryptable reasons and maps geo addresses', () => {
