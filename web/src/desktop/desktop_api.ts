@@ -20,7 +20,8 @@ export interface DesktopNotification {
  * for each method, before use, so the page also runs without it. */
 export interface DesktopApi {
   showNotification(notification: DesktopNotification): Promise<boolean>;
-  onOpenRoom(callback: (roomUrl: string) => void): void;
+  /** Answers a function that stops the listening. */
+  onOpenRoom(callback: (roomUrl: string) => void): () => void;
   getPendingRoom(): Promise<string | null>;
   getAppVersion(): Promise<string>;
   getPlatform(): DesktopPlatform;
@@ -57,7 +58,7 @@ export function makeDesktopApi(shell: ShellTransport, picker: DesktopPicker, use
   return {
     showNotification: ({ title, body, icon, roomUrl }) =>
       shell.invoke<boolean>('show_notification', { title, body, icon: icon ?? null, roomUrl: roomUrl ?? null }),
-    onOpenRoom: (callback) => {
+    onOpenRoom: (callback) =>
       listenToShell(shell, 'open-room', () => {
         takePendingRoom().then(
           (room) => {
@@ -65,8 +66,7 @@ export function makeDesktopApi(shell: ShellTransport, picker: DesktopPicker, use
           },
           () => {},
         );
-      });
-    },
+      }),
     getPendingRoom: takePendingRoom,
     getAppVersion: () => shell.invoke<string>('app_version'),
     getPlatform: () => platformOf(userAgent),

@@ -122,6 +122,20 @@ describe('start-up', () => {
     expect(shell.commands('show_notification')).toEqual([{ title: 'T', body: 'B', icon: null, roomUrl: '/r/x' }]);
     await expect(window.desktopAPI!.setTitleBarTheme('#fff')).resolves.toBeUndefined();
   });
+
+  it('hands the room of a clicked notification to the listener until it stops listening', async () => {
+    let pending: string | null = '/r/one';
+    const shell = install({ take_pending_room: () => pending });
+    const opened: string[] = [];
+    const stop = window.desktopAPI!.onOpenRoom((room) => opened.push(room));
+    shell.emit('open-room', null);
+    await settle();
+    stop();
+    pending = '/r/two';
+    shell.emit('open-room', null);
+    await settle();
+    expect(opened).toEqual(['/r/one']);
+  });
 });
 
 describe('the source picker', () => {

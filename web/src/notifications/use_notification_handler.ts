@@ -81,15 +81,15 @@ export function useNotificationHandler(client: HalvorClient, userId: string): vo
     }
   }, [client, loaded, rooms]);
 
-  // Clicked banners: the shell's, and the service worker's. The shell's listener stays for the
-  // page's life, so it is installed once, as is the service worker.
+  // Clicked banners: the shell's, and the service worker's. Both listeners end with the signed-in
+  // frame, so that another account's frame does not open a room twice.
   useEffect(() => {
     void registerServiceWorker();
     const open = (address: string | null) => {
       if (address && address.startsWith('/') && !address.startsWith('//')) current.current.navigate(address);
     };
     const desktop = window.desktopAPI;
-    desktop?.onOpenRoom?.((roomUrl) => open(roomUrl));
+    const stopShell = desktop?.onOpenRoom?.((roomUrl) => open(roomUrl));
     desktop?.getPendingRoom?.().then(open, () => {});
     const worker = typeof navigator !== 'undefined' ? navigator.serviceWorker : undefined;
     const onMessage = (event: MessageEvent) => {
@@ -97,7 +97,10 @@ export function useNotificationHandler(client: HalvorClient, userId: string): vo
       if (data?.type === 'navigateTo' && typeof data.url === 'string') open(localAddress(data.url));
     };
     worker?.addEventListener('message', onMessage);
-    return () => worker?.removeEventListener('message', onMessage);
+    return () => {
+      stopShell?.();
+      worker?.removeEventListener('message', onMessage);
+    };
   }, []);
 
   // Banners stay on only while the browser allows them.
