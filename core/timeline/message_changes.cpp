@@ -1,5 +1,9 @@
 #include "core/timeline/message_changes.hpp"
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "core/client/client_state.hpp"
@@ -123,14 +127,28 @@ Expected<Unit, CoreError> check_editable(const EventItem& item) {
   return Unit{};
 }
 
-// The id the server gave a queued event that has been sent, while the queue still holds its echo.
-std::optional<std::string> sent_event_id(sdk::send_queue::SendQueue& queue,
-                                         const std::string& room_id,
-                                         const std::string& transaction_id) {
-  for (const auto& echo : queue.echoes(room_id)->get())
-    if (echo.transaction_id == transaction_id)
-      return echo.event_id;
-  return std::nullopt;
+// The id the server gave an own reaction that could not be aborted because it is on its way or
+// sent: from the queue's echo once sent, or from the timeline once the echo has been stored.
+// Waits a few seconds for the request under way to end; none when it never does.
+awaitable<std::optional<std::string>> sent_reaction_id(sdk::send_queue::SendQueue& queue,
+                                                       const RoomTimeline& timeline,
+                                                       const std::string& target_event_id,
+                                                       const std::string& key,
+                                                       const std::string& transaction_id) {
+  constexpr int kChecks = 100;
+  constexpr auto kPause = std::chrono::milliseconds(50);
+  boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor);
+  for (int check = 0; check < kChecks; ++check) {
+    for (const auto& echo : queue.echoes(timeline.room_id())->get())
+      if (echo.transaction_id == transaction_id && echo.event_id)
+        co_return echo.event_id;
+    const auto own = timeline.items()->own_reaction(target_event_id, key);
+    if (own && own->event_id)
+      co_return own->event_id;
+    pause.expires_after(kPause);
+    co_await pause.async_wait(boost::asio::use_awaitable);
+  }
+  co_return std::nullopt;
 }
 
 }  // namespace
@@ -195,13 +213,16 @@ Outcome toggle_reaction(const RoomTimeline& timeline, const std::string& item_ke
   }
   std::optional<std::string> reaction_id = own->event_id;
   if (own->transaction_id) {
+    const std::string reacted_to = *item.event_id;
     auto aborted = co_await target->queue->abort(timeline.room_id(), *own->transaction_id);
     if (!aborted)
       co_return unexpected(CoreError::sdk(aborted.error().message()));
     if (*aborted)
       co_return Unit{};
-    // Sent in the meantime, before its remote echo came back: take back the sent reaction.
-    reaction_id = sent_event_id(*target->queue, timeline.room_id(), *own->transaction_id);
+    // On its way or sent before its remote echo came back: take back the sent reaction.
+    const std::string transaction_id = *own->transaction_id;
+    reaction_id =
+        co_await sent_reaction_id(*target->queue, timeline, reacted_to, key, transaction_id);
     if (!reaction_id)
       co_return unexpected(CoreError::sdk(kEchoLost));
   }
