@@ -1,5 +1,5 @@
 /** The bar above a room's conversation: the room's name and topic, the call button, pinned
- * messages, and the thread and member panels. */
+ * messages, the thread and member panels, and the room's settings. */
 import { useAtom, useAtomValue, useSetAtom } from 'jotai';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -8,11 +8,12 @@ import { useRoomSummary } from '../hooks/core_queries';
 import type { RoomDetails } from '../hooks/live_values';
 import { Avatar } from '../kit/Avatar';
 import { IconButton } from '../kit/IconButton';
-import { IconMessageDots, IconPhone, IconPin, IconSearch, IconUsers } from '../kit/icons';
+import { IconMessageDots, IconPhone, IconPin, IconSearch, IconSettings, IconUsers } from '../kit/icons';
 import { Popover } from '../kit/Popover';
 import { Tooltip } from '../kit/Tooltip';
 import { platformOf } from '../desktop/platform';
 import { roomName } from '../state/room_records';
+import { roomSettingsOpenAtom } from '../room_settings/open_state';
 import { sidePanelAtom, togglePanel } from '../room_panels/panel_state';
 import { PinnedMessagesPopover } from '../room_panels/PinnedMessagesPopover';
 import { useUnseenThreads } from '../room_panels/use_threads';
@@ -41,6 +42,7 @@ export function RoomHeader({
   const unseenThreads = useUnseenThreads(roomId);
   const searchField = useAtomValue(roomSearchFieldAtom);
   const setSearchField = useSetAtom(roomSearchFieldAtom);
+  const openSettings = useSetAtom(roomSettingsOpenAtom);
   const searchOpen = searchField?.roomId === roomId;
   const name = room ? roomName(room) : (details?.name ?? roomId);
   const topic = room?.topic ?? details?.topic ?? '';
@@ -147,6 +149,9 @@ export function RoomHeader({
           onClick={() => setPanel(togglePanel(panel, { kind: 'members' }))}
         >
           <IconUsers size={18} aria-hidden="true" />
+        </IconButton>
+        <IconButton label={t('roomSettings.title')} size="sm" onClick={() => openSettings(roomId)}>
+          <IconSettings size={18} aria-hidden="true" />
         </IconButton>
       </span>
       <PinnedMessagesPopover
