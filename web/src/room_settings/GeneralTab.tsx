@@ -1,5 +1,5 @@
 /** The general page of the settings: name and topic, who may enter and what newcomers may
- * read, encryption, the room's addresses and its upgrade. */
+ * read, encryption, the room's addresses, its bridges and its upgrade. */
 import { useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
@@ -12,6 +12,8 @@ import { Input, TextArea } from '../kit/Input';
 import { Select } from '../kit/Select';
 import { Switch } from '../kit/Switch';
 import { ADDRESS_PATTERN, shownAlternatives } from './addresses';
+import type { Bridge } from './bridges';
+import { BridgesSection } from './BridgesSection';
 import type { AccessRule, HistoryVisibility, SettingsView } from './settings_model';
 
 export interface GeneralActions {
@@ -34,12 +36,14 @@ export interface GeneralTabProps {
   inSpace: boolean;
   serverName: string;
   developerMode: boolean;
+  /** The bridges the room declares; none for spaces. */
+  bridges: readonly Bridge[];
   actions: GeneralActions;
 }
 
 const NAME_LIMIT = 255;
 
-export function GeneralTab({ view, inSpace, serverName, developerMode, actions }: GeneralTabProps) {
+export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, actions }: GeneralTabProps) {
   const { t } = useTranslation();
   const ids = useId();
   const [name, setName] = useState(view.name);
@@ -196,6 +200,8 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, actions }
       </section>
 
       <Addresses view={view} serverName={serverName} actions={actions} />
+
+      <BridgesSection bridges={bridges} />
 
       {!view.isSpace && view.may.upgrade && (
         <section className="hv-rs-section">

@@ -1,5 +1,6 @@
-/** The members page of the settings: the member count, the people asking to be let in, and
- * the people banned from the room. */
+/** The members page of the settings: the member count, the joined members by role (searched,
+ * filtered by role and ordered by name), the people asking to be let in, and the people
+ * banned from the room. */
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
@@ -7,6 +8,9 @@ import type { Member, MemberEntry } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';
+import { Select } from '../kit/Select';
+import { useGlobalValue } from '../settings/local_value';
+import { roleLabel } from './power_matrix';
 
 export interface MembersActions {
   accept(userId: string): Promise<void>;
@@ -39,31 +43,72 @@ export function groupOf(level: number): Group {
   return 'members';
 }
 
-/** The joined members matching the search (name or id, any case), by name. */
-export function matchingMembers(members: readonly Member[], search: string): Member[] {
+export type MemberOrder = 'asc' | 'desc';
+
+/** The joined members matching the search (name or id, any case), by name in the order asked. */
+export function matchingMembers(members: readonly Member[], search: string, order: MemberOrder = 'asc'): Member[] {
   const wanted = search.trim().toLowerCase();
+  const direction = order === 'desc' ? -1 : 1;
   return members
     .filter((member) => !member.isInvite)
     .filter((member) => !wanted || (member.displayName ?? '').toLowerCase().includes(wanted) || member.userId.toLowerCase().includes(wanted))
-    .sort((a, b) => (a.displayName || a.userId).localeCompare(b.displayName || b.userId));
+    .sort((a, b) => direction * (a.displayName || a.userId).localeCompare(b.displayName || b.userId));
 }
+
+/** The roles the members hold, founders first and then from the highest level down. */
+export function rolesPresent(members: readonly Member[], levelOf: (userId: string) => number): number[] {
+  const levels = new Set(members.filter((member) => !member.isInvite).map((member) => levelOf(member.userId)));
+  return [...levels].sort((a, b) => b - a);
+}
+
+/** Where the members list keeps its order (shared with the room's members panel). */
+const PANEL_KEY = 'hv_members_panel';
+const ALL_ROLES = 'all';
 
 export function MembersTab({ memberCount, joined, levelOf, knocking, banned, mayAnswerKnocks, mayUnban, actions }: MembersTabProps) {
   const { t } = useTranslation();
   const [search, setSearch] = useState('');
-  const shown = matchingMembers(joined, search);
+  const [role, setRole] = useState(ALL_ROLES);
+  const [panel, setPanel] = useGlobalValue<{ sort?: unknown }>(PANEL_KEY, {});
+  const order: MemberOrder = panel?.sort === 'desc' ? 'desc' : 'asc';
+  const roles = rolesPresent(joined, levelOf);
+  // A role nobody holds any more shows everyone again.
+  const activeRole = roles.some((level) => String(level) === role) ? role : ALL_ROLES;
+  const shown = matchingMembers(joined, search, order).filter(
+    (member) => activeRole === ALL_ROLES || String(levelOf(member.userId)) === activeRole,
+  );
   const groups: Group[] = ['admins', 'moderators', 'members'];
   return (
     <div className="hv-rs-page">
       <h3 className="hv-rs-heading">{t('roomSettings.members.count', { count: memberCount })}</h3>
-      <Input
-        id="hv-rs-member-search"
-        type="search"
-        aria-label={t('roomSettings.members.search')}
-        placeholder={t('roomSettings.members.search')}
-        value={search}
-        onChange={(event) => setSearch(event.target.value)}
-      />
+      <div className="hv-rs-member-tools">
+        <Input
+          id="hv-rs-member-search"
+          type="search"
+          aria-label={t('roomSettings.members.search')}
+          placeholder={t('roomSettings.members.search')}
+          value={search}
+          onChange={(event) => setSearch(event.target.value)}
+        />
+        <Select
+          label={t('roomSettings.members.role')}
+          value={activeRole}
+          options={[
+            { value: ALL_ROLES, label: t('roomSettings.members.allRoles') },
+            ...roles.map((level) => ({ value: String(level), label: roleLabel(level, t) })),
+          ]}
+          onChange={setRole}
+        />
+        <Select<MemberOrder>
+          label={t('roomSettings.members.sort')}
+          value={order}
+          options={[
+            { value: 'asc', label: t('roomSettings.members.sortAscending') },
+            { value: 'desc', label: t('roomSettings.members.sortDescending') },
+          ]}
+          onChange={(sort) => setPanel({ ...(panel && typeof panel === 'object' ? panel : {}), sort })}
+        />
+      </div>
       {search.trim() ? (
         shown.length === 0 ? (
           <p className="hv-rs-note">{t('roomSettings.members.noneFound')}</p>

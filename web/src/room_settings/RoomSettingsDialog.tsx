@@ -1,8 +1,8 @@
 /** The settings dialog of a room or a space, opened through `roomSettingsOpenAtom`: general
- * data and access, members with knocks and bans, and the roles-and-permissions matrix. Every
- * write goes to the core; the settings are read again after each one, and changes made
- * elsewhere arrive through the room's state notices. */
-import { useQueryClient } from '@tanstack/react-query';
+ * data and access, members with knocks and bans, the roles-and-permissions matrix and the
+ * room's widgets. Every write goes to the core; the settings are read again after each one,
+ * and changes made elsewhere arrive through the room's state notices. */
+import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useAtom, useAtomValue } from 'jotai';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -21,12 +21,16 @@ import { Spinner } from '../kit/Spinner';
 import { spaceGraphAtom } from '../state/rooms';
 import { roomName } from '../state/room_records';
 import { withAdded, withMain, withRemoved } from './addresses';
+import { BRIDGE_EVENT_TYPES, bridgesOf, type Bridge } from './bridges';
 import { GeneralTab, type GeneralActions } from './GeneralTab';
 import { MembersTab } from './MembersTab';
 import { roomSettingsOpenAtom } from './open_state';
 import type { PowerContent } from './power_matrix';
 import { RolesTab } from './RolesTab';
 import { settingsView, type AccessRule } from './settings_model';
+import { editorText, newWidgetId } from './widget_editor';
+import { WidgetEditorModal } from './WidgetEditorModal';
+import { WidgetFrame } from './WidgetFrame';
 import { WidgetsTab, type RoomWidget } from './WidgetsTab';
 import './room_settings.css';
 
@@ -38,6 +42,21 @@ function developerMode(): boolean {
   } catch {
     return false;
   }
+}
+
+/** The room's bridges, read again with the settings whenever the room's state changes; empty
+ * while loading or when the read fails. */
+function useBridges(roomId: string, active: boolean): Bridge[] {
+  const client = useClient();
+  const query = useQuery({
+    queryKey: [...queryKeys.roomSettings(roomId), 'bridges'],
+    queryFn: async () => {
+      const lists = await Promise.all(BRIDGE_EVENT_TYPES.map((type) => client.stateEventsOfType<unknown[]>(roomId, type)));
+      return bridgesOf(lists);
+    },
+    enabled: active,
+  });
+  return query.data ?? [];
 }
 
 /** The room's widgets as the core streams them; empty until the first list. */
@@ -72,6 +91,9 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   const [tab, setTab] = useState<Tab>('general');
   const developer = developerMode();
   const widgetList = useWidgets(roomId, developer && tab === 'widgets');
+  const [editedWidget, setEditedWidget] = useState<{ widget: RoomWidget | null; text: string } | null>(null);
+  const [openWidget, setOpenWidget] = useState<RoomWidget | null>(null);
+  const bridges = useBridges(roomId, tab === 'general' && !!settings.data && settings.data.isSpace !== true);
   const joined = useMembers(roomId);
   const knocking = useMembersInState(roomId, 'knock');
   const banned = useMembersInState(roomId, 'ban');
@@ -235,7 +257,11 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
     <WidgetsTab
       widgets={widgetList}
       mayModify={maySendState(settings.data, userId, 'm.room.widget')}
-      add={(name, url) => write(() => client.setWidget(roomId, null, name, url), (error) => t('roomSettings.widgets.saveFailed', { error }))}
+      open={setOpenWidget}
+      edit={(widget) => {
+        const template: RoomWidget = { id: newWidgetId(), kind: 'm.custom', url: '', name: '', data: {} };
+        setEditedWidget({ widget, text: editorText(widget ?? template, userId) });
+      }}
       remove={async (widget) => {
         const name = widget.name || widget.kind;
         const yes = await confirm({
@@ -246,6 +272,17 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         });
         if (yes) await write(() => client.removeWidget(roomId, widget.id), (error) => t('roomSettings.widgets.removeFailed', { error }));
       }}
+    />
+  );
+  const editor = editedWidget && (
+    <WidgetEditorModal
+      stateKey={editedWidget.widget?.id ?? null}
+      initialName={editedWidget.widget?.name ?? ''}
+      initialText={editedWidget.text}
+      save={(stateKey, content) =>
+        write(() => client.setStateEvent(roomId, 'm.room.widget', stateKey, content), (error) => t('roomSettings.widgets.saveFailed', { error }))
+      }
+      onClose={() => setEditedWidget(null)}
     />
   );
   const tabs: Tab[] = ['general', 'members', 'roles', ...(developer && !view?.isSpace ? (['widgets'] as const) : [])];
@@ -282,7 +319,14 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
           </nav>
           <div className="hv-rs-content" role="tabpanel">
             {tab === 'general' && (
-              <GeneralTab view={view} inSpace={inSpace} serverName={serverName} developerMode={developer} actions={general} />
+              <GeneralTab
+                view={view}
+                inSpace={inSpace}
+                serverName={serverName}
+                developerMode={developer}
+                bridges={view.isSpace ? [] : bridges}
+                actions={general}
+              />
             )}
             {tab === 'members' && members}
             {tab === 'roles' && roles}
@@ -290,6 +334,8 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
           </div>
         </div>
       )}
+      {editor}
+      {openWidget && <WidgetFrame roomId={roomId} widget={openWidget} userId={userId} onClose={() => setOpenWidget(null)} />}
     </Dialog>
   );
 }

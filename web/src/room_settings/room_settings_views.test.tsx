@@ -4,7 +4,9 @@ import { describe, expect, it, vi } from 'vitest';
 
 import '../i18n/i18n';
 import { RolesTab } from './RolesTab';
-import { WidgetsTab } from './WidgetsTab';
+import { forgetLoadedValues } from '../settings/local_value';
+import { MembersTab } from './MembersTab';
+import { WidgetEditorModal } from './WidgetEditorModal';
 
 function chooseLevel(rowKey: string, label: string) {
   const row = document.querySelector(`[data-power-row="${rowKey}"]`) as HTMLElement;
@@ -39,25 +41,65 @@ describe('the roles page', () => {
   });
 });
 
-describe('the widgets page', () => {
-  it('adds web pages only and lists what the room has', async () => {
-    const add = vi.fn(() => Promise.resolve());
-    render(
-      <WidgetsTab
-        widgets={[{ id: 'w', kind: 'm.custom', name: 'Pad', url: 'https://pad.example' }]}
-        mayModify
-        add={add}
-        remove={vi.fn()}
-      />,
-    );
-    expect(screen.getByText('Pad')).toBeTruthy();
+describe('the widget editor', () => {
+  it('saves the edited entry through the state writer and refuses what is not an object', async () => {
+    const save = vi.fn(() => Promise.resolve());
+    const text = JSON.stringify({ w1: { content: { type: 'm.custom', url: 'pad.example/', name: 'Pad' } } });
+    render(<WidgetEditorModal stateKey="w1" initialName="Pad" initialText={text} save={save} onClose={vi.fn()} />);
+    const saveButton = screen.getByRole('button', { name: 'Save' });
+    const json = screen.getByLabelText('Widget Data (JSON)');
+    expect(screen.getByText('Valid JSON')).toBeTruthy();
+
+    fireEvent.change(json, { target: { value: '[]' } });
+    expect(screen.getByText('Must be a JSON object { ... }')).toBeTruthy();
+    expect(saveButton).toHaveProperty('disabled', true);
+
+    fireEvent.change(json, { target: { value: text } });
     fireEvent.change(screen.getByLabelText('Widget Name'), { target: { value: ' Board ' } });
-    fireEvent.change(screen.getByLabelText('Web address'), { target: { value: 'javascript:alert(1)' } });
-    const addButton = screen.getByRole('button', { name: 'Add Custom Widget' });
-    expect(addButton).toHaveProperty('disabled', true);
-    expect(screen.getByText('Widgets must be web pages (http or https).')).toBeTruthy();
-    fireEvent.change(screen.getByLabelText('Web address'), { target: { value: 'https://board.example' } });
-    fireEvent.click(addButton);
-    await vi.waitFor(() => expect(add).toHaveBeenCalledWith('Board', 'https://board.example'));
+    fireEvent.click(saveButton);
+    await vi.waitFor(() =>
+      expect(save).toHaveBeenCalledWith('w1', { type: 'm.custom', url: 'https://pad.example', name: 'Board' }),
+    );
+  });
+});
+
+describe('the members page', () => {
+  const joined = [
+    { userId: '@bea:hs', displayName: 'Bea', powerLevel: 0, isInvite: false },
+    { userId: '@ann:hs', displayName: 'Ann', powerLevel: 50, isInvite: false },
+    { userId: '@cid:hs', displayName: 'Cid', powerLevel: 50, isInvite: false },
+  ];
+  const levels: Record<string, number> = { '@bea:hs': 0, '@ann:hs': 50, '@cid:hs': 50 };
+  const names = () => [...document.querySelectorAll('.hv-rs-member .hv-rs-member-name')].map((node) => node.textContent);
+
+  it('filters by role and keeps the chosen order', () => {
+    localStorage.clear();
+    forgetLoadedValues();
+    const props = {
+      memberCount: 3,
+      joined,
+      levelOf: (userId: string) => levels[userId],
+      knocking: null,
+      banned: null,
+      mayAnswerKnocks: false,
+      mayUnban: () => false,
+      actions: { accept: vi.fn(), reject: vi.fn(), unban: vi.fn() },
+    };
+    const view = render(<MembersTab {...props} />);
+    expect(names()).toEqual(['Ann', 'Cid', 'Bea']);
+
+    fireEvent.click(screen.getByRole('button', { name: /Order/ }));
+    fireEvent.click(screen.getByRole('option', { name: 'Z to A' }));
+    expect(names()).toEqual(['Cid', 'Ann', 'Bea']);
+    expect(JSON.parse(localStorage.getItem('hv_members_panel')!)).toEqual({ sort: 'desc' });
+
+    fireEvent.click(screen.getByRole('button', { name: /Role/ }));
+    expect(screen.getAllByRole('option').map((option) => option.textContent)).toEqual(['All roles', 'Moderator', 'Member']);
+    fireEvent.click(screen.getByRole('option', { name: 'Member' }));
+    expect(names()).toEqual(['Bea']);
+
+    view.unmount();
+    render(<MembersTab {...props} />);
+    expect(names()).toEqual(['Cid', 'Ann', 'Bea']);
   });
 });

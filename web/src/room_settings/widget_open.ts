@@ -1,0 +1,52 @@
+/** What opening a widget needs before its page loads: a web address on another origin than
+ * the program's own, and the person's consent, remembered per room, widget and site. */
+import { readValue, writeValue } from '../settings/local_value';
+import { resolveTheme, THEME_KEY } from '../theme/themes';
+
+/** Where the consents are kept: a JSON list of "room widget origin" entries. */
+export const WIDGET_CONSENT_KEY = 'hv_widget_consent';
+
+/** The origin a widget's page may load from, or null when it must not load: only web pages,
+ * and never the program's own origin, whose scripts the sandbox would then let out. */
+export function widgetOrigin(address: string, ownOrigin: string): string | null {
+  let url: URL;
+  try {
+    url = new URL(address);
+  } catch {
+    return null;
+  }
+  if (url.protocol !== 'https:' && url.protocol !== 'http:') return null;
+  return url.origin === ownOrigin ? null : url.origin;
+}
+
+/** Whether the page's content policy lets a frame load from the origin: any https site, and
+ * plain http only on this machine. */
+export function mayFrame(origin: string): boolean {
+  const url = new URL(origin);
+  return url.protocol === 'https:' || url.hostname === '127.0.0.1' || url.hostname === 'localhost';
+}
+
+const consentEntry = (roomId: string, widgetId: string, origin: string) => JSON.stringify([roomId, widgetId, origin]);
+
+function storedConsents(): string[] {
+  const list = readValue<unknown>(WIDGET_CONSENT_KEY, []);
+  return Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === 'string') : [];
+}
+
+/** Whether the person agreed to open this widget from this site; a widget that moves to
+ * another site asks again. */
+export function hasWidgetConsent(roomId: string, widgetId: string, origin: string): boolean {
+  return storedConsents().includes(consentEntry(roomId, widgetId, origin));
+}
+
+export function rememberWidgetConsent(roomId: string, widgetId: string, origin: string): void {
+  const entry = consentEntry(roomId, widgetId, origin);
+  const list = storedConsents();
+  if (!list.includes(entry)) writeValue(WIDGET_CONSENT_KEY, [...list, entry]);
+}
+
+/** The theme a widget is told about: light for the light themes, dark otherwise. */
+export function widgetTheme(): 'light' | 'dark' {
+  const theme = resolveTheme(readValue<unknown>(THEME_KEY, null));
+  return theme === 'Ethereal' || theme === 'Blossom' ? 'light' : 'dark';
+}
