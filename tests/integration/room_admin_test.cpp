@@ -315,35 +315,88 @@ TEST_F(RoomAdmin, WidgetsAreAddedListedWatchedAndRemoved) {
   wait_until([&] { return json::parse(driver_.events_for(kWatch).back()).empty(); });
 }
 
-// Hostile texts from the page stay inside the one path segment they were given for.
+// Hostile texts from the page stay inside the one path segment they were given for: each call
+// sends at most its one request, on its own endpoint, or is refused before sending anything.
 TEST_F(RoomAdmin, HostileSegmentsStayOnTheirEndpoints) {
   const auto room_id = own_room({{"preset", "private_chat"}});
-  const std::vector<std::string> hostile = {".",    "..",   "../",   "../../admin", "a/b", "%2F",
-                                            "100%", "?x=1", "#frag", "a b+c&d",     "ü€😀"};
+  // The path builder's own table, with a way out to the server's admin area.
+  using namespace std::string_literals;
+  const std::vector<std::string> hostile = {"",
+                                            ".",
+                                            "..",
+                                            "...",
+                                            "../",
+                                            "../../admin",
+                                            "a/b",
+                                            "%2F",
+                                            "100%",
+                                            "?x=1",
+                                            "#frag",
+                                            "a b+c&d",
+                                            "ü€😀",
+                                            "!room:example.org",
+                                            "@alice:example.org",
+                                            "$abc/def+ghi",
+                                            "../../_synapse/admin/v1",
+                                            "a\0b\r\n"s};
+  const auto room_path = [&](std::string_view type, std::string_view key) {
+    return build_path("/_matrix/client/v3/rooms", {room_id, "state", type, key});
+  };
+  // One request on `path` when the call reached the server (answered, or refused by it), none
+  // when the core refused it first.
+  const auto expect_on_endpoint = [&](const Answer& answer, const std::string& request_line,
+                                      const std::string& text) {
+    const bool sent = answer.ok || answer.value.value("code", "") == "matrix";
+    EXPECT_EQ(proxy_->sent_count(request_line), sent ? 1u : 0u) << text << ": " << answer.value;
+    return sent;
+  };
+  std::size_t state_sent = 0;
+  std::size_t alias_sent = 0;
   const std::string account_data =
       build_path("/_matrix/client/v3/user", {a_.user_id, "rooms", room_id, "account_data"});
   for (const auto& text : hostile) {
-    expect_null("setRoomAccountData", args(room_id, text, json::object()));
-    EXPECT_EQ(proxy_->sent_count("PUT " + account_data + "/" + percent_encode(text) + " "), 1u)
-        << text;
+    SCOPED_TRACE(percent_encode(text));
+    // As a state key and as an event type, written and read back.
+    const json content = {{"v", 1}};
+    state_sent += expect_on_endpoint(
+        client_call("setStateEvent", args(room_id, "org.halvorsine.probe", text, content)),
+        "PUT " + room_path("org.halvorsine.probe", text) + " ", text);
+    state_sent += expect_on_endpoint(
+        client_call("setStateEvent", args(room_id, "org.halvorsine.probe." + text, "k", content)),
+        "PUT " + room_path("org.halvorsine.probe." + text, "k") + " ", text);
+    expect_on_endpoint(client_call("stateEvent", args(room_id, "org.halvorsine.probe", text)),
+                       "GET " + room_path("org.halvorsine.probe", text) + " ", text);
+    expect_on_endpoint(client_call("stateEvent", args(room_id, text, "k")),
+                       "GET " + room_path(text, "k") + " ", text);
+
+    expect_on_endpoint(client_call("setRoomAccountData", args(room_id, text, json::object())),
+                       "PUT " + account_data + "/" + percent_encode(text) + " ", text);
+
     // As a widget id, the text is the state key of the widget's event.
-    const auto widget = client_call("setWidget", args(room_id, text, "w", "https://example.org"));
-    EXPECT_TRUE(widget.ok) << text << ": " << widget.value;
-    EXPECT_EQ(proxy_->sent_count("PUT " +
-                                 build_path("/_matrix/client/v3/rooms",
-                                            {room_id, "state", "m.room.widget", text}) +
-                                 " "),
-              1u)
-        << text;
+    EXPECT_TRUE(expect_on_endpoint(
+        client_call("setWidget", args(room_id, text, "w", "https://example.org")),
+        "PUT " + room_path("m.room.widget", text) + " ", text));
+
     // As an alias's localpart: it reaches the alias directory only, encoded.
     const std::string alias = "#" + text + ":" + server_name();
-    const auto removed = client_call("removeRoomAlias", args(alias));
-    const bool sent = removed.ok || removed.value.value("code", "") == "matrix";
-    const auto path = build_path("/_matrix/client/v3/directory/room", {alias});
-    EXPECT_EQ(proxy_->sent_count("DELETE " + path + " "), sent ? 1u : 0u) << text;
+    const auto directory = build_path("/_matrix/client/v3/directory/room", {alias});
+    alias_sent += expect_on_endpoint(client_call("addRoomAlias", args(room_id, alias)),
+                                     "PUT " + directory + " ", text);
+    alias_sent += expect_on_endpoint(client_call("resolveAlias", args(alias)),
+                                     "GET " + directory + " ", text);
+    alias_sent += expect_on_endpoint(client_call("removeRoomAlias", args(alias)),
+                                     "DELETE " + directory + " ", text);
   }
+  // The texts are legal state keys and types: the server took (or refused) every write.
+  EXPECT_EQ(state_sent, 2 * hostile.size());
+  // The alias grammar refuses some texts before anything is sent; most reach the directory.
+  EXPECT_GT(alias_sent, 2 * hostile.size());
+  // What the server holds is exactly what was written, under the key it was written with.
+  const auto stored = client_call("stateEvent", args(room_id, "org.halvorsine.probe", "../"));
+  EXPECT_EQ(stored.value, json({{"v", 1}})) << stored.value;
   EXPECT_EQ(proxy_->sent_count(" /_matrix/client/v3/admin"), 0u);
   EXPECT_EQ(proxy_->sent_count(" /admin"), 0u);
+  EXPECT_EQ(proxy_->sent_count(" /_synapse"), 0u);
 }
 
 }  // namespace
