@@ -1,5 +1,6 @@
 /** The bridges a room declares in its state: which network and channel each one links the
  * room to, and the bot that carries the messages. */
+import { webAddress } from './web_address';
 
 /** The standard type and the unstable one that bridges still send, read in this order. */
 export const BRIDGE_EVENT_TYPES = ['m.bridge', 'uk.half-shot.bridge'] as const;
@@ -33,17 +34,8 @@ function side(value: unknown): BridgeSide | null {
     id: String(id),
     displayName: typeof displayname === 'string' && displayname !== '' ? displayname : null,
     avatarUrl: typeof avatar === 'string' && avatar.startsWith('mxc://') ? avatar : null,
-    externalUrl: typeof external === 'string' && isWebLink(external) ? external : null,
+    externalUrl: typeof external === 'string' && webAddress(external) !== null ? external : null,
   };
-}
-
-function isWebLink(text: string): boolean {
-  try {
-    const { protocol } = new URL(text);
-    return protocol === 'https:' || protocol === 'http:';
-  } catch {
-    return false;
-  }
 }
 
 /** One bridge from a state event's content, or null when it lacks its bot, protocol or channel. */

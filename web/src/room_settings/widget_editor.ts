@@ -1,18 +1,10 @@
 /** The rules of the widget editor: reading the typed JSON, picking the widget's entry from it
  * and making the state content that is saved. */
+import type { RoomWidget } from './WidgetsTab';
 
 type Json = Record<string, unknown>;
 
 const isObject = (value: unknown): value is Json => !!value && typeof value === 'object' && !Array.isArray(value);
-
-export interface EditedWidget {
-  id: string;
-  kind: string;
-  name?: string | null;
-  url: string;
-  creator?: string | null;
-  data?: unknown;
-}
 
 export type JsonCheck = { ok: true; value: Json } | { ok: false; problem: 'empty' | 'notObject' } | { ok: false; problem: 'parse'; message: string };
 
@@ -57,7 +49,7 @@ export function contentToSave(content: Json, name: string): Json {
 }
 
 /** The text the editor opens with for a widget: its state event as the room holds it. */
-export function editorText(widget: EditedWidget, userId: string): string {
+export function editorText(widget: RoomWidget, userId: string): string {
   const entry = {
     content: {
       type: widget.kind,

@@ -2,6 +2,7 @@
  * the program's own, and the person's consent, remembered per room, widget and site. */
 import { readValue, writeValue } from '../settings/local_value';
 import { resolveTheme, THEME_KEY } from '../theme/themes';
+import { webAddress } from './web_address';
 
 /** Where the consents are kept: a JSON list of "room widget origin" entries. */
 export const WIDGET_CONSENT_KEY = 'hv_widget_consent';
@@ -9,14 +10,8 @@ export const WIDGET_CONSENT_KEY = 'hv_widget_consent';
 /** The origin a widget's page may load from, or null when it must not load: only web pages,
  * and never the program's own origin, whose scripts the sandbox would then let out. */
 export function widgetOrigin(address: string, ownOrigin: string): string | null {
-  let url: URL;
-  try {
-    url = new URL(address);
-  } catch {
-    return null;
-  }
-  if (url.protocol !== 'https:' && url.protocol !== 'http:') return null;
-  return url.origin === ownOrigin ? null : url.origin;
+  const url = webAddress(address);
+  return url && url.origin !== ownOrigin ? url.origin : null;
 }
 
 /** Whether the page's content policy lets a frame load from the origin: any https site, and
