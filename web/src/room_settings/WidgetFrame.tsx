@@ -23,7 +23,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
   const { t, i18n } = useTranslation();
   const client = useClient();
   const origin = widgetOrigin(widget.url, window.location.origin);
-  const [agreed, setAgreed] = useState(() => origin !== null && hasWidgetConsent(roomId, widget.id, origin));
+  const [agreed, setAgreed] = useState(() => origin !== null && hasWidgetConsent(userId, roomId, widget.id, origin));
   const [address, setAddress] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(
     origin === null ? t('roomSettings.widgets.notWebPage') : mayFrame(origin) ? null : t('roomSettings.widgets.notSecure'),
@@ -94,7 +94,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
             </Button>
             <Button
               onClick={() => {
-                rememberWidgetConsent(roomId, widget.id, origin);
+                rememberWidgetConsent(userId, roomId, widget.id, origin);
                 setAgreed(true);
               }}
             >

@@ -115,13 +115,18 @@ describe('opening a widget', () => {
     expect(mayFrame('http://pad.example')).toBe(false);
   });
 
-  it('remembers consent per room, widget and site', () => {
-    expect(hasWidgetConsent('!r', 'w', 'https://a.example')).toBe(false);
-    rememberWidgetConsent('!r', 'w', 'https://a.example');
-    rememberWidgetConsent('!r', 'w', 'https://a.example');
-    expect(hasWidgetConsent('!r', 'w', 'https://a.example')).toBe(true);
-    expect(hasWidgetConsent('!r', 'w', 'https://b.example')).toBe(false);
-    expect(hasWidgetConsent('!other', 'w', 'https://a.example')).toBe(false);
-    expect(JSON.parse(localStorage.getItem('hv_widget_consent')!)).toHaveLength(1);
+  it('remembers consent per account, room, widget and site', () => {
+    expect(hasWidgetConsent('@me:hs', '!r', 'w', 'https://a.example')).toBe(false);
+    rememberWidgetConsent('@me:hs', '!r', 'w', 'https://a.example');
+    rememberWidgetConsent('@me:hs', '!r', 'w', 'https://a.example');
+    expect(hasWidgetConsent('@me:hs', '!r', 'w', 'https://a.example')).toBe(true);
+    const others: [string, string, string, string][] = [
+      ['@me:hs', '!r', 'w', 'https://b.example'],
+      ['@me:hs', '!other', 'w', 'https://a.example'],
+      ['@me:hs', '!r', 'w2', 'https://a.example'],
+      ['@you:hs', '!r', 'w', 'https://a.example'],
+    ];
+    for (const [user, room, widget, origin] of others) expect(hasWidgetConsent(user, room, widget, origin), `${user} ${room} ${widget} ${origin}`).toBe(false);
+    expect(JSON.parse(localStorage.getItem('hv_widget_consent::@me:hs')!)).toHaveLength(1);
   });
 });

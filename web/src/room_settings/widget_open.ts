@@ -1,10 +1,10 @@
 /** What opening a widget needs before its page loads: a web address on another origin than
- * the program's own, and the person's consent, remembered per room, widget and site. */
-import { readValue, writeValue } from '../settings/local_value';
+ * the program's own, and the person's consent, remembered per account, room, widget and site. */
+import { accountKey, readValue, writeValue } from '../settings/local_value';
 import { resolveTheme, THEME_KEY } from '../theme/themes';
 import { webAddress } from './web_address';
 
-/** Where the consents are kept: a JSON list of "room widget origin" entries. */
+/** Where each account keeps its consents: a JSON list of [room, widget, origin] entries. */
 export const WIDGET_CONSENT_KEY = 'hv_widget_consent';
 
 /** The origin a widget's page may load from, or null when it must not load: only web pages,
@@ -23,21 +23,21 @@ export function mayFrame(origin: string): boolean {
 
 const consentEntry = (roomId: string, widgetId: string, origin: string) => JSON.stringify([roomId, widgetId, origin]);
 
-function storedConsents(): string[] {
-  const list = readValue<unknown>(WIDGET_CONSENT_KEY, []);
+function storedConsents(userId: string): string[] {
+  const list = readValue<unknown>(accountKey(WIDGET_CONSENT_KEY, userId), []);
   return Array.isArray(list) ? list.filter((entry): entry is string => typeof entry === 'string') : [];
 }
 
-/** Whether the person agreed to open this widget from this site; a widget that moves to
- * another site asks again. */
-export function hasWidgetConsent(roomId: string, widgetId: string, origin: string): boolean {
-  return storedConsents().includes(consentEntry(roomId, widgetId, origin));
+/** Whether the account's user agreed to open this widget from this site; a widget that moves
+ * to another site asks again, and so does another account. */
+export function hasWidgetConsent(userId: string, roomId: string, widgetId: string, origin: string): boolean {
+  return storedConsents(userId).includes(consentEntry(roomId, widgetId, origin));
 }
 
-export function rememberWidgetConsent(roomId: string, widgetId: string, origin: string): void {
+export function rememberWidgetConsent(userId: string, roomId: string, widgetId: string, origin: string): void {
   const entry = consentEntry(roomId, widgetId, origin);
-  const list = storedConsents();
-  if (!list.includes(entry)) writeValue(WIDGET_CONSENT_KEY, [...list, entry]);
+  const list = storedConsents(userId);
+  if (!list.includes(entry)) writeValue(accountKey(WIDGET_CONSENT_KEY, userId), [...list, entry]);
 }
 
 /** The theme a widget is told about: light for the light themes, dark otherwise. */
