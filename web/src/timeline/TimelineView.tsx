@@ -15,7 +15,10 @@ import { useClient, useOwnUserId } from '../hooks/use_client';
 import { dayLabel } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
 import { ReportDialog } from '../kit/ReportDialog';
+import { useSyncState } from '../app/use_sync_state';
+import { useReportSyncState } from '../media/connection';
 import { setMediaAccount } from '../media/decrypted_media_store';
+import { useOfflineFlag } from '../settings/offline_flag';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
 import { useAccountValue } from '../settings/local_value';
@@ -120,6 +123,9 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const searching = useDebounced(searchQuery ?? '', 150).trim();
 
   useEffect(() => setMediaAccount(ownUserId || null), [ownUserId]);
+  const syncState = useSyncState(client);
+  useReportSyncState(syncState);
+  const offline = useOfflineFlag(syncState);
 
   const ignoredUsers = useMemo(
     () => (ignoredContent?.ignored_users ? new Set(Object.keys(ignoredContent.ignored_users)) : NO_IGNORED),
@@ -393,7 +399,11 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
         </div>
       </div>
       {summary?.isTombstoned && <UpgradedBanner client={client} roomId={roomId} />}
-      {typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
+      {offline && focus.kind !== 'thread' ? (
+        <p className="hv-typing-line hv-offline-line" role="status">
+          {t('conversation.offlineReconnecting')}
+        </p>
+      ) : typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
         <p className="hv-typing-line" role="status">
           {t(typing.length === 1 ? 'timeline.typingOne' : 'timeline.typingMany', { names: typing.map((user) => user.displayName || user.userId).join(', ') })}
         </p>
