@@ -149,7 +149,7 @@ export function menuItems(row: TimelineRow, context: RowContext, t: TFunction, o
   if (row.event.eventId) items.push({ label: t('common.copyLink'), onClick: () => actions.copyLink(row) });
   if (row.event.content.type !== 'poll') items.push({ label: t('timeline.forward'), onClick: () => void actions.forward(row) });
   items.push({ label: t('timeline.report'), onClick: () => void actions.report(row) });
-  if (context.developerMode) items.push({ label: t('timeline.viewSource'), onClick: () => context.viewSource(row) });
+  if (context.developerMode && row.event.eventId) items.push({ label: t('timeline.viewSource'), onClick: () => context.viewSource(row) });
   if (row.canRedact) {
     items.push({ divider: true });
     items.push({ label: t('common.delete'), danger: true, onClick: () => void actions.remove(row) });

@@ -21,9 +21,10 @@ import { setMediaAccount } from '../media/decrypted_media_store';
 import { useOfflineFlag } from '../settings/offline_flag';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
-import { useAccountValue } from '../settings/local_value';
+import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { buildItems, reuseRows, type TimelineRow } from './build_items';
 import { entryKey } from './entry_types';
+import { EventSourceDialog, type SourceRequest } from './EventSourceDialog';
 import { HIDDEN_MEDIA_KEY, visibilityCovers, withHidden, withoutHidden, type HiddenMedia } from './hidden_media';
 import type { Cover } from '../message_body/MediaBody';
 import { IconArrowDown } from './icons';
@@ -65,6 +66,8 @@ export interface TimelineViewProps {
 const FLASH_MS = 1_600;
 const DECRYPTING_RECHECK_MS = 5_000;
 const NO_IGNORED: ReadonlySet<string> = new Set();
+/** The local switch that shows the tools for developers, such as an event's source. */
+const DEVELOPER_MODE_KEY = 'hv_developer_mode';
 
 function Skeletons() {
   return (
@@ -118,6 +121,8 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const [revealed, setRevealed] = useState<ReadonlySet<string>>(new Set());
   const [reportAnswer, setReportAnswer] = useState<((reason: string | null) => void) | null>(null);
   const [flashKey, setFlashKey] = useState<string | null>(null);
+  const [sourceRequest, setSourceRequest] = useState<SourceRequest | null>(null);
+  const [developerMode] = useGlobalValue<unknown>(DEVELOPER_MODE_KEY, false);
   const [now, setNow] = useState(() => Date.now());
   const location = useLocation();
   const searching = useDebounced(searchQuery ?? '', 150).trim();
@@ -289,7 +294,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       encrypted,
       colourNames: preferences.colorUsernames,
       actions: actionsApi,
-      developerMode: false,
+      developerMode: developerMode === true,
       findEntry: (eventId) => current.current.eventsByKey.get(eventId),
       loadReply: (eventId) => {
         if (loadedReplies.current.has(eventId)) return;
@@ -311,9 +316,9 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       },
       openProfile: actions.onOpenProfile ? (userId, anchor) => current.current.actions.onOpenProfile?.(userId, anchor ?? null) : undefined,
       mention: actions.onMention ? (row) => current.current.actions.onMention?.(row.senderId, row.senderName) : undefined,
-      viewSource: () => {},
+      viewSource: (row) => row.event.eventId && setSourceRequest({ roomId, eventId: row.event.eventId }),
     }),
-    [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention],
+    [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention, developerMode, roomId],
   );
 
   const { matches: searchResults, activeMatch } = useRoomSearch({
@@ -422,6 +427,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
           <IconArrowDown size={18} aria-hidden="true" />
         </IconButton>
       )}
+      <EventSourceDialog request={sourceRequest} onClose={() => setSourceRequest(null)} />
       <ReportDialog
         open={!!reportAnswer}
         onAnswer={(reason) => {
