@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
-import { noteSyncState, type Connection } from './connection';
+import { NO_CONNECTION, noteOffline, noteSyncState, type Connection } from './connection';
 
-const replay = (states: (string | null)[]) =>
-  states.reduce<Connection>((current, state) => noteSyncState(current, state), { syncState: null, reconnects: 0 });
+const replay = (steps: (string | null | 'found offline')[]) =>
+  steps.reduce<Connection>((current, step) => (step === 'found offline' ? noteOffline(current) : noteSyncState(current, step)), NO_CONNECTION);
 
 describe('the connection coming back', () => {
   it.each([
@@ -14,5 +14,12 @@ describe('the connection coming back', () => {
     ['the same state reported by a second view', ['running', 'offline', 'offline', 'running', 'running'], 1],
   ])('%s', (_, states, reconnects) => {
     expect(replay(states).reconnects).toBe(reconnects);
+  });
+
+  it('stays offline for views opened later until the sync runs again', () => {
+    const lost = replay(['running', 'offline', 'found offline']);
+    expect(lost.offline).toBe(true);
+    expect(noteSyncState(lost, 'error').offline).toBe(true);
+    expect(noteSyncState(lost, 'running').offline).toBe(false);
   });
 });

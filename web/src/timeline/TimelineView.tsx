@@ -15,10 +15,8 @@ import { useClient, useOwnUserId } from '../hooks/use_client';
 import { dayLabel } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
 import { ReportDialog } from '../kit/ReportDialog';
-import { useSyncState } from '../app/use_sync_state';
-import { useReportSyncState } from '../media/connection';
+import { useConnectionOffline } from '../media/connection';
 import { setMediaAccount } from '../media/decrypted_media_store';
-import { useOfflineFlag } from '../settings/offline_flag';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
@@ -128,9 +126,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const searching = useDebounced(searchQuery ?? '', 150).trim();
 
   useEffect(() => setMediaAccount(ownUserId || null), [ownUserId]);
-  const syncState = useSyncState(client);
-  useReportSyncState(syncState);
-  const offline = useOfflineFlag(syncState);
+  const offline = useConnectionOffline(client);
 
   const ignoredUsers = useMemo(
     () => (ignoredContent?.ignored_users ? new Set(Object.keys(ignoredContent.ignored_users)) : NO_IGNORED),
@@ -369,7 +365,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
             </>
           ) : (
             <>
-              {atHistoryStart && rows.length > 0 && (
+              {atHistoryStart && rows.length > 0 && focus.kind !== 'thread' && (
                 <p className="hv-history-start">
                   {summary?.isDirect ? t('timeline.beginningDm', { name: summary.dmUserName || summary.name || '' }) : t('timeline.beginningRoom')}
                 </p>

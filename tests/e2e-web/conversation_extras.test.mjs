@@ -1,0 +1,181 @@
+// More of the conversation view against the run's throwaway homeserver, in Chromium through the
+// dev host: the thread panel draws its root once; a message's source opens from its menu in
+// developer mode and closes with Escape; losing the connection says so under the conversation,
+// and a picture that failed to load meanwhile loads once the connection is back. A loses its
+// connection for real: A's client talks to the homeserver through a loopback relay of this
+// test's own, which the test cuts and mends. Screenshots in English and German go to the test
+// artifacts.
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import { after, before, describe, test } from 'node:test';
+
+import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { homeserver, registerUser } from './homeserver.mjs';
+import { matrixUser } from './matrix_user.mjs';
+import { png, rawUser } from './raw_user.mjs';
+import { signIn, waitForHome } from './sign_in.mjs';
+import { LIVE_TIMEOUT_MS, until } from './until.mjs';
+
+/** A TCP relay on loopback to the homeserver; `cut` drops every open connection and refuses new
+ * ones until `mend`. */
+async function startRelay(target) {
+  const open = new Set();
+  let cut = false;
+  const server = net.createServer((client) => {
+    if (cut) {
+      client.destroy();
+      return;
+    }
+    const upstream = net.connect(Number(target.port), target.hostname);
+    const pair = [client, upstream];
+    for (const socket of pair) {
+      open.add(socket);
+      socket.on('error', () => {});
+      socket.on('close', () => {
+        open.delete(socket);
+        for (const other of pair) other.destroy();
+      });
+    }
+    client.pipe(upstream);
+    upstream.pipe(client);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    cut() {
+      cut = true;
+      for (const socket of open) socket.destroy();
+    },
+    mend() {
+      cut = false;
+    },
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+const rowOf = (page, eventId) => page.locator(`.hv-timeline [data-event-id="${eventId}"]`);
+
+async function openRoom(page, name) {
+  await page.locator('.hv-room-list [role="option"]', { hasText: name }).click();
+  await page.locator('.hv-room-pane-title', { hasText: name }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+  await page.locator('.hv-timeline').first().waitFor();
+}
+
+async function useLanguage(page, user, language) {
+  await page.evaluate((value) => localStorage.setItem('hv_language', value), language);
+  await page.reload();
+  await waitForHome(page, user.userId);
+}
+
+describe('conversation view: threads, event source and the connection', { timeout: 900_000 }, () => {
+  let devhost;
+  let browser;
+  let page;
+  let relay;
+  let a;
+  let b;
+  let bHttp;
+  let bRaw;
+  const rooms = {};
+
+  before(async () => {
+    relay = await startRelay(new URL(homeserver().base_url));
+    devhost = await startDevHost({ testClass: false });
+    [a, b] = await Promise.all([registerUser(), registerUser()]);
+    const aHttp = await matrixUser(a);
+    bHttp = await matrixUser(b);
+    bRaw = await rawUser(b);
+    rooms.talk = await bHttp.createRoom('Boat shed', [a.userId]);
+    rooms.pictures = await bHttp.createRoom('Pictures of the quay', [a.userId]);
+    await aHttp.join(rooms.talk);
+    await aHttp.join(rooms.pictures);
+    browser = await openBrowser();
+    page = browser.page;
+    await enterDevHost(page, devhost);
+    await page.waitForURL((url) => url.pathname === '/welcome');
+    await signIn(page, relay.url, a);
+    await waitForHome(page, a.userId);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await devhost?.stop();
+    await relay?.close();
+  });
+
+  test("the thread panel shows the thread's root once, above its replies", async () => {
+    const root = (await bHttp.send(rooms.talk, 'Who has the key to the shed?')).event_id;
+    const reply = (
+      await bRaw.put(rooms.talk, 'm.room.message', {
+        msgtype: 'm.text',
+        body: 'It hangs by the door.',
+        'm.relates_to': { rel_type: 'm.thread', event_id: root, is_falling_back: true, 'm.in_reply_to': { event_id: root } },
+      })
+    ).event_id;
+    await openRoom(page, 'Boat shed');
+    const badge = rowOf(page, root).locator('.hv-thread-badge');
+    await badge.waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await badge.click();
+    const panel = page.getByTestId('thread-panel');
+    await panel.locator(`[data-event-id="${reply}"]`).waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await until(async () => assert.match(await panel.getByTestId('thread-root').textContent(), /Who has the key/));
+    assert.equal(await panel.locator(`[data-event-id="${root}"]`).count(), 0, 'the root is drawn again among the replies');
+    assert.equal(await panel.getByText('Who has the key to the shed?').count(), 1);
+    await screenshot(page, 'thread-panel-root-once');
+    await page.getByRole('button', { name: 'Close' }).last().click();
+  });
+
+  test("a message's source opens from its menu in developer mode, copyable, and Escape closes it", async () => {
+    const sent = (await bHttp.send(rooms.talk, 'The oars are drying on the rack.')).event_id;
+    await page.evaluate(() => localStorage.setItem('hv_developer_mode', 'true'));
+    for (const language of ['en', 'de']) {
+      await useLanguage(page, a, language);
+      await openRoom(page, 'Boat shed');
+      await rowOf(page, sent).waitFor({ timeout: LIVE_TIMEOUT_MS });
+      await rowOf(page, sent).click({ button: 'right' });
+      await page.getByRole('menuitem', { name: language === 'en' ? 'View Source' : /Quelltext|Quelle/ }).click();
+      const dialog = page.locator('.hv-source-dialog');
+      await dialog.locator('.hv-source-json').first().waitFor({ timeout: LIVE_TIMEOUT_MS });
+      const json = JSON.parse(await dialog.locator('.hv-source-json').first().textContent());
+      assert.equal(json.event_id, sent);
+      assert.equal(json.content.body, 'The oars are drying on the rack.');
+      assert.match(await dialog.textContent(), new RegExp(rooms.talk.replace(/[.$!]/g, '\\$&')));
+      await screenshot(page, `event-source-${language}`);
+      await page.keyboard.press('Escape');
+      await dialog.waitFor({ state: 'detached' });
+    }
+    await page.evaluate(() => localStorage.removeItem('hv_developer_mode'));
+    await useLanguage(page, a, 'en');
+  });
+
+  test('a lost connection shows under the conversation, and a picture that failed meanwhile loads once it is back', async () => {
+    const uri = await bRaw.upload(png(96, 64), 'image/png', 'quay.png');
+    const picture = (
+      await bRaw.put(rooms.pictures, 'm.room.message', {
+        msgtype: 'm.image',
+        body: 'quay.png',
+        url: uri,
+        info: { mimetype: 'image/png', w: 96, h: 64, size: 1 },
+      })
+    ).event_id;
+    // A message sent after the picture, seen in the open room, says A's client has the picture's
+    // event before the connection goes.
+    await openRoom(page, 'Boat shed');
+    const marker = (await bHttp.send(rooms.talk, 'Pictures are up.')).event_id;
+    await rowOf(page, marker).waitFor({ timeout: LIVE_TIMEOUT_MS });
+    relay.cut();
+    const line = page.locator('.hv-offline-line');
+    await line.waitFor({ timeout: LIVE_TIMEOUT_MS });
+    assert.equal((await line.textContent()).trim(), 'Offline, reconnecting...');
+    await openRoom(page, 'Pictures of the quay');
+    const box = rowOf(page, picture).locator('[data-media-box]');
+    await box.locator('.hv-media-broken').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    // A conversation opened while offline says so at once.
+    assert.ok(await line.isVisible());
+    await screenshot(page, 'conversation-offline-en');
+    relay.mend();
+    await line.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
+    await until(async () => assert.match((await box.locator('img').getAttribute('src')) ?? '', /^blob:/));
+    await screenshot(page, 'conversation-reconnected-en');
+  });
+});
