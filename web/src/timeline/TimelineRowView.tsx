@@ -1,6 +1,6 @@
 /** One row of the conversation: a message with its sender, time, body, reply quote,
  * reactions, thread badge, read receipts and send state; a membership line; or a call pill. */
-import { memo, useState, type MouseEvent } from 'react';
+import { memo, useEffect, useState, type MouseEvent } from 'react';
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 
@@ -172,22 +172,59 @@ function ReactionPicker({ anchor, onPick, onClose }: { anchor: HTMLElement | nul
   );
 }
 
+/** Re-renders every second while `live`, for a running duration. */
+function useTick(live: boolean): void {
+  const [, setTick] = useState(0);
+  useEffect(() => {
+    if (!live) return;
+    const timer = setInterval(() => setTick((tick) => tick + 1), 1_000);
+    return () => clearInterval(timer);
+  }, [live]);
+}
+
+const CALL_PILL_AVATARS = 3;
+
 function CallPill({ row }: { row: TimelineRow }) {
   const { t } = useTranslation();
+  const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const call = row.callSession!;
-  const shown = call.participants.slice(0, 3);
+  const live = call.endTs === null;
+  useTick(live);
+  const shown = call.participants.slice(0, CALL_PILL_AVATARS);
+  const more = call.participants.length - shown.length;
   const seconds = ((call.endTs ?? Date.now()) - call.startTs) / 1000;
   return (
-    <div className={classNames('hv-call-pill', call.endTs === null && 'hv-call-pill-live')}>
+    <div className={classNames('hv-call-pill', live && 'hv-call-pill-live')}>
       <IconPhone size={16} aria-hidden="true" />
-      <span>{t(call.endTs === null ? 'timeline.ongoingCall' : 'timeline.callEnded')}</span>
+      <span>{t(live ? 'timeline.ongoingCall' : 'timeline.callEnded')}</span>
       <span className="hv-call-pill-people">
         {shown.map((person) => (
           <Avatar key={person.userId} name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
         ))}
-        {call.participants.length > 3 && <span className="hv-call-pill-more">+{call.participants.length - 3}</span>}
+        {more > 0 && (
+          <button
+            type="button"
+            className="hv-call-pill-more"
+            aria-label={t('conversation.showParticipants', { count: call.participants.length })}
+            aria-expanded={!!anchor}
+            onClick={(event) => setAnchor(anchor ? null : event.currentTarget)}
+          >
+            +{more}
+          </button>
+        )}
       </span>
       {!call.isPartial && <span className="hv-call-pill-duration">{formatDuration(seconds)}</span>}
+      <Popover anchor={anchor} open={!!anchor} onClose={() => setAnchor(null)} placement="top-start" className="hv-receipts-popover hv-call-participants">
+        <p className="hv-receipts-title">{t('conversation.participants')}</p>
+        <ul>
+          {call.participants.map((person) => (
+            <li key={person.userId}>
+              <Avatar name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
+              <span>{person.name}</span>
+            </li>
+          ))}
+        </ul>
+      </Popover>
     </div>
   );
 }
