@@ -18,6 +18,7 @@ import { ReplyQuote } from '../message_body/ReplyQuote';
 import type { TimelineRow } from './build_items';
 import { hasMedia, type EntryContent, type EventEntry } from './entry_types';
 import type { ReceiptUser } from './read_state';
+import type { MessageLayout } from '../settings/synced_settings';
 import type { MessageActions } from './use_message_actions';
 
 export const QUICK_REACTIONS = ['👍', '❤️', '😂', '🎉', '😮', '😢'];
@@ -30,6 +31,8 @@ export interface RowContext {
   colourNames: boolean;
   actions: MessageActions;
   developerMode: boolean;
+  /** The message layout chosen in the appearance settings. */
+  layout: MessageLayout;
   /** The loaded entry of an event id, for reply quotes. */
   findEntry(eventId: string): EventEntry | undefined;
   loadReply(eventId: string): void;
@@ -312,6 +315,8 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
     />
   );
   const showActions = !blocked && !row.isFailed;
+  // Compact rows are one line each, time and name first, without the avatar column.
+  const compact = context.layout === 'compact';
   const media = hasMedia(entry.content) || !!row.galleryEvents;
 
   return (
@@ -338,21 +343,24 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
     >
       {header}
       <div className="hv-message">
-        <div className="hv-message-gutter">
-          {row.isGrouped ? (
-            <span className="hv-row-time hv-row-time-hover">{clockTime(entry.timestamp)}</span>
-          ) : (
-            <Avatar
-              name={row.senderName}
-              mxcUrl={row.senderAvatar}
-              size="md"
-              onClick={context.openProfile ? () => context.openProfile?.(row.senderId) : undefined}
-            />
-          )}
-        </div>
+        {!compact && (
+          <div className="hv-message-gutter">
+            {row.isGrouped ? (
+              <span className="hv-row-time hv-row-time-hover">{clockTime(entry.timestamp)}</span>
+            ) : (
+              <Avatar
+                name={row.senderName}
+                mxcUrl={row.senderAvatar}
+                size="md"
+                onClick={context.openProfile ? () => context.openProfile?.(row.senderId) : undefined}
+              />
+            )}
+          </div>
+        )}
         <div className="hv-message-main">
-          {!row.isGrouped && (
+          {(!row.isGrouped || compact) && (
             <div className="hv-message-header">
+              {compact && <span className="hv-row-time">{clockTime(entry.timestamp)}</span>}
               {context.mention ? (
                 <button type="button" className="hv-sender-name hv-sender-button" style={context.colourNames ? { color: usernameColour(row.senderId) } : undefined} onClick={() => context.mention?.(row)}>
                   {row.senderName}
@@ -362,7 +370,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
                   {row.senderName}
                 </span>
               )}
-              <span className="hv-row-time">{clockTime(entry.timestamp)}</span>
+              {!compact && <span className="hv-row-time">{clockTime(entry.timestamp)}</span>}
             </div>
           )}
           {quote}

@@ -3,6 +3,8 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import { renderWithClient } from '../room_list/test_harness';
+import { writeValue } from '../settings/local_value';
+import { MESSAGE_LAYOUT_KEY } from '../settings/synced_settings';
 import type { TimelineEntry } from './entry_types';
 import { callMember, entry } from './test_entries';
 import { TimelineView } from './TimelineView';
@@ -71,5 +73,25 @@ describe('the conversation view', () => {
     fireEvent.click(more);
     const list = await screen.findByText('Participants');
     expect([...list.parentElement!.querySelectorAll('li')].map((item) => item.lastElementChild?.textContent)).toEqual(['ann', 'ben', 'cat', 'dan', 'eve']);
+  });
+
+  it.each([
+    ['compact', false, ['10:00Bob', '10:01Bob']],
+    ['classic', true, ['Bob10:00']],
+    ['not a layout', true, ['Bob10:00']],
+  ])('draws the %s layout', async (layout, avatars, headers) => {
+    writeValue(MESSAGE_LAYOUT_KEY, layout);
+    try {
+      const t = await renderTimeline();
+      const ten = new Date(2026, 5, 10, 10, 0).getTime();
+      t.reset([entry({ eventId: '$a', timestamp: ten }), entry({ eventId: '$b', timestamp: ten + 60_000 })]);
+      await waitFor(() => expect(document.querySelector('[data-event-id="$b"]')).not.toBeNull());
+      const timeline = document.querySelector('.hv-timeline')!;
+      expect(timeline.classList.contains(`hv-layout-${layout === 'not a layout' ? 'modern' : layout}`)).toBe(true);
+      expect(timeline.querySelectorAll('.hv-message-gutter').length > 0).toBe(avatars);
+      expect([...timeline.querySelectorAll('.hv-message-header')].map((header) => header.textContent)).toEqual(headers);
+    } finally {
+      writeValue(MESSAGE_LAYOUT_KEY, 'modern');
+    }
   });
 });

@@ -19,9 +19,11 @@ import { useConnectionOffline } from '../media/connection';
 import { setMediaAccount } from '../media/decrypted_media_store';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
+import { MESSAGE_LAYOUT_KEY } from '../settings/synced_settings';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { buildItems, reuseRows, type TimelineRow } from './build_items';
 import { entryKey } from './entry_types';
+import { messageLayoutOf } from './message_layout';
 import { EventSourceDialog, type SourceRequest } from './EventSourceDialog';
 import { HIDDEN_MEDIA_KEY, visibilityCovers, withHidden, withoutHidden, type HiddenMedia } from './hidden_media';
 import type { Cover } from '../message_body/MediaBody';
@@ -121,6 +123,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const [flashKey, setFlashKey] = useState<string | null>(null);
   const [sourceRequest, setSourceRequest] = useState<SourceRequest | null>(null);
   const [developerMode] = useGlobalValue<unknown>(DEVELOPER_MODE_KEY, false);
+  const layout = messageLayoutOf(useGlobalValue<unknown>(MESSAGE_LAYOUT_KEY, 'modern')[0]);
   const [now, setNow] = useState(() => Date.now());
   const location = useLocation();
   const searching = useDebounced(searchQuery ?? '', 150).trim();
@@ -291,6 +294,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       colourNames: preferences.colorUsernames,
       actions: actionsApi,
       developerMode: developerMode === true,
+      layout,
       findEntry: (eventId) => current.current.eventsByKey.get(eventId),
       loadReply: (eventId) => {
         if (loadedReplies.current.has(eventId)) return;
@@ -314,7 +318,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       mention: actions.onMention ? (row) => current.current.actions.onMention?.(row.senderId, row.senderName) : undefined,
       viewSource: (row) => row.event.eventId && setSourceRequest({ roomId, eventId: row.event.eventId }),
     }),
-    [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention, developerMode, roomId],
+    [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention, developerMode, roomId, layout],
   );
 
   const { matches: searchResults, activeMatch } = useRoomSearch({
@@ -339,7 +343,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const showBottomButton = !scroll.atBottomState && !searching;
 
   return (
-    <div className="hv-timeline" data-room-id={roomId}>
+    <div className={`hv-timeline hv-layout-${layout}`} data-room-id={roomId}>
       <div className="hv-timeline-scroller" ref={scroll.scrollerRef} onScroll={scroll.onScroll}>
         <div className="hv-timeline-list" ref={scroll.listRef}>
           {searchResults ? (
