@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
 import { matrixUser } from './matrix_user.mjs';
-import { png, rawUser } from './raw_user.mjs';
+import { gif, png, rawUser } from './raw_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
@@ -74,6 +74,7 @@ describe('conversation view: threads, event source and the connection', { timeou
   let relay;
   let a;
   let b;
+  let aHttp;
   let bHttp;
   let bRaw;
   const rooms = {};
@@ -82,7 +83,7 @@ describe('conversation view: threads, event source and the connection', { timeou
     relay = await startRelay(new URL(homeserver().base_url));
     devhost = await startDevHost({ testClass: false });
     [a, b] = await Promise.all([registerUser(), registerUser()]);
-    const aHttp = await matrixUser(a);
+    aHttp = await matrixUser(a);
     bHttp = await matrixUser(b);
     bRaw = await rawUser(b);
     rooms.talk = await bHttp.createRoom('Boat shed', [a.userId]);
@@ -177,5 +178,60 @@ describe('conversation view: threads, event source and the connection', { timeou
     await line.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
     await until(async () => assert.match((await box.locator('img').getAttribute('src')) ?? '', /^blob:/));
     await screenshot(page, 'conversation-reconnected-en');
+  });
+
+  test('an animated picture shows a still with a badge until pointed at', async () => {
+    const uri = await bRaw.upload(gif(), 'image/gif', 'flags.gif');
+    const sent = (
+      await bRaw.put(rooms.talk, 'm.room.message', {
+        msgtype: 'm.image',
+        body: 'flags.gif',
+        url: uri,
+        info: { mimetype: 'image/gif', w: 32, h: 24, size: 1 },
+      })
+    ).event_id;
+    await openRoom(page, 'Boat shed');
+    const box = rowOf(page, sent).locator('[data-media-box]');
+    const picture = box.locator('img');
+    await box.locator('img[data-still]').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    assert.equal(await box.locator('.hv-gif-badge').textContent(), 'GIF');
+    const still = await picture.getAttribute('src');
+    // The still is a picture of its own, drawn from the first (red) frame.
+    const firstPixel = await picture.evaluate((image) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = image.naturalWidth;
+      canvas.height = image.naturalHeight;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return [...context.getImageData(1, 1, 1, 1).data.slice(0, 3)];
+    });
+    assert.deepEqual(firstPixel, [220, 40, 40]);
+    await box.hover();
+    await until(async () => {
+      assert.equal(await picture.getAttribute('data-still'), null);
+      assert.notEqual(await picture.getAttribute('src'), still);
+    });
+    assert.equal(await box.locator('.hv-gif-badge').count(), 0);
+    await page.mouse.move(2, 2);
+    await until(async () => assert.equal(await picture.getAttribute('src'), still));
+  });
+
+  test('the classic and compact layouts, in English and German', async () => {
+    await aHttp.send(rooms.talk, 'I will bring the rope tomorrow.');
+    const own = (await aHttp.send(rooms.talk, 'And a thermos of tea.')).event_id;
+    for (const layout of ['classic', 'compact']) {
+      await page.evaluate((value) => localStorage.setItem('hv_message_layout', JSON.stringify(value)), layout);
+      for (const language of ['en', 'de']) {
+        await useLanguage(page, a, language);
+        await openRoom(page, 'Boat shed');
+        await rowOf(page, own).waitFor({ timeout: LIVE_TIMEOUT_MS });
+        assert.ok(await page.locator(`.hv-timeline.hv-layout-${layout}`).isVisible());
+        await screenshot(page, `layout-${layout}-${language}`);
+      }
+      const gutters = await page.locator('.hv-timeline .hv-message-gutter').count();
+      assert.equal(gutters === 0, layout === 'compact');
+    }
+    await page.evaluate(() => localStorage.removeItem('hv_message_layout'));
+    await useLanguage(page, a, 'en');
   });
 });

@@ -40,6 +40,46 @@ export function png(width = 64, height = 48) {
   ]);
 }
 
+/** A GIF of `frames` solid colours (red, green, blue, in turn), each shown for 0.2 s, looping;
+ * its pixels are stored as plain codes with a clear code after every two, so no dictionary is
+ * needed. */
+export function gif(width = 32, height = 24, frames = 2) {
+  const palette = [0, 0, 0, 220, 40, 40, 40, 200, 80, 40, 80, 220];
+  const word = (value) => [value & 0xff, value >> 8];
+  const bytes = [...Buffer.from('GIF89a'), ...word(width), ...word(height), 0x81, 0, 0, ...palette];
+  bytes.push(0x21, 0xff, 0x0b, ...Buffer.from('NETSCAPE2.0'), 0x03, 0x01, 0, 0, 0);
+  for (let frame = 0; frame < frames; frame++) {
+    bytes.push(0x21, 0xf9, 0x04, 0x00, ...word(20), 0, 0);
+    bytes.push(0x2c, ...word(0), ...word(0), ...word(width), ...word(height), 0, 2);
+    const codes = [];
+    for (let pixel = 0; pixel < width * height; pixel++) {
+      if (pixel % 2 === 0) codes.push(4);
+      codes.push(1 + (frame % 3));
+    }
+    codes.push(5);
+    const packed = [];
+    let bits = 0;
+    let count = 0;
+    for (const code of codes) {
+      bits |= code << count;
+      count += 3;
+      while (count >= 8) {
+        packed.push(bits & 0xff);
+        bits >>= 8;
+        count -= 8;
+      }
+    }
+    if (count > 0) packed.push(bits & 0xff);
+    for (let at = 0; at < packed.length; at += 255) {
+      const block = packed.slice(at, at + 255);
+      bytes.push(block.length, ...block);
+    }
+    bytes.push(0);
+  }
+  bytes.push(0x3b);
+  return Buffer.from(bytes);
+}
+
 /** Raw calls of a user that the shared helper has no call for. */
 export async function rawUser(user) {
   const token = await accessToken(user);
