@@ -1,5 +1,5 @@
 // More of the conversation view against the run's throwaway homeserver, in Chromium through the
-// dev host: the thread panel draws its root once; a message's source opens from its menu in
+// dev host: the thread panel draws its root once; a room's custom emoji show in its messages; a message's source opens from its menu in
 // developer mode and closes with Escape; losing the connection says so under the conversation,
 // and a picture that failed to load meanwhile loads once the connection is back. A loses its
 // connection for real: A's client talks to the homeserver through a loopback relay of this
@@ -233,5 +233,19 @@ describe('conversation view: threads, event source and the connection', { timeou
     }
     await page.evaluate(() => localStorage.removeItem('hv_message_layout'));
     await useLanguage(page, a, 'en');
+  });
+
+  test("a room's custom emoji show in its messages, and unknown shortcodes stay text", async () => {
+    const roomId = await bHttp.createRoom('Emoji corner', [a.userId]);
+    await aHttp.join(roomId);
+    const wave = await bRaw.upload(png(32, 32), 'image/png', 'wave.png');
+    await bRaw.state(roomId, 'im.ponies.room_emotes', '', { pack: { display_name: 'Quay' }, images: { quay_wave: { url: wave } } });
+    const sent = (await bHttp.send(roomId, 'Morning :quay_wave: and :not_an_emoji:')).event_id;
+    await openRoom(page, 'Emoji corner');
+    const emoji = rowOf(page, sent).locator('img.hv-emoticon');
+    await until(async () => assert.match((await emoji.getAttribute('src')) ?? '', /^blob:/));
+    assert.equal(await emoji.getAttribute('title'), ':quay_wave:');
+    assert.match(await rowOf(page, sent).textContent(), /:not_an_emoji:/);
+    await screenshot(page, 'custom-emoji-en');
   });
 });

@@ -89,6 +89,8 @@ export async function rawUser(user) {
     request(token, 'PUT', `/rooms/${segment(roomId)}/send/${segment(type)}/${crypto.randomUUID()}`, content);
   return {
     put,
+    state: (roomId, type, stateKey, content) =>
+      request(token, 'PUT', `/rooms/${segment(roomId)}/state/${segment(type)}/${segment(stateKey)}`, content),
     async upload(bytes, type, name) {
       const response = await fetch(`${base}/_matrix/media/v3/upload?filename=${segment(name)}`, {
         method: 'POST',
