@@ -1,5 +1,6 @@
 // More of the conversation view against the run's throwaway homeserver, in Chromium through the
-// dev host: the thread panel draws its root once; a room's custom emoji show in its messages; a message's source opens from its menu in
+// dev host: the thread panel draws its root once; a room's custom emoji show in its messages; a
+// call pill lists everyone who took part; a message's source opens from its menu in
 // developer mode and closes with Escape; losing the connection says so under the conversation,
 // and a picture that failed to load meanwhile loads once the connection is back. A loses its
 // connection for real: A's client talks to the homeserver through a loopback relay of this
@@ -11,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
-import { matrixUser } from './matrix_user.mjs';
+import { accessToken, matrixUser, request } from './matrix_user.mjs';
 import { gif, png, rawUser } from './raw_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
@@ -247,5 +248,42 @@ describe('conversation view: threads, event source and the connection', { timeou
     assert.equal(await emoji.getAttribute('title'), ':quay_wave:');
     assert.match(await rowOf(page, sent).textContent(), /:not_an_emoji:/);
     await screenshot(page, 'custom-emoji-en');
+  });
+
+  test("a call's pill lists everyone who took part, in English and German", async () => {
+    const CALL_MEMBER = 'org.matrix.msc3401.call.member';
+    const others = await Promise.all([1, 2, 3, 4].map(() => registerUser()));
+    const roomId = await bHttp.createRoom('Evening call', [a.userId, ...others.map((user) => user.userId)]);
+    await aHttp.join(roomId);
+    // Everyone may say that they are in the call.
+    const tokenB = await accessToken(b);
+    const levels = await request(tokenB, 'GET', `/rooms/${encodeURIComponent(roomId)}/state/m.room.power_levels/`);
+    await bRaw.state(roomId, 'm.room.power_levels', '', { ...levels, events: { ...levels.events, [CALL_MEMBER]: 0 } });
+    for (const user of [b, ...others]) {
+      const raw = user === b ? bRaw : await rawUser(user);
+      if (user !== b) await (await matrixUser(user)).join(roomId);
+      await raw.state(roomId, CALL_MEMBER, `_${user.userId}_PHONE`, {
+        application: 'm.call',
+        call_id: '',
+        scope: 'm.room',
+        device_id: 'PHONE',
+        expires: 3_600_000,
+        focus_active: { type: 'livekit', focus_selection: 'oldest_membership' },
+        foci_preferred: [],
+      });
+    }
+    for (const language of ['en', 'de']) {
+      await useLanguage(page, a, language);
+      await openRoom(page, 'Evening call');
+      const more = page.locator('.hv-call-pill-more');
+      await until(async () => assert.equal((await more.textContent())?.trim(), '+2'));
+      assert.equal(await page.locator('.hv-call-pill').count(), 1);
+      await more.click();
+      const list = page.locator('.hv-call-participants li');
+      await until(async () => assert.equal(await list.count(), 5));
+      await screenshot(page, `call-participants-${language}`);
+      await page.keyboard.press('Escape');
+    }
+    await useLanguage(page, a, 'en');
   });
 });
