@@ -151,15 +151,7 @@ describe('conversation view: threads, event source and the connection', { timeou
   });
 
   test('a lost connection shows under the conversation, and a picture that failed meanwhile loads once it is back', async () => {
-    const uri = await bRaw.upload(png(96, 64), 'image/png', 'quay.png');
-    const picture = (
-      await bRaw.put(rooms.pictures, 'm.room.message', {
-        msgtype: 'm.image',
-        body: 'quay.png',
-        url: uri,
-        info: { mimetype: 'image/png', w: 96, h: 64, size: 1 },
-      })
-    ).event_id;
+    const picture = await bRaw.picture(rooms.pictures, png(96, 64), 'image/png', 'quay.png', 96, 64);
     // A message sent after the picture, seen in the open room, says A's client has the picture's
     // event before the connection goes.
     await openRoom(page, 'Boat shed');
@@ -182,15 +174,7 @@ describe('conversation view: threads, event source and the connection', { timeou
   });
 
   test('an animated picture shows a still with a badge until pointed at', async () => {
-    const uri = await bRaw.upload(gif(), 'image/gif', 'flags.gif');
-    const sent = (
-      await bRaw.put(rooms.talk, 'm.room.message', {
-        msgtype: 'm.image',
-        body: 'flags.gif',
-        url: uri,
-        info: { mimetype: 'image/gif', w: 32, h: 24, size: 1 },
-      })
-    ).event_id;
+    const sent = await bRaw.picture(rooms.talk, gif(), 'image/gif', 'flags.gif', 32, 24);
     await openRoom(page, 'Boat shed');
     const box = rowOf(page, sent).locator('[data-media-box]');
     const picture = box.locator('img');

@@ -87,19 +87,26 @@ export async function rawUser(user) {
   const segment = encodeURIComponent;
   const put = (roomId, type, content) =>
     request(token, 'PUT', `/rooms/${segment(roomId)}/send/${segment(type)}/${crypto.randomUUID()}`, content);
+  const upload = async (bytes, type, name) => {
+    const response = await fetch(`${base}/_matrix/media/v3/upload?filename=${segment(name)}`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': type },
+      body: bytes,
+    });
+    const body = await response.json();
+    if (!response.ok) throw new Error(`upload failed: HTTP ${response.status}`);
+    return body.content_uri;
+  };
   return {
     put,
+    upload,
+    /** Uploads a picture and sends it as an image message; answers the event id. */
+    async picture(roomId, bytes, type, name, width, height) {
+      const url = await upload(bytes, type, name);
+      const info = { mimetype: type, w: width, h: height, size: bytes.length };
+      return (await put(roomId, 'm.room.message', { msgtype: 'm.image', body: name, url, info })).event_id;
+    },
     state: (roomId, type, stateKey, content) =>
       request(token, 'PUT', `/rooms/${segment(roomId)}/state/${segment(type)}/${segment(stateKey)}`, content),
-    async upload(bytes, type, name) {
-      const response = await fetch(`${base}/_matrix/media/v3/upload?filename=${segment(name)}`, {
-        method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': type },
-        body: bytes,
-      });
-      const body = await response.json();
-      if (!response.ok) throw new Error(`upload failed: HTTP ${response.status}`);
-      return body.content_uri;
-    },
   };
 }
