@@ -173,7 +173,7 @@ describe('conversation view: threads, event source and the connection', { timeou
     await screenshot(page, 'conversation-reconnected-en');
   });
 
-  test('an animated picture shows a still with a badge until pointed at', async () => {
+  test('an animated picture shows a still with a badge until pointed at, and a reply quotes the still', async () => {
     const sent = await bRaw.picture(rooms.talk, gif(), 'image/gif', 'flags.gif', 32, 24);
     await openRoom(page, 'Boat shed');
     const box = rowOf(page, sent).locator('[data-media-box]');
@@ -199,6 +199,14 @@ describe('conversation view: threads, event source and the connection', { timeou
     assert.equal(await box.locator('.hv-gif-badge').count(), 0);
     await page.mouse.move(2, 2);
     await until(async () => assert.equal(await picture.getAttribute('src'), still));
+
+    // A reply to it quotes it with the same still, small.
+    const reply = (
+      await bRaw.put(rooms.talk, 'm.room.message', { msgtype: 'm.text', body: 'Nice flags!', 'm.relates_to': { 'm.in_reply_to': { event_id: sent } } })
+    ).event_id;
+    const thumbnail = rowOf(page, reply).locator('.hv-reply-quote img.hv-reply-quote-thumb');
+    await until(async () => assert.equal(await thumbnail.getAttribute('src'), still));
+    await screenshot(page, 'animated-still-en');
   });
 
   test('the classic and compact layouts, in English and German', async () => {

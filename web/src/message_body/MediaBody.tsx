@@ -1,11 +1,12 @@
 /** Pictures, videos, audio, files and stickers of a message, and galleries of pictures; each
  * behind its cover while it is a spoiler or hidden, and downloaded only once uncovered. */
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { formatSize } from '../kit/format';
 import { IconEyeOff, IconFolder } from '../kit/icons';
-import { mayBeAnimated, stillFrameOf } from '../media/still_frames';
+import { mayBeAnimated } from '../media/still_frames';
+import { useStillFrame } from '../media/use_still_frame';
 import { usePreferences } from '../settings/preferences';
 import type { EventEntry, MediaContent, MediaInfo } from '../timeline/entry_types';
 import { MediaLightbox, type LightboxItem } from './MediaLightbox';
@@ -55,28 +56,13 @@ interface PictureProps {
   className?: string;
 }
 
-/** The still of an animated picture while it should not move: null while it is drawn, the
- * picture itself when no still can be drawn. */
-function useStill(src: string | null, mimeType: string | null, wanted: boolean): string | null {
-  const [still, setStill] = useState<{ src: string; still: string } | null>(null);
-  useEffect(() => {
-    if (!wanted || !src) return;
-    let current = true;
-    void stillFrameOf(src, mimeType).then((drawn) => current && setStill({ src, still: drawn ?? src }));
-    return () => {
-      current = false;
-    };
-  }, [src, mimeType, wanted]);
-  return still && still.src === src ? still.still : null;
-}
-
 function Picture({ info, cover, onReveal, onOpen, className = 'hv-media-image' }: PictureProps) {
   const { t } = useTranslation();
   const [preferences] = usePreferences();
   const media = useEventMedia(info, !cover, 'picture');
   // An animated picture shows its first frame, and moves (at full size) while pointed at.
   const stillWanted = mayBeAnimated(info.isAnimated, info.mimetype) && !preferences.autoplayGifs;
-  const still = useStill(media.thumbnailSrc, info.mimetype, stillWanted);
+  const still = useStillFrame(media.thumbnailSrc, info.mimetype, stillWanted);
   const [pointed, setPointed] = useState(false);
   const [moving, setMoving] = useState<string | null>(null);
   const point = () => {
