@@ -171,6 +171,17 @@ describe('conversation view: threads, event source and the connection', { timeou
     await line.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
     await until(async () => assert.match((await box.locator('img').getAttribute('src')) ?? '', /^blob:/));
     await screenshot(page, 'conversation-reconnected-en');
+
+    // The same line in German.
+    await useLanguage(page, a, 'de');
+    await openRoom(page, 'Pictures of the quay');
+    relay.cut();
+    await line.waitFor({ timeout: LIVE_TIMEOUT_MS });
+    assert.equal((await line.textContent()).trim(), 'Offline, Verbindung wird wiederhergestellt...');
+    await screenshot(page, 'conversation-offline-de');
+    relay.mend();
+    await line.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
+    await useLanguage(page, a, 'en');
   });
 
   test('an animated picture shows a still with a badge until pointed at, and a reply quotes the still', async () => {
