@@ -41,6 +41,14 @@ describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SER
       timeoutMsg: 'the earlier message did not show',
     });
 
+    // Once the room's history is in, no loading rows stay above or below the messages.
+    const skeletons = () => browser.execute(() => document.querySelectorAll('.hv-timeline .hv-skeletons').length);
+    await browser.waitUntil(async () => (await skeletons()) === 0, {
+      timeout: SIGN_IN_TIMEOUT_MS,
+      timeoutMsg: 'loading rows stayed in the conversation',
+    });
+    await saveScreenshot(browser, 'e2e-shell-conversation-opened.png');
+
     const live = (await otherHttp.send(roomId, 'And the boat is ready.')).event_id;
     await browser.waitUntil(() => has(`.hv-timeline [data-event-id="${live}"]`), {
       timeout: SIGN_IN_TIMEOUT_MS,
@@ -48,6 +56,10 @@ describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SER
     });
     const text = await browser.execute((id) => document.querySelector(`[data-event-id="${id}"]`)?.textContent ?? '', live);
     assert.match(text, /And the boat is ready\./);
+    await browser.waitUntil(async () => (await skeletons()) === 0, {
+      timeout: SIGN_IN_TIMEOUT_MS,
+      timeoutMsg: 'loading rows stayed under the new message',
+    });
     await saveScreenshot(browser, 'e2e-shell-conversation.png');
 
     // Signing out leaves the shell's data as the next journey expects it: no account.

@@ -7,17 +7,16 @@
 // bounded. The page has no composer yet, so both users send by HTTP. Screenshots of a busy
 // conversation in English and German go to the test artifacts.
 import assert from 'node:assert/strict';
-import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
-import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { matrixUser } from './matrix_user.mjs';
+import { png, rawUser } from './raw_user.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
@@ -49,62 +48,6 @@ async function startLoopbackSite() {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
   return { origin, hits, close: () => new Promise((resolve) => server.close(resolve)) };
-}
-
-/** A 64 × 48 PNG of one colour, made here so no file is needed. */
-function png(width = 64, height = 48) {
-  const table = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = table[(c ^ byte) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const out = Buffer.alloc(8 + data.length + 4);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), 8 + data.length);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) rows.set([40, 120 + y, 200 - x], y * (width * 3 + 1) + 1 + x * 3);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(rows)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
-
-/** Raw calls of a user that the shared helper has no call for. */
-async function rawUser(user) {
-  const token = await accessToken(user);
-  const base = homeserver().base_url;
-  const segment = encodeURIComponent;
-  const put = (roomId, type, content) =>
-    request(token, 'PUT', `/rooms/${segment(roomId)}/send/${segment(type)}/${crypto.randomUUID()}`, content);
-  return {
-    put,
-    async upload(bytes, type, name) {
-      const response = await fetch(`${base}/_matrix/media/v3/upload?filename=${segment(name)}`, {
-        method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': type },
-        body: bytes,
-      });
-      const body = await response.json();
-      if (!response.ok) throw new Error(`upload failed: HTTP ${response.status}`);
-      return body.content_uri;
-    },
-  };
 }
 
 const rowOf = (page, eventId) => page.locator(`.hv-timeline [data-event-id="${eventId}"]`);

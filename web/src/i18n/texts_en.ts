@@ -933,6 +933,22 @@ export const en = {
     receivedInviteSimple: '{{user}} invited you to a room',
     unknownInviter: 'someone',
   },
+  conversation: {
+    offlineReconnecting: 'Offline, reconnecting...',
+    sourceRoomId: 'Room ID',
+    sourceEventId: 'Event ID',
+    sourceDecrypted: 'Decrypted event source',
+    sourceOriginal: 'Original event source',
+    sourceEvent: 'Event source',
+    sourceFailed: "Couldn't load the event source: {{error}}",
+    copyRoomId: 'Copy room ID',
+    copyEventId: 'Copy event ID',
+    copySource: 'Copy event source',
+    participants: 'Participants',
+    showParticipants_one: 'Show all {{count}} participant',
+    showParticipants_other: 'Show all {{count}} participants',
+    gif: 'GIF',
+  },
 };
 
 /** The shape every language's table has: the same sections and keys as the English one. */

@@ -5,6 +5,9 @@ import { useTranslation } from 'react-i18next';
 
 import { formatSize } from '../kit/format';
 import { IconEyeOff, IconFolder } from '../kit/icons';
+import { mayBeAnimated } from '../media/still_frames';
+import { useStillFrame } from '../media/use_still_frame';
+import { usePreferences } from '../settings/preferences';
 import type { EventEntry, MediaContent, MediaInfo } from '../timeline/entry_types';
 import { MediaLightbox, type LightboxItem } from './MediaLightbox';
 import { useEventMedia, useMediaLoader } from './use_event_media';
@@ -54,15 +57,36 @@ interface PictureProps {
 }
 
 function Picture({ info, cover, onReveal, onOpen, className = 'hv-media-image' }: PictureProps) {
+  const { t } = useTranslation();
+  const [preferences] = usePreferences();
   const media = useEventMedia(info, !cover, 'picture');
+  // An animated picture shows its first frame, and moves (at full size) while pointed at.
+  const stillWanted = mayBeAnimated(info.isAnimated, info.mimetype) && !preferences.autoplayGifs;
+  const still = useStillFrame(media.thumbnailSrc, info.mimetype, stillWanted);
+  const [pointed, setPointed] = useState(false);
+  const [moving, setMoving] = useState<string | null>(null);
+  const point = () => {
+    if (!stillWanted) return;
+    setPointed(true);
+    void media.requestFullRes().then((full) => setMoving(full ?? media.thumbnailSrc));
+  };
+  const showing = !stillWanted ? media.thumbnailSrc : pointed && moving ? moving : still;
+  const isStill = stillWanted && showing !== null && showing === still && still !== media.thumbnailSrc;
   return (
-    <div className={className} style={boxStyle(info)} data-media-box="">
+    <div className={className} style={boxStyle(info)} data-media-box="" onMouseEnter={point} onMouseLeave={() => setPointed(false)}>
       {cover ? (
         <MediaCover cover={cover} onReveal={onReveal} />
       ) : media.hasFailed ? (
         <BrokenMedia />
-      ) : media.thumbnailSrc ? (
-        <img src={media.thumbnailSrc} alt={info.filename} draggable={false} onClick={() => onOpen(media.requestFullRes)} />
+      ) : showing ? (
+        <>
+          <img src={showing} alt={info.filename} draggable={false} data-still={isStill ? '' : undefined} onClick={() => onOpen(media.requestFullRes)} />
+          {isStill && (
+            <span className="hv-gif-badge" aria-hidden="true">
+              {t('conversation.gif')}
+            </span>
+          )}
+        </>
       ) : (
         <div className="hv-media-loading" />
       )}

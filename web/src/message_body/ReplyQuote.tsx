@@ -4,9 +4,12 @@ import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 
 import { IconArrowBackUp } from '../kit/icons';
-import type { EntryContent } from '../timeline/entry_types';
+import { mayBeAnimated } from '../media/still_frames';
+import { useStillFrame } from '../media/use_still_frame';
+import type { EntryContent, MediaInfo } from '../timeline/entry_types';
 import { renderContentHtml, stripReplyFallback } from './body_source';
 import { RichText } from './RichText';
+import { useEventMedia } from './use_event_media';
 
 const QUOTE_CHARS = 100;
 
@@ -39,6 +42,23 @@ function quoteSummary(content: EntryContent, t: TFunction): string {
   }
 }
 
+/** The picture of a quoted image, sticker or video, small, and still when it may move. */
+function QuoteThumbnail({ info }: { info: MediaInfo }) {
+  const media = useEventMedia(info, true, 'picture', false);
+  const animated = mayBeAnimated(info.isAnimated, info.mimetype);
+  const still = useStillFrame(media.thumbnailSrc, info.mimetype, animated);
+  const src = animated ? still : media.thumbnailSrc;
+  return src ? <img className="hv-reply-quote-thumb" src={src} alt="" draggable={false} /> : <span className="hv-reply-quote-thumb" />;
+}
+
+function quotedPicture(content: EntryContent | null): MediaInfo | null {
+  if (!content || !(content.type === 'image' || content.type === 'sticker' || content.type === 'video')) return null;
+  const info = content.media;
+  // A video shows its poster only; without one there is nothing small to show.
+  if (content.type === 'video' && !info.thumbnailSource) return null;
+  return (info.mimetype ?? '').toLowerCase() === 'image/svg+xml' ? null : info;
+}
+
 export interface ReplyQuoteProps {
   senderName: string;
   content: EntryContent | null;
@@ -49,6 +69,7 @@ export interface ReplyQuoteProps {
 export function ReplyQuote({ senderName, content, ownUserId, onJump }: ReplyQuoteProps) {
   const { t } = useTranslation();
   const textLike = content && (content.type === 'text' || content.type === 'notice' || content.type === 'emote');
+  const picture = quotedPicture(content);
   return (
     <div
       role="button"
@@ -64,6 +85,7 @@ export function ReplyQuote({ senderName, content, ownUserId, onJump }: ReplyQuot
     >
       <IconArrowBackUp size={14} aria-hidden="true" />
       <span className="hv-reply-quote-sender">{senderName}</span>
+      {picture && <QuoteThumbnail info={picture} />}
       <span className="hv-reply-quote-body">
         {!content ? (
           t('common.loading')

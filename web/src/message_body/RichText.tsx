@@ -8,6 +8,7 @@ import { classNames } from '../kit/class_names';
 import { fetchMxcBlobUrl } from '../media/mxc_loader';
 import { MediaSourceContext } from '../media/use_mxc_image';
 import { buildBody } from './body_dom';
+import { EmoticonsContext } from './use_room_emoticons';
 
 export interface RichTextProps {
   html: string;
@@ -33,6 +34,7 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
   const { t } = useTranslation();
   const root = useRef<HTMLDivElement>(null);
   const media = useContext(MediaSourceContext);
+  const emoticons = useContext(EmoticonsContext);
   const pillHandler = useRef(onPill);
   pillHandler.current = onPill;
 
@@ -43,6 +45,7 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
       ownUserId,
       mentions: true,
       texts: { code: t('message.code'), copy: t('common.copy'), copied: t('common.copied'), spoiler: t('message.spoiler') },
+      emoticons,
     });
     for (const { element, userId } of parts.pills) onActivate(element, () => pillHandler.current?.(userId, element));
     for (const spoiler of parts.spoilers) onActivate(spoiler, () => spoiler.setAttribute('data-mx-spoiler-revealed', 'true'));
@@ -64,7 +67,7 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
       }
     }
     return () => container.replaceChildren();
-  }, [html, ownUserId, media, t]);
+  }, [html, ownUserId, media, t, emoticons]);
 
   return <div ref={root} className={classNames('hv-rich-text', className)} />;
 }

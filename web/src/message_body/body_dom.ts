@@ -9,6 +9,8 @@ export interface BodyOptions {
   /** A pill's user name: the link text, with "@" added when missing. */
   mentions: boolean;
   texts: { code: string; copy: string; copied: string; spoiler: string };
+  /** The room's custom emoji: shortcode → `mxc://` address. */
+  emoticons?: ReadonlyMap<string, string>;
 }
 
 export interface BodyParts {
@@ -95,6 +97,28 @@ function markRoomMentions(root: Node): void {
   }
 }
 
+const SHORTCODE = /:([A-Za-z0-9_-]+):/g;
+
+/** Puts the room's custom emoji in place of their shortcodes between colons, in text outside
+ * code, links and pills; their pictures load like any other `mxc://` image of the body. */
+function placeEmoticons(root: Node, emoticons: ReadonlyMap<string, string>, images: BodyParts['images']): void {
+  if (emoticons.size === 0) return;
+  const skip = (element: Element) => isTag(element, 'a', 'code', 'pre') || element.classList.contains('mention-pill');
+  for (const node of textNodesOutside(root, skip)) {
+    replaceMatches(node, SHORTCODE, (match) => {
+      const mxc = emoticons.get(match[1]);
+      if (!mxc) return [document.createTextNode(match[0])];
+      const image = document.createElement('img');
+      image.className = 'hv-emoticon';
+      image.alt = '';
+      image.title = match[0];
+      image.setAttribute('data-media-mxc', mxc);
+      images.push({ element: image, mxc });
+      return [image];
+    });
+  }
+}
+
 function wrapCodeBlocks(root: ParentNode, options: BodyOptions, buttons: BodyParts['copyButtons']): void {
   for (const pre of [...root.querySelectorAll('pre')]) {
     const block = document.createElement('div');
@@ -153,6 +177,7 @@ export function buildBody(sanitised: string, options: BodyOptions): BodyParts {
   }
   makePills(fragment, options, parts.pills);
   markRoomMentions(fragment);
+  if (options.emoticons) placeEmoticons(fragment, options.emoticons, parts.images);
   wrapCodeBlocks(fragment, options, parts.copyButtons);
   coverSpoilers(fragment, parts.spoilers);
   return parts;

@@ -1,11 +1,12 @@
 /** The media of one message row: its picture (the thumbnail when there is one), loaded only
  * while the row is not covered, and the full file on demand. Encrypted files go through the
  * decrypted-media cache, plain ones through the authenticated loader. */
-import { useCallback, useContext, useEffect, useState } from 'react';
+import { useCallback, useContext, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { errorText, useToast } from '../feedback';
 
+import { useReconnects } from '../media/connection';
 import { encryptedFileOf, loadDecryptedMedia, plainUrlOf } from '../media/decrypted_media';
 import { fetchMxcBlobUrl } from '../media/mxc_loader';
 import { MediaSourceContext } from '../media/use_mxc_image';
@@ -47,18 +48,37 @@ export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'p
   const sourceKey = JSON.stringify(source);
   const mimeType = want === 'picture' && info?.thumbnailSource ? null : (info?.mimetype ?? null);
   const available = !!load;
+  // A load that failed is tried again once each time the connection comes back.
+  const reconnects = useReconnects();
+  const reconnectsRef = useLatest(reconnects);
+  const failedAt = useRef<number | null>(null);
+  const [attempt, setAttempt] = useState(0);
+  useEffect(() => {
+    if (failedAt.current === null || reconnects <= failedAt.current) return;
+    failedAt.current = null;
+    setAttempt((count) => count + 1);
+  }, [reconnects]);
 
   useEffect(() => {
     if (!enabled || !available || source === null) return;
     let current = true;
+    failedAt.current = null;
     setState({ src: null, failure: null, done: false });
+    const fail = (failure: unknown) => {
+      failedAt.current = reconnectsRef.current;
+      setState({ src: null, failure, done: true });
+    };
     loadRef
       .current!(source, mimeType ?? (want === 'picture' ? 'image/jpeg' : null))
       .then(
-        (src) => current && setState({ src, failure: src ? null : new Error('download failed'), done: true }),
+        (src) => {
+          if (!current) return;
+          if (src) setState({ src, failure: null, done: true });
+          else fail(new Error('download failed'));
+        },
         (failure) => {
           if (!current) return;
-          setState({ src: null, failure, done: true });
+          fail(failure);
           if (toastOnError) toast.error(t('message.decryptionFailed', { error: errorText(failure) }));
         },
       );
@@ -67,7 +87,7 @@ export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'p
     };
     // The source is compared by its JSON text.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [enabled, available, sourceKey, mimeType, want]);
+  }, [enabled, available, sourceKey, mimeType, want, attempt]);
 
   const requestFullRes = useCallback(async () => {
     if (!info || !loadRef.current) return null;

@@ -1,6 +1,6 @@
 /** One row of the conversation: a message with its sender, time, body, reply quote,
  * reactions, thread badge, read receipts and send state; a membership line; or a call pill. */
-import { memo, useState, type MouseEvent } from 'react';
+import { memo, useEffect, useState, type MouseEvent } from 'react';
 import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 
@@ -18,6 +18,7 @@ import { ReplyQuote } from '../message_body/ReplyQuote';
 import type { TimelineRow } from './build_items';
 import { hasMedia, type EntryContent, type EventEntry } from './entry_types';
 import type { ReceiptUser } from './read_state';
+import type { MessageLayout } from '../settings/synced_settings';
 import type { MessageActions } from './use_message_actions';
 
 export const QUICK_REACTIONS = ['👍', '❤️', '😂', '🎉', '😮', '😢'];
@@ -30,6 +31,8 @@ export interface RowContext {
   colourNames: boolean;
   actions: MessageActions;
   developerMode: boolean;
+  /** The message layout chosen in the appearance settings. */
+  layout: MessageLayout;
   /** The loaded entry of an event id, for reply quotes. */
   findEntry(eventId: string): EventEntry | undefined;
   loadReply(eventId: string): void;
@@ -149,7 +152,7 @@ export function menuItems(row: TimelineRow, context: RowContext, t: TFunction, o
   if (row.event.eventId) items.push({ label: t('common.copyLink'), onClick: () => actions.copyLink(row) });
   if (row.event.content.type !== 'poll') items.push({ label: t('timeline.forward'), onClick: () => void actions.forward(row) });
   items.push({ label: t('timeline.report'), onClick: () => void actions.report(row) });
-  if (context.developerMode) items.push({ label: t('timeline.viewSource'), onClick: () => context.viewSource(row) });
+  if (context.developerMode && row.event.eventId) items.push({ label: t('timeline.viewSource'), onClick: () => context.viewSource(row) });
   if (row.canRedact) {
     items.push({ divider: true });
     items.push({ label: t('common.delete'), danger: true, onClick: () => void actions.remove(row) });
@@ -172,22 +175,59 @@ function ReactionPicker({ anchor, onPick, onClose }: { anchor: HTMLElement | nul
   );
 }
 
+/** Re-renders every second while `live`, for a running duration. */
+function useTick(live: boolean): void {
+  const [, setTick] = useState(0);
+  useEffect(() => {
+    if (!live) return;
+    const timer = setInterval(() => setTick((tick) => tick + 1), 1_000);
+    return () => clearInterval(timer);
+  }, [live]);
+}
+
+const CALL_PILL_AVATARS = 3;
+
 function CallPill({ row }: { row: TimelineRow }) {
   const { t } = useTranslation();
+  const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const call = row.callSession!;
-  const shown = call.participants.slice(0, 3);
+  const live = call.endTs === null;
+  useTick(live);
+  const shown = call.participants.slice(0, CALL_PILL_AVATARS);
+  const more = call.participants.length - shown.length;
   const seconds = ((call.endTs ?? Date.now()) - call.startTs) / 1000;
   return (
-    <div className={classNames('hv-call-pill', call.endTs === null && 'hv-call-pill-live')}>
+    <div className={classNames('hv-call-pill', live && 'hv-call-pill-live')}>
       <IconPhone size={16} aria-hidden="true" />
-      <span>{t(call.endTs === null ? 'timeline.ongoingCall' : 'timeline.callEnded')}</span>
+      <span>{t(live ? 'timeline.ongoingCall' : 'timeline.callEnded')}</span>
       <span className="hv-call-pill-people">
         {shown.map((person) => (
           <Avatar key={person.userId} name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
         ))}
-        {call.participants.length > 3 && <span className="hv-call-pill-more">+{call.participants.length - 3}</span>}
+        {more > 0 && (
+          <button
+            type="button"
+            className="hv-call-pill-more"
+            aria-label={t('conversation.showParticipants', { count: call.participants.length })}
+            aria-expanded={!!anchor}
+            onClick={(event) => setAnchor(anchor ? null : event.currentTarget)}
+          >
+            +{more}
+          </button>
+        )}
       </span>
       {!call.isPartial && <span className="hv-call-pill-duration">{formatDuration(seconds)}</span>}
+      <Popover anchor={anchor} open={!!anchor} onClose={() => setAnchor(null)} placement="top-start" className="hv-receipts-popover hv-call-participants">
+        <p className="hv-receipts-title">{t('conversation.participants')}</p>
+        <ul>
+          {call.participants.map((person) => (
+            <li key={person.userId}>
+              <Avatar name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
+              <span>{person.name}</span>
+            </li>
+          ))}
+        </ul>
+      </Popover>
     </div>
   );
 }
@@ -275,6 +315,8 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
     />
   );
   const showActions = !blocked && !row.isFailed;
+  // Compact rows are one line each, time and name first, without the avatar column.
+  const compact = context.layout === 'compact';
   const media = hasMedia(entry.content) || !!row.galleryEvents;
 
   return (
@@ -301,21 +343,24 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
     >
       {header}
       <div className="hv-message">
-        <div className="hv-message-gutter">
-          {row.isGrouped ? (
-            <span className="hv-row-time hv-row-time-hover">{clockTime(entry.timestamp)}</span>
-          ) : (
-            <Avatar
-              name={row.senderName}
-              mxcUrl={row.senderAvatar}
-              size="md"
-              onClick={context.openProfile ? () => context.openProfile?.(row.senderId) : undefined}
-            />
-          )}
-        </div>
+        {!compact && (
+          <div className="hv-message-gutter">
+            {row.isGrouped ? (
+              <span className="hv-row-time hv-row-time-hover">{clockTime(entry.timestamp)}</span>
+            ) : (
+              <Avatar
+                name={row.senderName}
+                mxcUrl={row.senderAvatar}
+                size="md"
+                onClick={context.openProfile ? () => context.openProfile?.(row.senderId) : undefined}
+              />
+            )}
+          </div>
+        )}
         <div className="hv-message-main">
-          {!row.isGrouped && (
+          {(!row.isGrouped || compact) && (
             <div className="hv-message-header">
+              {compact && <span className="hv-row-time">{clockTime(entry.timestamp)}</span>}
               {context.mention ? (
                 <button type="button" className="hv-sender-name hv-sender-button" style={context.colourNames ? { color: usernameColour(row.senderId) } : undefined} onClick={() => context.mention?.(row)}>
                   {row.senderName}
@@ -325,7 +370,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
                   {row.senderName}
                 </span>
               )}
-              <span className="hv-row-time">{clockTime(entry.timestamp)}</span>
+              {!compact && <span className="hv-row-time">{clockTime(entry.timestamp)}</span>}
             </div>
           )}
           {quote}

@@ -3,8 +3,10 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import { renderWithClient } from '../room_list/test_harness';
+import { writeValue } from '../settings/local_value';
+import { MESSAGE_LAYOUT_KEY } from '../settings/synced_settings';
 import type { TimelineEntry } from './entry_types';
-import { entry } from './test_entries';
+import { callMember, entry } from './test_entries';
 import { TimelineView } from './TimelineView';
 
 const ROOM = '!r:x';
@@ -57,5 +59,39 @@ describe('the conversation view', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     await waitFor(() => expect(t.core.callsTo('RoomTimeline.retrySend')[0]?.args).toEqual(['txn:9']));
     await waitFor(() => expect(t.core.callsTo('RoomTimeline.redact')[0]?.args[0]).toBe('txn:9'));
+  });
+
+  it("folds a call's joins into one pill whose +N button lists every participant", async () => {
+    const t = await renderTimeline();
+    const start = Date.now() - 60_000;
+    const people = ['@ann:x', '@ben:x', '@cat:x', '@dan:x', '@eve:x'];
+    t.reset(people.map((userId, index) => ({ ...callMember(userId, start + index * 1_000, true), senderName: userId.slice(1, 4) })));
+    await screen.findByText('Ongoing call');
+    expect(document.querySelectorAll('.hv-call-pill')).toHaveLength(1);
+    const more = screen.getByRole('button', { name: 'Show all 5 participants' });
+    expect(more.textContent).toBe('+2');
+    fireEvent.click(more);
+    const list = await screen.findByText('Participants');
+    expect([...list.parentElement!.querySelectorAll('li')].map((item) => item.lastElementChild?.textContent)).toEqual(['ann', 'ben', 'cat', 'dan', 'eve']);
+  });
+
+  it.each([
+    ['compact', false, ['10:00Bob', '10:01Bob']],
+    ['classic', true, ['Bob10:00']],
+    ['not a layout', true, ['Bob10:00']],
+  ])('draws the %s layout', async (layout, avatars, headers) => {
+    writeValue(MESSAGE_LAYOUT_KEY, layout);
+    try {
+      const t = await renderTimeline();
+      const ten = new Date(2026, 5, 10, 10, 0).getTime();
+      t.reset([entry({ eventId: '$a', timestamp: ten }), entry({ eventId: '$b', timestamp: ten + 60_000 })]);
+      await waitFor(() => expect(document.querySelector('[data-event-id="$b"]')).not.toBeNull());
+      const timeline = document.querySelector('.hv-timeline')!;
+      expect(timeline.classList.contains(`hv-layout-${layout === 'not a layout' ? 'modern' : layout}`)).toBe(true);
+      expect(timeline.querySelectorAll('.hv-message-gutter').length > 0).toBe(avatars);
+      expect([...timeline.querySelectorAll('.hv-message-header')].map((header) => header.textContent)).toEqual(headers);
+    } finally {
+      writeValue(MESSAGE_LAYOUT_KEY, 'modern');
+    }
   });
 });

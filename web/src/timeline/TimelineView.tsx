@@ -15,12 +15,17 @@ import { useClient, useOwnUserId } from '../hooks/use_client';
 import { dayLabel } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
 import { ReportDialog } from '../kit/ReportDialog';
+import { useConnectionOffline } from '../media/connection';
 import { setMediaAccount } from '../media/decrypted_media_store';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
-import { useAccountValue } from '../settings/local_value';
+import { MESSAGE_LAYOUT_KEY } from '../settings/synced_settings';
+import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { buildItems, reuseRows, type TimelineRow } from './build_items';
 import { entryKey } from './entry_types';
+import { messageLayoutOf } from './message_layout';
+import { EmoticonsContext, useRoomEmoticons } from '../message_body/use_room_emoticons';
+import { EventSourceDialog, type SourceRequest } from './EventSourceDialog';
 import { HIDDEN_MEDIA_KEY, visibilityCovers, withHidden, withoutHidden, type HiddenMedia } from './hidden_media';
 import type { Cover } from '../message_body/MediaBody';
 import { IconArrowDown } from './icons';
@@ -62,6 +67,8 @@ export interface TimelineViewProps {
 const FLASH_MS = 1_600;
 const DECRYPTING_RECHECK_MS = 5_000;
 const NO_IGNORED: ReadonlySet<string> = new Set();
+/** The local switch that shows the tools for developers, such as an event's source. */
+const DEVELOPER_MODE_KEY = 'hv_developer_mode';
 
 function Skeletons() {
   return (
@@ -115,11 +122,16 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const [revealed, setRevealed] = useState<ReadonlySet<string>>(new Set());
   const [reportAnswer, setReportAnswer] = useState<((reason: string | null) => void) | null>(null);
   const [flashKey, setFlashKey] = useState<string | null>(null);
+  const [sourceRequest, setSourceRequest] = useState<SourceRequest | null>(null);
+  const [developerMode] = useGlobalValue<unknown>(DEVELOPER_MODE_KEY, false);
+  const layout = messageLayoutOf(useGlobalValue<unknown>(MESSAGE_LAYOUT_KEY, 'modern')[0]);
   const [now, setNow] = useState(() => Date.now());
   const location = useLocation();
   const searching = useDebounced(searchQuery ?? '', 150).trim();
 
   useEffect(() => setMediaAccount(ownUserId || null), [ownUserId]);
+  const offline = useConnectionOffline(client);
+  const emoticons = useRoomEmoticons(roomId);
 
   const ignoredUsers = useMemo(
     () => (ignoredContent?.ignored_users ? new Set(Object.keys(ignoredContent.ignored_users)) : NO_IGNORED),
@@ -283,7 +295,8 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       encrypted,
       colourNames: preferences.colorUsernames,
       actions: actionsApi,
-      developerMode: false,
+      developerMode: developerMode === true,
+      layout,
       findEntry: (eventId) => current.current.eventsByKey.get(eventId),
       loadReply: (eventId) => {
         if (loadedReplies.current.has(eventId)) return;
@@ -305,9 +318,9 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       },
       openProfile: actions.onOpenProfile ? (userId, anchor) => current.current.actions.onOpenProfile?.(userId, anchor ?? null) : undefined,
       mention: actions.onMention ? (row) => current.current.actions.onMention?.(row.senderId, row.senderName) : undefined,
-      viewSource: () => {},
+      viewSource: (row) => row.event.eventId && setSourceRequest({ roomId, eventId: row.event.eventId }),
     }),
-    [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention],
+    [ownUserId, encrypted, preferences.colorUsernames, actionsApi, jumpTo, setHidden, actions.onOpenProfile, actions.onMention, developerMode, roomId, layout],
   );
 
   const { matches: searchResults, activeMatch } = useRoomSearch({
@@ -332,94 +345,101 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const showBottomButton = !scroll.atBottomState && !searching;
 
   return (
-    <div className="hv-timeline" data-room-id={roomId}>
-      <div className="hv-timeline-scroller" ref={scroll.scrollerRef} onScroll={scroll.onScroll}>
-        <div className="hv-timeline-list" ref={scroll.listRef}>
-          {searchResults ? (
-            <>
-              <p className="hv-search-banner" role="status">
-                {searchResults.length > 0
-                  ? `${t('room.header.searchBanner', { count: searchResults.length })} "${searching}"`
-                  : `${t('room.header.searchEmpty')} "${searching}"`}
-              </p>
-              {searchResults.map((entry, index) => (
-                <button
-                  key={entryKey(entry)}
-                  ref={index === activeMatch ? activeResult : undefined}
-                  type="button"
-                  className={index === activeMatch ? 'hv-search-result hv-search-result-active' : 'hv-search-result'}
-                  data-event-id={entryKey(entry)}
-                  onClick={() => void jumpTo(entryKey(entry))}
-                >
-                  <span className="hv-search-result-sender">{entry.senderName || entry.sender}</span>
-                  <span className="hv-search-result-body">{'body' in entry.content ? entry.content.body : ''}</span>
-                </button>
-              ))}
-            </>
-          ) : (
-            <>
-              {atHistoryStart && rows.length > 0 && (
-                <p className="hv-history-start">
-                  {summary?.isDirect ? t('timeline.beginningDm', { name: summary.dmUserName || summary.name || '' }) : t('timeline.beginningRoom')}
+    <EmoticonsContext.Provider value={emoticons}>
+      <div className={`hv-timeline hv-layout-${layout}`} data-room-id={roomId}>
+        <div className="hv-timeline-scroller" ref={scroll.scrollerRef} onScroll={scroll.onScroll}>
+          <div className="hv-timeline-list" ref={scroll.listRef}>
+            {searchResults ? (
+              <>
+                <p className="hv-search-banner" role="status">
+                  {searchResults.length > 0
+                    ? `${t('room.header.searchBanner', { count: searchResults.length })} "${searching}"`
+                    : `${t('room.header.searchEmpty')} "${searching}"`}
                 </p>
-              )}
-              {!atHistoryStart && (
-                <div data-paginator-anchor="b" ref={scroll.backRef}>
-                  <Skeletons />
-                </div>
-              )}
-              {rows.map((row) => (
-                <TimelineRowView
-                  key={row.eventId}
-                  row={row}
-                  receipts={receipts.get(row.eventId)}
-                  context={context}
-                  flash={flashKey === row.eventId}
-                  isNew={scroll.isNew(row.eventId)}
-                  showDivider={row === firstUnreadRow}
-                  onDismissDivider={dismissDivider}
-                  cover={coverOf(row)}
-                />
-              ))}
-              {!view.rangeAtEnd || !view.liveTimelineLinked ? (
-                <div data-paginator-anchor="f" ref={scroll.forwardRef}>
-                  <Skeletons />
-                </div>
-              ) : (
-                <div data-paginator-anchor="f" ref={scroll.forwardRef} className="hv-end-anchor" />
-              )}
-            </>
-          )}
+                {searchResults.map((entry, index) => (
+                  <button
+                    key={entryKey(entry)}
+                    ref={index === activeMatch ? activeResult : undefined}
+                    type="button"
+                    className={index === activeMatch ? 'hv-search-result hv-search-result-active' : 'hv-search-result'}
+                    data-event-id={entryKey(entry)}
+                    onClick={() => void jumpTo(entryKey(entry))}
+                  >
+                    <span className="hv-search-result-sender">{entry.senderName || entry.sender}</span>
+                    <span className="hv-search-result-body">{'body' in entry.content ? entry.content.body : ''}</span>
+                  </button>
+                ))}
+              </>
+            ) : (
+              <>
+                {atHistoryStart && rows.length > 0 && focus.kind !== 'thread' && (
+                  <p className="hv-history-start">
+                    {summary?.isDirect ? t('timeline.beginningDm', { name: summary.dmUserName || summary.name || '' }) : t('timeline.beginningRoom')}
+                  </p>
+                )}
+                {!atHistoryStart && (
+                  <div data-paginator-anchor="b" ref={scroll.backRef}>
+                    <Skeletons />
+                  </div>
+                )}
+                {rows.map((row) => (
+                  <TimelineRowView
+                    key={row.eventId}
+                    row={row}
+                    receipts={receipts.get(row.eventId)}
+                    context={context}
+                    flash={flashKey === row.eventId}
+                    isNew={scroll.isNew(row.eventId)}
+                    showDivider={row === firstUnreadRow}
+                    onDismissDivider={dismissDivider}
+                    cover={coverOf(row)}
+                  />
+                ))}
+                {!view.rangeAtEnd || !view.liveTimelineLinked ? (
+                  <div data-paginator-anchor="f" ref={scroll.forwardRef}>
+                    <Skeletons />
+                  </div>
+                ) : (
+                  <div data-paginator-anchor="f" ref={scroll.forwardRef} className="hv-end-anchor" />
+                )}
+              </>
+            )}
+          </div>
         </div>
-      </div>
-      {summary?.isTombstoned && <UpgradedBanner client={client} roomId={roomId} />}
-      {typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
-        <p className="hv-typing-line" role="status">
-          {t(typing.length === 1 ? 'timeline.typingOne' : 'timeline.typingMany', { names: typing.map((user) => user.displayName || user.userId).join(', ') })}
-        </p>
-      )}
-      {showBottomButton && (
-        <IconButton
-          className="hv-scroll-bottom"
-          label={t('timeline.jumpToBottom')}
-          bordered
-          onClick={() => {
-            if (!view.liveTimelineLinked) view.returnToLive();
-            else view.setRange({ start: Math.max(0, events.length - 80), end: events.length, epoch: range.epoch + 1 });
-            scroll.toBottom();
+        {summary?.isTombstoned && <UpgradedBanner client={client} roomId={roomId} />}
+        {offline && focus.kind !== 'thread' ? (
+          <p className="hv-typing-line hv-offline-line" role="status">
+            {t('conversation.offlineReconnecting')}
+          </p>
+        ) : typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
+          <p className="hv-typing-line" role="status">
+            {t(typing.length === 1 ? 'timeline.typingOne' : 'timeline.typingMany', { names: typing.map((user) => user.displayName || user.userId).join(', ') })}
+          </p>
+        )}
+        {showBottomButton && (
+          <IconButton
+            className="hv-scroll-bottom"
+            label={t('timeline.jumpToBottom')}
+            bordered
+            onClick={() => {
+              if (!view.liveTimelineLinked) view.returnToLive();
+              else view.setRange({ start: Math.max(0, events.length - 80), end: events.length, epoch: range.epoch + 1 });
+              scroll.toBottom();
+            }}
+          >
+            <IconArrowDown size={18} aria-hidden="true" />
+          </IconButton>
+        )}
+        <EventSourceDialog request={sourceRequest} onClose={() => setSourceRequest(null)} />
+        <ReportDialog
+          open={!!reportAnswer}
+          onAnswer={(reason) => {
+            reportAnswer?.(reason);
+            setReportAnswer(null);
           }}
-        >
-          <IconArrowDown size={18} aria-hidden="true" />
-        </IconButton>
-      )}
-      <ReportDialog
-        open={!!reportAnswer}
-        onAnswer={(reason) => {
-          reportAnswer?.(reason);
-          setReportAnswer(null);
-        }}
-      />
-    </div>
+        />
+      </div>
+    </EmoticonsContext.Provider>
   );
 }
 

@@ -73,6 +73,14 @@ describe('which entries show', () => {
     const shown = visibleEntries(list, '@me:x', new Set(['@troll:x', '@me:x']));
     expect(shown.map((e) => e.content.type)).toEqual(['membership', 'text']);
   });
+
+  it("leaves a thread's root out of the thread's rows, which the panel draws above them", () => {
+    const root = entry({ eventId: '$root' });
+    const reply = entry({ threadRoot: '$root' });
+    const rows = build(visibleEntries([root, reply], '@me:x', new Set(), '$root'));
+    expect(rows.map((row) => row.eventId)).toEqual([reply.eventId]);
+    expect(visibleEntries([root, reply], '@me:x', new Set()).map((e) => e.eventId)).toEqual(['$root', reply.eventId]);
+  });
 });
 
 describe('galleries', () => {

@@ -104,10 +104,17 @@ export function senderNameOf(entry: EventEntry, memberNames: ReadonlyMap<string,
 }
 
 /** The entries the rows are made from: shown, and not from an ignored user (own messages,
- * memberships and call notices stay). */
-export function visibleEntries(events: readonly EventEntry[], ownUserId: string, ignored: ReadonlySet<string>): EventEntry[] {
+ * memberships and call notices stay). A thread's timeline also carries its root, which the
+ * thread panel draws above the replies, so `threadRootId` leaves it out of the rows. */
+export function visibleEntries(
+  events: readonly EventEntry[],
+  ownUserId: string,
+  ignored: ReadonlySet<string>,
+  threadRootId: string | null = null,
+): EventEntry[] {
   return events.filter((entry) => {
     if (!isShown(entry)) return false;
+    if (threadRootId !== null && entry.eventId === threadRootId) return false;
     if (ignored.size === 0 || entry.isOwn || entry.sender === ownUserId) return true;
     if (entry.content.type === 'membership' || entry.content.type === 'state') return true;
     return !ignored.has(entry.sender);

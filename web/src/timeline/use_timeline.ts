@@ -107,9 +107,10 @@ export function useTimeline(options: UseTimelineOptions) {
 
   const source = focused ?? main;
   const entries = source?.entries ?? NO_ENTRIES;
+  const threadRootId = kind.type === 'thread' ? kind.rootEventId : null;
   const events = useMemo(
-    () => visibleEntries(entries.filter(isEventEntry), ownUserId, ignoredUsers),
-    [entries, ownUserId, ignoredUsers],
+    () => visibleEntries(entries.filter(isEventEntry), ownUserId, ignoredUsers, threadRootId),
+    [entries, ownUserId, ignoredUsers, threadRootId],
   );
   const keys = useMemo(() => events.map(entryKey), [events]);
 
