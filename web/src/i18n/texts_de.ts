@@ -808,6 +808,18 @@ export const de: TextTable = {
     unignoreReloadBody: 'Ihre früheren Nachrichten erscheinen, sobald das Fenster neu geladen ist.',
     reloadNow: 'Jetzt neu laden',
   },
+  // Editing the own avatar from the own profile card
+  profileEdit: {
+    avatarFile: 'Profilbild',
+    viewFullScreen: 'Im Vollbild ansehen',
+    chooseAvatar: 'Profilbild auswählen',
+    replace: 'Ersetzen',
+    remove: 'Entfernen',
+    saveFailed: 'Speichern fehlgeschlagen: {{error}}',
+    removeAvatarTitle: 'Profilbild entfernen',
+    removeAvatarBody: 'Das aktuelle Profilbild entfernen? Das lässt sich nicht rückgängig machen.',
+    removeAvatarFailed: 'Profilbild konnte nicht entfernt werden: {{error}}',
+  },
   voiceRoom: {
     join: 'Sprachraum betreten',
     openChat: 'Chat öffnen',

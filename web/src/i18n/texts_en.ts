@@ -805,6 +805,18 @@ export const en = {
     unignoreReloadBody: 'Their earlier messages show once the window reloads.',
     reloadNow: 'Reload now',
   },
+  // Editing the own avatar from the own profile card
+  profileEdit: {
+    avatarFile: 'Avatar',
+    viewFullScreen: 'View full screen',
+    chooseAvatar: 'Choose an avatar',
+    replace: 'Replace',
+    remove: 'Remove',
+    saveFailed: 'Save failed: {{error}}',
+    removeAvatarTitle: 'Remove avatar',
+    removeAvatarBody: 'Remove the current avatar? This cannot be undone.',
+    removeAvatarFailed: 'Failed to remove Avatar: {{error}}',
+  },
   voiceRoom: {
     join: 'Join voice room',
     openChat: 'Open chat',

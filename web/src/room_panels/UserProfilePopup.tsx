@@ -3,7 +3,7 @@
 import { autoUpdate, flip, FloatingPortal, offset, shift, useFloating } from '@floating-ui/react';
 import { useQuery } from '@tanstack/react-query';
 import { useAtom, useAtomValue } from 'jotai';
-import { useEffect, useState } from 'react';
+import { useContext, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useMember, useMembersInState, useProfile, useRoomSettings } from '../hooks/core_queries';
@@ -12,15 +12,21 @@ import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
 import { avatarHue } from '../kit/avatar_colour';
 import { Button } from '../kit/Button';
+import { classNames } from '../kit/class_names';
 import { CopyButton } from '../kit/CopyButton';
 import { IconButton } from '../kit/IconButton';
 import { IconDots, IconShieldCheck } from '../kit/icons';
 import { Select } from '../kit/Select';
 import { useContextMenu } from '../kit/ContextMenu';
 import { userLink } from '../links/permalink';
+import { fetchMxcBlobUrl } from '../media/mxc_loader';
+import { MediaSourceContext } from '../media/use_mxc_image';
+import { MediaLightbox } from '../message_body/MediaLightbox';
 import { roomsAtom } from '../state/rooms';
+import { usePresenceOf } from './member_presence';
 import { foundersOf, levelOf, moderationRights, roleKeyOf, roleLabel, ROLE_CHOICES } from './member_roles';
 import { profilePopupAtom, type ProfileRequest } from './profile_state';
+import { useOwnAvatar } from './use_own_avatar';
 import { useProfileActions } from './use_profile_actions';
 
 interface Trust {
@@ -51,7 +57,38 @@ function useTrust(userId: string, own: boolean): Trust {
   return trust.data ?? { verified: false, canVerify: false };
 }
 
-function ProfileCard({ request }: { request: ProfileRequest }) {
+/** The avatar at full size in the media viewer; on the own popup with Replace and Remove. */
+function AvatarViewer({ name, mxcUrl, own, onReplace, onRemove, onClose }: {
+  name: string;
+  mxcUrl: string;
+  own: boolean;
+  onReplace(): void;
+  onRemove(): void;
+  onClose(): void;
+}) {
+  const { t } = useTranslation();
+  const source = useContext(MediaSourceContext);
+  const item = {
+    key: mxcUrl,
+    kind: 'image' as const,
+    filename: t('profileEdit.avatarFile'),
+    load: () => (source ? fetchMxcBlobUrl(source.client, source.sniff, mxcUrl) : Promise.resolve(null)),
+  };
+  const actions = own && (
+    <>
+      <Button size="sm" variant="secondary" onClick={onReplace}>
+        {t('profileEdit.replace')}
+      </Button>
+      <Button size="sm" variant="danger" onClick={onRemove}>
+        {t('profileEdit.remove')}
+      </Button>
+    </>
+  );
+  return <MediaLightbox items={[item]} start={0} senderName={name} senderAvatar={mxcUrl} actions={actions} onClose={onClose} />;
+}
+
+/** `onViewing` tells the popup that the media viewer is open over it. */
+function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewing(viewing: boolean): void }) {
   const { t } = useTranslation();
   const ownUserId = useOwnUserId();
   const { userId, roomId } = request;
@@ -78,6 +115,18 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
   const rights = moderationRights(viewerLevel, memberLevel, settings?.powerLevels);
   const mayChangeRole = !!roomId && !own && viewerLevel >= 100 && targetRole !== 'founder';
   const hue = avatarHue(userId);
+  const shown = usePresenceOf([userId]);
+  const presence = shown.of(userId);
+  const ownAvatar = useOwnAvatar();
+  const avatarUrl = own && ownAvatar.changed !== undefined ? ownAvatar.changed : (member?.avatarUrl ?? profile?.avatarUrl ?? null);
+  const [viewing, setShownViewing] = useState(false);
+  const setViewing = (value: boolean) => {
+    setShownViewing(value);
+    onViewing(value);
+  };
+  const chooser = useRef<HTMLInputElement>(null);
+  const chooseFile = () => chooser.current?.click();
+  const openAvatar = () => (avatarUrl ? setViewing(true) : own ? chooseFile() : undefined);
 
   const moreItems = [
     rights.removeMessages && {
@@ -96,10 +145,51 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
         style={{ background: `linear-gradient(135deg, hsl(${hue} 55% 45%), hsl(${(hue + 40) % 360} 60% 30%))` }}
       />
       <div className="hv-profile-top">
-        <span className="hv-profile-avatar">
-          <Avatar name={displayName} mxcUrl={member?.avatarUrl ?? profile?.avatarUrl} size="fill" />
+        <span
+          className="hv-profile-avatar"
+          data-testid="profile-avatar"
+          title={avatarUrl ? t('profileEdit.viewFullScreen') : own ? t('profileEdit.chooseAvatar') : undefined}
+        >
+          <Avatar
+            name={displayName}
+            mxcUrl={avatarUrl}
+            size="fill"
+            presence={shown.showDots ? presence.presence : undefined}
+            onClick={avatarUrl || own ? openAvatar : undefined}
+          />
         </span>
+        {own && (
+          <input
+            ref={chooser}
+            type="file"
+            accept="image/*"
+            hidden
+            data-testid="profile-avatar-file"
+            disabled={ownAvatar.busy}
+            onChange={(event) => {
+              const file = event.target.files?.[0];
+              event.target.value = '';
+              setViewing(false);
+              if (file) void ownAvatar.replace(file);
+            }}
+          />
+        )}
+        {viewing && avatarUrl && (
+          <AvatarViewer
+            name={displayName}
+            mxcUrl={avatarUrl}
+            own={own}
+            onReplace={chooseFile}
+            onRemove={() => void ownAvatar.remove().then((removed) => removed && setViewing(false))}
+            onClose={() => setViewing(false)}
+          />
+        )}
         <div className="hv-profile-top-actions">
+          {presence.statusMsg && (
+            <span className="hv-profile-status" title={presence.statusMsg} data-testid="profile-status">
+              {presence.statusMsg}
+            </span>
+          )}
           <CopyButton text={userLink(userId)} label={t('common.copyLink')} size="sm" variant="ghost" />
           {!own &&
             (ignored ? (
@@ -205,6 +295,9 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
 /** The popup of the page's profile request, placed beside its anchor and kept inside the window. */
 export function UserProfilePopup() {
   const [request, setRequest] = useAtom(profilePopupAtom);
+  // While the media viewer shows the avatar, the card steps behind it and leaves Escape to it.
+  const [behind, setBehind] = useState(false);
+  useEffect(() => setBehind(false), [request]);
   const { refs, floatingStyles } = useFloating({
     open: !!request,
     placement: request?.placement ?? 'right-start',
@@ -227,17 +320,23 @@ export function UserProfilePopup() {
       }),
     });
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setRequest(null);
+      if (event.key === 'Escape' && !behind) setRequest(null);
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [request, refs, setRequest]);
+  }, [request, refs, setRequest, behind]);
   if (!request) return null;
   return (
     <FloatingPortal>
-      <div className="hv-profile-overlay" onClick={() => setRequest(null)} />
-      <div ref={refs.setFloating} style={floatingStyles} className="hv-profile-float" role="dialog" aria-modal="false">
-        <ProfileCard key={`${request.userId}|${request.roomId}`} request={request} />
+      <div className={classNames('hv-profile-overlay', behind && 'hv-profile-behind')} onClick={() => setRequest(null)} />
+      <div
+        ref={refs.setFloating}
+        style={floatingStyles}
+        className={classNames('hv-profile-float', behind && 'hv-profile-behind')}
+        role="dialog"
+        aria-modal="false"
+      >
+        <ProfileCard key={`${request.userId}|${request.roomId}`} request={request} onViewing={setBehind} />
       </div>
     </FloatingPortal>
   );
