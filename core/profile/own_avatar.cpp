@@ -4,7 +4,7 @@
 
 #include "core/room_admin/room_avatar.hpp"
 #include "core/rpc/error_conversion.hpp"
-#include "sdk/api/own_avatar.hpp"
+#include "sdk/api/profile_fields.hpp"
 #include "sdk/media/media_upload.hpp"
 
 namespace halvorsine::profile {

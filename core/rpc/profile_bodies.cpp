@@ -1,6 +1,7 @@
 #include "core/rpc/profile_bodies.hpp"
 
 #include "core/client/client_state.hpp"
+#include "core/profile/banner.hpp"
 #include "core/profile/own_avatar.hpp"
 #include "core/profile/presence_service.hpp"
 
@@ -52,6 +53,26 @@ awaitable<Expected<NullResult, CoreError>> rpc_client_remove_avatar(
   auto removed = co_await profile::remove_own_avatar(*(*state)->client);
   if (!removed)
     co_return unexpected(std::move(removed.error()));
+  co_return NullResult{};
+}
+
+awaitable<Expected<std::optional<std::string>, CoreError>> rpc_client_banner(
+    std::shared_ptr<HalvorClient> client, std::string user_id) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return co_await profile::fetch_banner(*(*state)->client, user_id);
+}
+
+awaitable<Expected<NullResult, CoreError>> rpc_client_set_banner(
+    std::shared_ptr<HalvorClient> client, std::optional<Blob> data,
+    std::optional<std::string> mime_type) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  auto done = co_await profile::set_own_banner(*(*state)->client, std::move(data), mime_type);
+  if (!done)
+    co_return unexpected(std::move(done.error()));
   co_return NullResult{};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The bodies of the presence and own-avatar methods of `HalvorClient`.
+// The bodies of the presence, own-avatar and banner methods of `HalvorClient`.
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
@@ -30,5 +30,12 @@ boost::asio::awaitable<Expected<std::string, CoreError>> rpc_client_set_avatar(
     std::shared_ptr<HalvorClient> client, Blob data, std::string mime_type);
 boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_remove_avatar(
     std::shared_ptr<HalvorClient> client);
+
+boost::asio::awaitable<Expected<std::optional<std::string>, CoreError>> rpc_client_banner(
+    std::shared_ptr<HalvorClient> client, std::string user_id);
+// No image removes the banner.
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_set_banner(
+    std::shared_ptr<HalvorClient> client, std::optional<Blob> data,
+    std::optional<std::string> mime_type);
 
 }  // namespace halvorsine::rpc

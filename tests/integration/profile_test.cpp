@@ -1,4 +1,4 @@
-// Presence and the own avatar against the run's Synapse, through the core as the page drives
+// Presence, the own avatar and the banner against the run's Synapse, through the core as the page drives
 // it: user A is the program's account, signed in through a recording loopback proxy; user B
 // talks to the server by raw HTTP.
 
@@ -94,6 +94,27 @@ TEST_F(Profile, OwnAvatarIsUploadedSetAndRemoved) {
   const auto removed = client_call("removeAvatar", args());
   ASSERT_TRUE(removed.ok && removed.value.is_null()) << removed.value;
   EXPECT_FALSE(profile_of_a().contains("avatar_url")) << profile_of_a();
+}
+
+TEST_F(Profile, OwnBannerIsSetReadByOthersAndRemoved) {
+  const testing::Bytes image = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto set = driver_.call("HalvorClient.setBanner",
+                                args(json{{"$bytes", 0}}, nullptr).dump(), client_, {image});
+  ASSERT_TRUE(set.ok) << set.json;
+  const auto field = profile_of_a().value("m.banner_url", "");
+  EXPECT_TRUE(field.starts_with("mxc://")) << profile_of_a();
+  EXPECT_EQ(proxy_->sent_count("Content-Type: image/png"), 1u);
+  EXPECT_EQ(client_call("banner", args(a_.user_id)).value, field);
+  EXPECT_TRUE(client_call("banner", args(b_.user_id)).value.is_null());
+
+  const auto removed = client_call("setBanner", args(nullptr, nullptr));
+  ASSERT_TRUE(removed.ok) << removed.value;
+  EXPECT_FALSE(profile_of_a().contains("m.banner_url")) << profile_of_a();
+  EXPECT_TRUE(client_call("banner", args(a_.user_id)).value.is_null());
+
+  const auto invalid = client_call("banner", args("no id"));
+  EXPECT_FALSE(invalid.ok);
+  EXPECT_EQ(invalid.value.value("code", ""), "invalidId") << invalid.value;
 }
 
 }  // namespace
