@@ -1,7 +1,8 @@
 // The user profile popup against the run's throwaway homeserver, in Chromium through the dev
 // host, with users A and B each in a browser of their own: A sees B's presence and custom status
 // in the members list and in B's card; A gives themself an avatar from their own card, B sees it
-// in the members list, and A removes it again. Screenshots of both cards in English and German.
+// in the members list, and A removes it again; a banner A sets shows on A's card in B's window.
+// Screenshots of the cards and the viewer in English and German.
 import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
@@ -15,7 +16,7 @@ import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 const STATUS = 'On the night shift';
 
 /** A small PNG of one colour, made here so no file is needed. */
-function png(size = 48) {
+function png(width = 48, height = width) {
   const table = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -35,11 +36,11 @@ function png(size = 48) {
     return out;
   };
   const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
   header.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.alloc((size * 3 + 1) * size);
-  for (let y = 0; y < size; y++) for (let x = 0; x < size; x++) rows.set([230, 140 + x, 60 + y], y * (size * 3 + 1) + 1 + x * 3);
+  const rows = Buffer.alloc((width * 3 + 1) * height);
+  for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) rows.set([230, 140 + (x % 100), 60 + (y % 100)], y * (width * 3 + 1) + 1 + x * 3);
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', header),
@@ -164,5 +165,24 @@ describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
     const profile = await request(tokenB, 'GET', `/profile/${encodeURIComponent(a.userId)}`);
     assert.equal(profile.avatar_url, undefined);
     await pageA.evaluate(() => localStorage.setItem('hv_language', 'en'));
+    await pageA.reload();
+    await waitForHome(pageA, a.userId);
+  });
+
+  test('A sets a banner from the own card and B sees it on A\'s card', async () => {
+    await openMembers(pageA, roomId);
+    await rowOf(pageA, a.userId).click();
+    const cover = pageA.getByTestId('profile-popup').getByTestId('profile-cover');
+    const [chooser] = await Promise.all([pageA.waitForEvent('filechooser'), cover.click()]);
+    await chooser.setFiles({ name: 'dunes.png', mimeType: 'image/png', buffer: png(320, 104) });
+    await cover.locator('img.hv-profile-banner').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await screenshot(pageA, 'profile-own-banner-en');
+
+    await rowOf(pageB, a.userId).click();
+    const seen = pageB.getByTestId('profile-popup').getByTestId('profile-cover');
+    await seen.locator('img.hv-profile-banner').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    // Another user's cover changes nothing.
+    assert.equal(await seen.getAttribute('role'), null);
+    await screenshot(pageB, 'profile-banner-seen-en');
   });
 });

@@ -810,6 +810,12 @@ export const de: TextTable = {
   },
   // Editing the own avatar from the own profile card
   profileEdit: {
+    changeBanner: 'Banner ändern',
+    bannerFile: 'Banner',
+    saveBannerFailed: 'Banner konnte nicht gespeichert werden: {{error}}',
+    removeBannerTitle: 'Banner entfernen',
+    removeBannerBody: 'Dein Profilbanner entfernen? Das lässt sich nicht rückgängig machen.',
+    removeBannerFailed: 'Banner konnte nicht entfernt werden: {{error}}',
     avatarFile: 'Profilbild',
     viewFullScreen: 'Im Vollbild ansehen',
     chooseAvatar: 'Profilbild auswählen',

@@ -807,6 +807,12 @@ export const en = {
   },
   // Editing the own avatar from the own profile card
   profileEdit: {
+    changeBanner: 'Change banner',
+    bannerFile: 'Banner',
+    saveBannerFailed: 'Could not save banner: {{error}}',
+    removeBannerTitle: 'Remove banner',
+    removeBannerBody: 'Remove your profile banner? This cannot be undone.',
+    removeBannerFailed: 'Could not remove banner: {{error}}',
     avatarFile: 'Avatar',
     viewFullScreen: 'View full screen',
     chooseAvatar: 'Choose an avatar',

@@ -3,14 +3,13 @@
 import { autoUpdate, flip, FloatingPortal, offset, shift, useFloating } from '@floating-ui/react';
 import { useQuery } from '@tanstack/react-query';
 import { useAtom, useAtomValue } from 'jotai';
-import { useContext, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useMember, useMembersInState, useProfile, useRoomSettings } from '../hooks/core_queries';
 import { useAccountData } from '../hooks/live_values';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
-import { avatarHue } from '../kit/avatar_colour';
 import { Button } from '../kit/Button';
 import { classNames } from '../kit/class_names';
 import { CopyButton } from '../kit/CopyButton';
@@ -19,14 +18,13 @@ import { IconDots, IconShieldCheck } from '../kit/icons';
 import { Select } from '../kit/Select';
 import { useContextMenu } from '../kit/ContextMenu';
 import { userLink } from '../links/permalink';
-import { fetchMxcBlobUrl } from '../media/mxc_loader';
-import { MediaSourceContext } from '../media/use_mxc_image';
-import { MediaLightbox } from '../message_body/MediaLightbox';
 import { roomsAtom } from '../state/rooms';
 import { usePresenceOf } from './member_presence';
 import { foundersOf, levelOf, moderationRights, roleKeyOf, roleLabel, ROLE_CHOICES } from './member_roles';
 import { profilePopupAtom, type ProfileRequest } from './profile_state';
-import { useOwnAvatar } from './use_own_avatar';
+import { ProfileCover, useBanner } from './ProfileCover';
+import { ProfileImageViewer } from './ProfileImageViewer';
+import { useOwnImage, type OwnImageKind } from './use_own_image';
 import { useProfileActions } from './use_profile_actions';
 
 interface Trust {
@@ -57,36 +55,6 @@ function useTrust(userId: string, own: boolean): Trust {
   return trust.data ?? { verified: false, canVerify: false };
 }
 
-/** The avatar at full size in the media viewer; on the own popup with Replace and Remove. */
-function AvatarViewer({ name, mxcUrl, own, onReplace, onRemove, onClose }: {
-  name: string;
-  mxcUrl: string;
-  own: boolean;
-  onReplace(): void;
-  onRemove(): void;
-  onClose(): void;
-}) {
-  const { t } = useTranslation();
-  const source = useContext(MediaSourceContext);
-  const item = {
-    key: mxcUrl,
-    kind: 'image' as const,
-    filename: t('profileEdit.avatarFile'),
-    load: () => (source ? fetchMxcBlobUrl(source.client, source.sniff, mxcUrl) : Promise.resolve(null)),
-  };
-  const actions = own && (
-    <>
-      <Button size="sm" variant="secondary" onClick={onReplace}>
-        {t('profileEdit.replace')}
-      </Button>
-      <Button size="sm" variant="danger" onClick={onRemove}>
-        {t('profileEdit.remove')}
-      </Button>
-    </>
-  );
-  return <MediaLightbox items={[item]} start={0} senderName={name} senderAvatar={mxcUrl} actions={actions} onClose={onClose} />;
-}
-
 /** `onViewing` tells the popup that the media viewer is open over it. */
 function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewing(viewing: boolean): void }) {
   const { t } = useTranslation();
@@ -114,19 +82,26 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
   const knocking = knocks.some((entry) => entry.userId === userId);
   const rights = moderationRights(viewerLevel, memberLevel, settings?.powerLevels);
   const mayChangeRole = !!roomId && !own && viewerLevel >= 100 && targetRole !== 'founder';
-  const hue = avatarHue(userId);
   const shown = usePresenceOf([userId]);
   const presence = shown.of(userId);
-  const ownAvatar = useOwnAvatar();
+  const ownAvatar = useOwnImage('avatar');
+  const ownBanner = useOwnImage('banner');
   const avatarUrl = own && ownAvatar.changed !== undefined ? ownAvatar.changed : (member?.avatarUrl ?? profile?.avatarUrl ?? null);
-  const [viewing, setShownViewing] = useState(false);
-  const setViewing = (value: boolean) => {
+  const banner = useBanner(userId);
+  const images = { avatar: { url: avatarUrl, edit: ownAvatar }, banner: { url: banner ?? null, edit: ownBanner } };
+  // Which picture the viewer shows, and which one the file chooser replaces.
+  const [viewing, setShownViewing] = useState<OwnImageKind | null>(null);
+  const setViewing = (value: OwnImageKind | null) => {
     setShownViewing(value);
-    onViewing(value);
+    onViewing(value !== null);
   };
   const chooser = useRef<HTMLInputElement>(null);
-  const chooseFile = () => chooser.current?.click();
-  const openAvatar = () => (avatarUrl ? setViewing(true) : own ? chooseFile() : undefined);
+  const [choosing, setChoosing] = useState<OwnImageKind>('avatar');
+  const chooseFile = (kind: OwnImageKind) => {
+    setChoosing(kind);
+    chooser.current?.click();
+  };
+  const openImage = (kind: OwnImageKind) => (images[kind].url ? setViewing(kind) : own ? chooseFile(kind) : undefined);
 
   const moreItems = [
     rights.removeMessages && {
@@ -140,10 +115,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
 
   return (
     <div className="hv-profile" data-testid="profile-popup">
-      <div
-        className="hv-profile-cover"
-        style={{ background: `linear-gradient(135deg, hsl(${hue} 55% 45%), hsl(${(hue + 40) % 360} 60% 30%))` }}
-      />
+      <ProfileCover userId={userId} banner={banner} onActivate={own ? () => openImage('banner') : undefined} />
       <div className="hv-profile-top">
         <span
           className="hv-profile-avatar"
@@ -155,7 +127,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
             mxcUrl={avatarUrl}
             size="fill"
             presence={shown.showDots ? presence.presence : undefined}
-            onClick={avatarUrl || own ? openAvatar : undefined}
+            onClick={avatarUrl || own ? () => openImage('avatar') : undefined}
           />
         </span>
         {own && (
@@ -165,23 +137,25 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
             accept="image/*"
             hidden
             data-testid="profile-avatar-file"
-            disabled={ownAvatar.busy}
+            disabled={ownAvatar.busy || ownBanner.busy}
             onChange={(event) => {
               const file = event.target.files?.[0];
               event.target.value = '';
-              setViewing(false);
-              if (file) void ownAvatar.replace(file);
+              setViewing(null);
+              if (file) void images[choosing].edit.replace(file);
             }}
           />
         )}
-        {viewing && avatarUrl && (
-          <AvatarViewer
+        {viewing && images[viewing].url && (
+          <ProfileImageViewer
+            title={t(viewing === 'avatar' ? 'profileEdit.avatarFile' : 'profileEdit.bannerFile')}
+            mxcUrl={images[viewing].url!}
             name={displayName}
-            mxcUrl={avatarUrl}
-            own={own}
-            onReplace={chooseFile}
-            onRemove={() => void ownAvatar.remove().then((removed) => removed && setViewing(false))}
-            onClose={() => setViewing(false)}
+            avatarUrl={avatarUrl}
+            editable={own}
+            onReplace={() => chooseFile(viewing)}
+            onRemove={() => void images[viewing].edit.remove().then((removed) => removed && setViewing(null))}
+            onClose={() => setViewing(null)}
           />
         )}
         <div className="hv-profile-top-actions">
