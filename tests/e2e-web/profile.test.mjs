@@ -58,6 +58,15 @@ async function openMembers(page, roomId, membersLabel = 'Members') {
   await page.getByTestId('members-list').locator('.hv-member-row').first().waitFor({ timeout: LIVE_TIMEOUT_MS });
 }
 
+/** Reloads the page in `language` and opens the card of `userId` from the members list again. */
+async function reopenCardIn(page, language, user, roomId, cardOf) {
+  await page.evaluate((code) => localStorage.setItem('hv_language', code), language);
+  await page.reload();
+  await waitForHome(page, user.userId);
+  await openMembers(page, roomId, language === 'de' ? 'Mitglieder' : 'Members');
+  await rowOf(page, cardOf).click();
+}
+
 const rowOf = (page, userId) => page.getByTestId('members-list').locator(`[data-user-id="${userId}"]`);
 
 describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
@@ -113,11 +122,7 @@ describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
     assert.equal(await popup.getByTestId('profile-status').getAttribute('title'), STATUS);
     for (const language of ['en', 'de']) {
       if (language === 'de') {
-        await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
-        await pageA.reload();
-        await waitForHome(pageA, a.userId);
-        await openMembers(pageA, roomId, 'Mitglieder');
-        await rowOf(pageA, b.userId).click();
+        await reopenCardIn(pageA, 'de', a, roomId, b.userId);
         await popup.getByTestId('profile-status').waitFor({ timeout: LIVE_TIMEOUT_MS });
       }
       await screenshot(pageA, `profile-presence-${language}`);
@@ -142,13 +147,7 @@ describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
 
     // With an avatar it opens the viewer, which offers Replace and Remove on the own card.
     for (const language of ['en', 'de']) {
-      if (language === 'de') {
-        await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
-        await pageA.reload();
-        await waitForHome(pageA, a.userId);
-        await openMembers(pageA, roomId, 'Mitglieder');
-        await rowOf(pageA, a.userId).click();
-      }
+      if (language === 'de') await reopenCardIn(pageA, 'de', a, roomId, a.userId);
       await screenshot(pageA, `profile-own-${language}`);
       await ownAvatar.locator('.hv-avatar').click();
       await pageA.locator('.hv-lightbox .hv-lightbox-image').waitFor({ timeout: LIVE_TIMEOUT_MS });
