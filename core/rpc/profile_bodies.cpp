@@ -4,10 +4,27 @@
 #include "core/profile/banner.hpp"
 #include "core/profile/own_avatar.hpp"
 #include "core/profile/presence_service.hpp"
+#include "core/profile/user_profile.hpp"
 
 namespace halvorsine::rpc {
 
 using boost::asio::awaitable;
+
+awaitable<Expected<records::UserProfile, CoreError>> rpc_client_user_profile(
+    std::shared_ptr<HalvorClient> client, std::string user_id) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return co_await profile::build_user_profile((*state)->client, user_id);
+}
+
+awaitable<Expected<records::UserProfile, CoreError>> rpc_client_own_profile(
+    std::shared_ptr<HalvorClient> client) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return co_await profile::load_own_profile((*state)->client);
+}
 
 awaitable<Expected<std::optional<records::PresenceInfo>, CoreError>> rpc_client_presence(
     std::shared_ptr<HalvorClient> client, std::string user_id) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The bodies of the presence, own-avatar and banner methods of `HalvorClient`.
+// The bodies of the profile, presence, own-avatar and banner methods of `HalvorClient`.
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
@@ -15,6 +15,11 @@
 #include "sdk/expected.hpp"
 
 namespace halvorsine::rpc {
+
+boost::asio::awaitable<Expected<records::UserProfile, CoreError>> rpc_client_user_profile(
+    std::shared_ptr<HalvorClient> client, std::string user_id);
+boost::asio::awaitable<Expected<records::UserProfile, CoreError>> rpc_client_own_profile(
+    std::shared_ptr<HalvorClient> client);
 
 // Null rather than an error whenever the presence cannot be read.
 boost::asio::awaitable<Expected<std::optional<records::PresenceInfo>, CoreError>>

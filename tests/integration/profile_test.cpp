@@ -65,6 +65,33 @@ TEST_F(Profile, PresenceOfOthersReadsTheirStateAndStatusAndNullWhenUnknowable) {
   }
 }
 
+TEST_F(Profile, ProfilesCarryNameAvatarStatusAndPresence) {
+  as(b_.access_token, "PUT", build_path("/_matrix/client/v3/profile", {b_.user_id, "displayname"}),
+     {{"displayname", "Bea"}});
+  as(b_.access_token, "PUT",
+     build_path("/_matrix/client/v3/profile", {b_.user_id, "org.halvorsine.status"}),
+     {{"org.halvorsine.status", {{"text", "  On the ferry  "}}}});
+  b_sets_presence({{"presence", "unavailable"}});
+
+  const auto other = client_call("userProfile", args(b_.user_id));
+  ASSERT_TRUE(other.ok) << other.value;
+  EXPECT_EQ(other.value.at("displayName"), "Bea");
+  EXPECT_TRUE(other.value.at("avatarUrl").is_null());
+  EXPECT_EQ(other.value.at("customStatus").at("text"), "On the ferry");
+  EXPECT_TRUE(other.value.at("customStatus").at("expiresAt").is_null());
+  EXPECT_EQ(other.value.at("presence").at("state"), "unavailable");
+  EXPECT_EQ(other.value.at("isIgnored"), false);
+
+  const auto own = client_call("ownProfile", args());
+  ASSERT_TRUE(own.ok) << own.value;
+  EXPECT_EQ(own.value.at("userId"), a_.user_id);
+  EXPECT_TRUE(own.value.at("customStatus").is_null());
+
+  const auto invalid = client_call("userProfile", args("not a user id"));
+  EXPECT_FALSE(invalid.ok);
+  EXPECT_EQ(invalid.value.value("code", ""), "invalidId") << invalid.value;
+}
+
 TEST_F(Profile, OwnPresenceIsPublishedAndTheProbeLeavesItOnline) {
   auto set = client_call("setPresence", args("unavailable", "Writing"));
   ASSERT_TRUE(set.ok) << set.value;
