@@ -9,6 +9,7 @@
 #include "core/rpc/getters.hpp"
 #include "core/rpc/login_bodies.hpp"
 #include "core/rpc/notification_bodies.hpp"
+#include "core/rpc/profile_bodies.hpp"
 #include "core/rpc/room_admin_bodies.hpp"
 #include "core/rpc/room_bodies.hpp"
 #include "core/rpc/room_event_bodies.hpp"

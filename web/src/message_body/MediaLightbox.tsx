@@ -1,6 +1,6 @@
 /** The full-window media viewer: one picture or video at a time, stepping with the arrow keys,
  * zooming from fitted size up to ten times. */
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 
@@ -23,6 +23,8 @@ export interface MediaLightboxProps {
   senderName: string;
   senderAvatar: string | null;
   startTime?: number;
+  /** Buttons of the viewer's caller, shown in the bar before the download link. */
+  actions?: ReactNode;
   onClose(): void;
 }
 
@@ -30,7 +32,7 @@ const ZOOM_MIN = 1;
 const ZOOM_MAX = 10;
 const ZOOM_STEP = 0.25;
 
-export function MediaLightbox({ items, start, senderName, senderAvatar, startTime, onClose }: MediaLightboxProps) {
+export function MediaLightbox({ items, start, senderName, senderAvatar, startTime, actions, onClose }: MediaLightboxProps) {
   const { t } = useTranslation();
   const [index, setIndex] = useState(start);
   const [zoom, setZoom] = useState(1);
@@ -87,6 +89,7 @@ export function MediaLightbox({ items, start, senderName, senderAvatar, startTim
             </IconButton>
           </span>
         )}
+        {actions}
         {src && (
           <a className="hv-button hv-button-secondary hv-lightbox-download" href={src} download={item.filename || 'image.png'}>
             {t('message.download')}

@@ -8,6 +8,7 @@ import { useMembers, useRoomSettings } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
 import { Tooltip } from '../kit/Tooltip';
 import { usePreferences } from '../settings/preferences';
+import { usePresenceOf } from './member_presence';
 import { foundersOf, memberRows, roleLabel, type MemberRow } from './member_roles';
 import { anchorRectOf, profilePopupAtom } from './profile_state';
 
@@ -37,6 +38,8 @@ export function MembersList({ roomId }: { roomId: string }) {
   const [preferences] = usePreferences();
   const openProfile = useSetAtom(profilePopupAtom);
   const rows = useMemo(() => memberRows(members.data ?? [], foundersOf(settings)), [members.data, settings]);
+  const memberIds = useMemo(() => rows.flatMap((row) => (row.kind === 'member' ? [row.member.userId] : [])), [rows]);
+  const presence = usePresenceOf(memberIds);
   const scroller = useRef<HTMLDivElement>(null);
   const heights = ROW_HEIGHTS[preferences.uiDensity] ?? ROW_HEIGHTS.default;
   const virtualizer = useVirtualizer({
@@ -84,6 +87,7 @@ export function MembersList({ roomId }: { roomId: string }) {
             );
           }
           const name = row.member.displayName || row.member.userId;
+          const shown = presence.of(row.member.userId);
           const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
             if (event.key === 'Enter' || event.key === ' ') {
               event.preventDefault();
@@ -102,9 +106,17 @@ export function MembersList({ roomId }: { roomId: string }) {
                 onKeyDown={onKeyDown}
               >
                 <span className="hv-member-avatar">
-                  <Avatar name={name} mxcUrl={row.member.avatarUrl} size="fill" />
+                  <Avatar
+                    name={name}
+                    mxcUrl={row.member.avatarUrl}
+                    size="fill"
+                    presence={presence.showDots ? shown.presence : undefined}
+                  />
                 </span>
-                <span className="hv-member-name">{name}</span>
+                <span className="hv-member-text">
+                  <span className="hv-member-name">{name}</span>
+                  {shown.statusMsg && <span className="hv-member-status">{shown.statusMsg}</span>}
+                </span>
               </div>
             </Tooltip>
           );

@@ -3,15 +3,15 @@
 import { autoUpdate, flip, FloatingPortal, offset, shift, useFloating } from '@floating-ui/react';
 import { useQuery } from '@tanstack/react-query';
 import { useAtom, useAtomValue } from 'jotai';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useMember, useMembersInState, useProfile, useRoomSettings } from '../hooks/core_queries';
 import { useAccountData } from '../hooks/live_values';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
-import { avatarHue } from '../kit/avatar_colour';
 import { Button } from '../kit/Button';
+import { classNames } from '../kit/class_names';
 import { CopyButton } from '../kit/CopyButton';
 import { IconButton } from '../kit/IconButton';
 import { IconDots, IconShieldCheck } from '../kit/icons';
@@ -19,8 +19,12 @@ import { Select } from '../kit/Select';
 import { useContextMenu } from '../kit/ContextMenu';
 import { userLink } from '../links/permalink';
 import { roomsAtom } from '../state/rooms';
+import { usePresenceOf } from './member_presence';
 import { foundersOf, levelOf, moderationRights, roleKeyOf, roleLabel, ROLE_CHOICES } from './member_roles';
 import { profilePopupAtom, type ProfileRequest } from './profile_state';
+import { ProfileCover, useBanner } from './ProfileCover';
+import { ProfileImageViewer } from './ProfileImageViewer';
+import { useOwnImage, type OwnImageKind } from './use_own_image';
 import { useProfileActions } from './use_profile_actions';
 
 interface Trust {
@@ -51,7 +55,8 @@ function useTrust(userId: string, own: boolean): Trust {
   return trust.data ?? { verified: false, canVerify: false };
 }
 
-function ProfileCard({ request }: { request: ProfileRequest }) {
+/** `onViewing` tells the popup that the media viewer is open over it. */
+function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewing(viewing: boolean): void }) {
   const { t } = useTranslation();
   const ownUserId = useOwnUserId();
   const { userId, roomId } = request;
@@ -77,7 +82,26 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
   const knocking = knocks.some((entry) => entry.userId === userId);
   const rights = moderationRights(viewerLevel, memberLevel, settings?.powerLevels);
   const mayChangeRole = !!roomId && !own && viewerLevel >= 100 && targetRole !== 'founder';
-  const hue = avatarHue(userId);
+  const shown = usePresenceOf([userId]);
+  const presence = shown.of(userId);
+  const ownAvatar = useOwnImage('avatar');
+  const ownBanner = useOwnImage('banner');
+  const avatarUrl = own && ownAvatar.changed !== undefined ? ownAvatar.changed : (member?.avatarUrl ?? profile?.avatarUrl ?? null);
+  const banner = useBanner(userId);
+  const images = { avatar: { url: avatarUrl, edit: ownAvatar }, banner: { url: banner ?? null, edit: ownBanner } };
+  // Which picture the viewer shows, and which one the file chooser replaces.
+  const [viewing, setShownViewing] = useState<OwnImageKind | null>(null);
+  const setViewing = (value: OwnImageKind | null) => {
+    setShownViewing(value);
+    onViewing(value !== null);
+  };
+  const chooser = useRef<HTMLInputElement>(null);
+  const [choosing, setChoosing] = useState<OwnImageKind>('avatar');
+  const chooseFile = (kind: OwnImageKind) => {
+    setChoosing(kind);
+    chooser.current?.click();
+  };
+  const openImage = (kind: OwnImageKind) => (images[kind].url ? setViewing(kind) : own ? chooseFile(kind) : undefined);
 
   const moreItems = [
     rights.removeMessages && {
@@ -91,15 +115,55 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
 
   return (
     <div className="hv-profile" data-testid="profile-popup">
-      <div
-        className="hv-profile-cover"
-        style={{ background: `linear-gradient(135deg, hsl(${hue} 55% 45%), hsl(${(hue + 40) % 360} 60% 30%))` }}
-      />
+      <ProfileCover userId={userId} banner={banner} onActivate={own ? () => openImage('banner') : undefined} />
       <div className="hv-profile-top">
-        <span className="hv-profile-avatar">
-          <Avatar name={displayName} mxcUrl={member?.avatarUrl ?? profile?.avatarUrl} size="fill" />
+        <span
+          className="hv-profile-avatar"
+          data-testid="profile-avatar"
+          title={avatarUrl ? t('profileEdit.viewFullScreen') : own ? t('profileEdit.chooseAvatar') : undefined}
+        >
+          <Avatar
+            name={displayName}
+            mxcUrl={avatarUrl}
+            size="fill"
+            presence={shown.showDots ? presence.presence : undefined}
+            onClick={avatarUrl || own ? () => openImage('avatar') : undefined}
+          />
         </span>
+        {own && (
+          <input
+            ref={chooser}
+            type="file"
+            accept="image/*"
+            hidden
+            data-testid="profile-avatar-file"
+            disabled={ownAvatar.busy || ownBanner.busy}
+            onChange={(event) => {
+              const file = event.target.files?.[0];
+              event.target.value = '';
+              setViewing(null);
+              if (file) void images[choosing].edit.replace(file);
+            }}
+          />
+        )}
+        {viewing && images[viewing].url && (
+          <ProfileImageViewer
+            title={t(viewing === 'avatar' ? 'profileEdit.avatarFile' : 'profileEdit.bannerFile')}
+            mxcUrl={images[viewing].url!}
+            name={displayName}
+            avatarUrl={avatarUrl}
+            editable={own}
+            onReplace={() => chooseFile(viewing)}
+            onRemove={() => void images[viewing].edit.remove().then((removed) => removed && setViewing(null))}
+            onClose={() => setViewing(null)}
+          />
+        )}
         <div className="hv-profile-top-actions">
+          {presence.statusMsg && (
+            <span className="hv-profile-status" title={presence.statusMsg} data-testid="profile-status">
+              {presence.statusMsg}
+            </span>
+          )}
           <CopyButton text={userLink(userId)} label={t('common.copyLink')} size="sm" variant="ghost" />
           {!own &&
             (ignored ? (
@@ -205,6 +269,9 @@ function ProfileCard({ request }: { request: ProfileRequest }) {
 /** The popup of the page's profile request, placed beside its anchor and kept inside the window. */
 export function UserProfilePopup() {
   const [request, setRequest] = useAtom(profilePopupAtom);
+  // While the media viewer shows the avatar, the card steps behind it and leaves Escape to it.
+  const [behind, setBehind] = useState(false);
+  useEffect(() => setBehind(false), [request]);
   const { refs, floatingStyles } = useFloating({
     open: !!request,
     placement: request?.placement ?? 'right-start',
@@ -227,17 +294,23 @@ export function UserProfilePopup() {
       }),
     });
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setRequest(null);
+      if (event.key === 'Escape' && !behind) setRequest(null);
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [request, refs, setRequest]);
+  }, [request, refs, setRequest, behind]);
   if (!request) return null;
   return (
     <FloatingPortal>
-      <div className="hv-profile-overlay" onClick={() => setRequest(null)} />
-      <div ref={refs.setFloating} style={floatingStyles} className="hv-profile-float" role="dialog" aria-modal="false">
-        <ProfileCard key={`${request.userId}|${request.roomId}`} request={request} />
+      <div className={classNames('hv-profile-overlay', behind && 'hv-profile-behind')} onClick={() => setRequest(null)} />
+      <div
+        ref={refs.setFloating}
+        style={floatingStyles}
+        className={classNames('hv-profile-float', behind && 'hv-profile-behind')}
+        role="dialog"
+        aria-modal="false"
+      >
+        <ProfileCard key={`${request.userId}|${request.roomId}`} request={request} onViewing={setBehind} />
       </div>
     </FloatingPortal>
   );

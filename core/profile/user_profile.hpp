@@ -1,0 +1,33 @@
+#pragma once
+
+// A user's profile card as the server holds it: name, avatar and custom status, with presence
+// and whether the signed-in user ignores them. Asked afresh on every call.
+
+#include <boost/asio/awaitable.hpp>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/records/user_profile.hpp"
+#include "core/rpc/core_error.hpp"
+#include "sdk/client/client.hpp"
+#include "sdk/expected.hpp"
+
+namespace halvorsine::profile {
+
+// The custom status in a profile's "org.halvorsine.status" field: its text trimmed and cut to
+// 128 characters; none for no value, a text that is not a string or only white space, or an
+// expiry (milliseconds since the epoch) that `now_ms` has reached.
+std::optional<records::CustomStatus> custom_status_from_json(const nlohmann::json* value,
+                                                             std::uint64_t now_ms);
+
+boost::asio::awaitable<Expected<records::UserProfile, rpc::CoreError>> build_user_profile(
+    std::shared_ptr<sdk::client::Client> client, const std::string& user_id);
+
+// `notSignedIn` without a signed-in user.
+boost::asio::awaitable<Expected<records::UserProfile, rpc::CoreError>> load_own_profile(
+    std::shared_ptr<sdk::client::Client> client);
+
+}  // namespace halvorsine::profile
