@@ -4,50 +4,16 @@
 // in the members list, and A removes it again; a banner A sets shows on A's card in B's window.
 // Screenshots of the cards and the viewer in English and German.
 import assert from 'node:assert/strict';
-import zlib from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { png } from './raw_user.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 const STATUS = 'On the night shift';
-
-/** A small PNG of one colour, made here so no file is needed. */
-function png(width = 48, height = width) {
-  const table = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const byte of bytes) c = table[(c ^ byte) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const out = Buffer.alloc(8 + data.length + 4);
-    out.writeUInt32BE(data.length, 0);
-    body.copy(out, 4);
-    out.writeUInt32BE(crc(body), 8 + data.length);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) rows.set([230, 140 + (x % 100), 60 + (y % 100)], y * (width * 3 + 1) + 1 + x * 3);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(rows)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
-}
 
 async function openMembers(page, roomId, membersLabel = 'Members') {
   await page.locator(`.hv-room-list [role="option"][data-room-id="${roomId}"]`).click();
@@ -140,7 +106,7 @@ describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
     const ownAvatar = popup.getByTestId('profile-avatar');
     // Without an avatar the own avatar opens the file chooser at once.
     const [chooser] = await Promise.all([pageA.waitForEvent('filechooser'), ownAvatar.locator('.hv-avatar').click()]);
-    await chooser.setFiles({ name: 'harbour.png', mimeType: 'image/png', buffer: png() });
+    await chooser.setFiles({ name: 'harbour.png', mimeType: 'image/png', buffer: png(48, 48) });
     await ownAvatar.locator('img.hv-avatar-image').waitFor({ timeout: LIVE_TIMEOUT_MS });
     await rowOf(pageB, a.userId).locator('img.hv-avatar-image').waitFor({ timeout: LIVE_TIMEOUT_MS });
     assert.match(await rowOf(pageB, a.userId).locator('img.hv-avatar-image').getAttribute('src'), /^blob:/);
