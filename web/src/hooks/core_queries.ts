@@ -128,3 +128,16 @@ export function useCapabilities() {
     staleTime: FRESHNESS.capabilities,
   });
 }
+
+/** Whether the server keeps presence at all; asked once per ten minutes. */
+export function usePresenceSupported(): boolean {
+  const client = useOptionalClient();
+  const supported = useQuery({
+    queryKey: queryKeys.presenceSupported(),
+    queryFn: () => client!.presenceSupported<boolean>(),
+    enabled: !!client,
+    retry: false,
+    staleTime: 600_000,
+  });
+  return supported.data === true;
+}

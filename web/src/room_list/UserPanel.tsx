@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 
 import { useAccounts } from '../accounts';
 import { useConfirm } from '../feedback';
+import { usePresenceSupported } from '../hooks/core_queries';
 import { queryKeys } from '../hooks/query_keys';
 import { useOptionalClient, useOwnUserId } from '../hooks/use_client';
 import { useContextMenu } from '../kit/ContextMenu';
@@ -41,14 +42,7 @@ export function UserPanel() {
     retry: false,
     staleTime: 60_000,
   });
-  const supported = useQuery({
-    queryKey: queryKeys.presenceSupported(),
-    queryFn: () => client!.presenceSupported<boolean>(),
-    enabled: !!client,
-    retry: false,
-    staleTime: 600_000,
-  });
-  const presenceSupported = supported.data === true;
+  const presenceSupported = usePresenceSupported();
 
   const openPresenceMenu = (anchor: AnchorRect) => {
     const items: MenuItem[] = [];

@@ -1,8 +1,8 @@
 /** Presence and custom status of the users the members list and the profile popup show: each
  * user asked of the server once a minute while shown, at most the first 100 of a list. */
-import { useQueries, useQuery } from '@tanstack/react-query';
+import { useQueries } from '@tanstack/react-query';
 
-import { queryKeys } from '../hooks/query_keys';
+import { usePresenceSupported } from '../hooks/core_queries';
 import { useOptionalClient, useOwnUserId } from '../hooks/use_client';
 import type { Presence } from '../kit/Avatar';
 import { PRESENCE_OVERRIDE_KEY } from '../room_list/UserPanel';
@@ -32,18 +32,6 @@ export function normalisePresence(info: PresenceInfo | null | undefined): UserPr
 /** The users to poll: without the own user, each once, the first 100. */
 export function polledUsers(userIds: readonly string[], ownUserId: string): string[] {
   return [...new Set(userIds)].filter((id) => id !== ownUserId).slice(0, MOST_POLLED);
-}
-
-function usePresenceSupported(): boolean {
-  const client = useOptionalClient();
-  const supported = useQuery({
-    queryKey: queryKeys.presenceSupported(),
-    queryFn: () => client!.presenceSupported<boolean>(),
-    enabled: !!client,
-    retry: false,
-    staleTime: 600_000,
-  });
-  return supported.data === true;
 }
 
 function presenceQuery(client: ReturnType<typeof useOptionalClient>, userId: string, enabled: boolean) {
