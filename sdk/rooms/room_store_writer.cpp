@@ -198,10 +198,14 @@ Expected<Unit, Error> RoomStoreWriter::append_timeline(
     const auto* event_id = string_member(event, "event_id");
     if (!event_id || !event.contains("type"))
       continue;
-    auto cached = has_cached_event(tx_, room_id, *event_id);
-    if (!cached)
-      return unexpected(std::move(cached.error()));
-    const bool known = *cached || in_this_chunk.contains(*event_id);
+    // A room without cached items has no event to look up (the case of a whole initial sync).
+    bool known = in_this_chunk.contains(*event_id);
+    if (!known && *newest) {
+      auto cached = has_cached_event(tx_, room_id, *event_id);
+      if (!cached)
+        return unexpected(std::move(cached.error()));
+      known = *cached;
+    }
     if (first && limited && prev_batch && !known) {
       if (auto added = add_item({0, TimelineItem::Kind::gap, {}, *prev_batch}); !added)
         return added;
