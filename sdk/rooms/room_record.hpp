@@ -29,6 +29,9 @@ struct RoomRecord {
   std::map<std::string, UnreadCounts> thread_unread;
 };
 
+// Records by room id: every row of the table, as the room store keeps them in memory.
+using RoomRecords = std::map<std::string, RoomRecord, std::less<>>;
+
 Expected<std::optional<RoomRecord>, Error> get_room_record(store::StoreTransaction& tx,
                                                            std::string_view room_id);
 

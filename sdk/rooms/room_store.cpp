@@ -24,7 +24,8 @@ std::vector<StateSet> state_order(const std::optional<RoomRecord>& record) {
   return {StateSet::full, StateSet::stripped};
 }
 
-Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx) {
+Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx,
+                                                  RoomRecords& kept) {
   auto direct_event = get_account_data(tx, "m.direct");
   if (!direct_event)
     return unexpected(std::move(direct_event.error()));
@@ -41,6 +42,10 @@ Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx) {
       return unexpected(std::move(info.error()));
     infos.push_back(std::move(*info));
   }
+  for (auto& record : *records) {
+    auto room_id = record.room_id;
+    kept.insert_or_assign(std::move(room_id), std::move(record));
+  }
   return infos;
 }
 
@@ -51,6 +56,7 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
   if (!store)
     return unexpected(Error::local("the room store needs an open account store"));
   std::vector<RoomInfo> infos;
+  RoomRecords records;
   auto loaded = store->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
     const auto& migrations = room_store_migrations();
     auto version = store::schema_version_of(tx.connection(), migrations.module);
@@ -60,13 +66,15 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
       store::store_log().warn(
           "the room cache was kept in an older layout: it is emptied and the next sync fills it "
           "again");
-      tx.connection().request_checkpoint();  // the older tables' pages leave the database file
+      // The older tables' pages are overwritten and leave the database file.
+      if (auto requested = tx.connection().request_checkpoint(); !requested)
+        return requested;
     }
     if (auto migrated = store::apply_migrations(tx.connection(), std::span(&migrations, 1));
         !migrated) {
       return migrated;
     }
-    auto read = load_infos(tx);
+    auto read = load_infos(tx, records);
     if (!read)
       return unexpected(std::move(read.error()));
     infos = std::move(*read);
@@ -74,11 +82,16 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
   });
   if (!loaded)
     return unexpected(std::move(loaded.error()));
-  return std::shared_ptr<RoomStore>(new RoomStore(std::move(store), std::move(infos)));
+  return std::shared_ptr<RoomStore>(
+      new RoomStore(std::move(store), std::move(infos), std::move(records)));
 }
 
-RoomStore::RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos)
-    : store_(std::move(store)), infos_(infos), changes_(std::make_shared<const StoreChanges>()) {
+RoomStore::RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos,
+                     RoomRecords records)
+    : store_(std::move(store)),
+      records_(std::move(records)),
+      infos_(infos),
+      changes_(std::make_shared<const StoreChanges>()) {
   for (std::size_t i = 0; i < infos.size(); ++i)
     index_.emplace(infos[i].room_id, i);
   current_ = std::move(infos);
@@ -186,7 +199,7 @@ Expected<std::shared_ptr<const StoreChanges>, Error> RoomStore::write(const Writ
   std::vector<RoomInfoUpdate> updates;
   StoreChanges changes;
   auto written = store_->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
-    RoomStoreWriter writer(tx);
+    RoomStoreWriter writer(tx, &records_);
     if (auto done = work(writer); !done)
       return done;
     auto computed = writer.finish();
@@ -198,6 +211,10 @@ Expected<std::shared_ptr<const StoreChanges>, Error> RoomStore::write(const Writ
   });
   if (!written)
     return unexpected(std::move(written.error()));
+  // Committed: the records written are now the table's (every record the writer touched is
+  // in an update).
+  for (const auto& update : updates)
+    records_.insert_or_assign(update.record.room_id, update.record);
   publish(std::move(updates), changes);
   return changes_.get();
 }

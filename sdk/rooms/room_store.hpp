@@ -95,7 +95,8 @@ class RoomStore {
   Expected<std::shared_ptr<const StoreChanges>, Error> write(const WriteWork& work);
 
  private:
-  explicit RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos);
+  RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos,
+            RoomRecords records);
 
   template <class Result, class Read>
   Expected<Result, Error> read(Read&& reader);
@@ -104,6 +105,7 @@ class RoomStore {
 
   std::shared_ptr<store::AccountStore> store_;
   std::mutex write_mutex_;  // one write at a time, published in commit order
+  RoomRecords records_;     // every room's record as committed; written under `write_mutex_`
   std::uint64_t sequence_ = 0;
   mutable std::mutex index_mutex_;
   std::map<std::string, std::size_t, std::less<>> index_;  // room id → place in `infos_`

@@ -276,6 +276,30 @@ TEST_F(RoomStoreTest, PublishesEachCommittedWriteOnceAndNothingOfAFailedOne) {
   EXPECT_EQ((*change)->typing.at("!a:x"), std::vector<std::string>{"@t:x"});
 }
 
+// Writes start from the records the store keeps in memory: a failed write must leave them as
+// the table has them, and a reopened store reads the same from the table.
+TEST_F(RoomStoreTest, WritesStartFromTheCommittedRecordsAfterAFailedOne) {
+  write([](RoomStoreWriter& w) -> Expected<Unit, Error> {
+    w.set_membership("!a:x", Membership::join);
+    return w.set_unread("!a:x", {4, 2});
+  });
+  auto failed = rooms->write([](RoomStoreWriter& w) -> Expected<Unit, Error> {
+    w.set_unread("!a:x", {9, 9});
+    return unexpected(Error::local("injected"));
+  });
+  ASSERT_FALSE(failed);
+  write([](RoomStoreWriter& w) -> Expected<Unit, Error> {
+    return w.update_summary("!a:x", {{"m.joined_member_count", 7}});
+  });
+  const auto info = rooms->room("!a:x");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->unread, (UnreadCounts{4, 2}));
+  EXPECT_EQ(info->joined_member_count, 7u);
+
+  reopen();
+  EXPECT_EQ(rooms->room("!a:x"), info);
+}
+
 // A follower of every change that reads nothing for longer than the ordinary subscribers may
 // fall behind still gets each write, with each stored state event in write order.
 TEST_F(RoomStoreTest, AFollowerOfEveryChangeMissesNoWriteHoweverFarBehind) {

@@ -45,10 +45,20 @@ std::string dump(const json& value) {
 
 }  // namespace
 
+Expected<std::optional<RoomRecord>, Error> RoomStoreWriter::stored_record(
+    std::string_view room_id) {
+  if (!stored_)
+    return get_room_record(tx_, room_id);
+  const auto found = stored_->find(room_id);
+  if (found == stored_->end())
+    return std::optional<RoomRecord>();
+  return std::optional<RoomRecord>(found->second);
+}
+
 Expected<RoomRecord*, Error> RoomStoreWriter::record(std::string_view room_id) {
   auto found = records_.find(room_id);
   if (found == records_.end()) {
-    auto stored = get_room_record(tx_, room_id);
+    auto stored = stored_record(room_id);
     if (!stored)
       return unexpected(std::move(stored.error()));
     if (*stored)
@@ -188,10 +198,14 @@ Expected<Unit, Error> RoomStoreWriter::append_timeline(
     const auto* event_id = string_member(event, "event_id");
     if (!event_id || !event.contains("type"))
       continue;
-    auto cached = has_cached_event(tx_, room_id, *event_id);
-    if (!cached)
-      return unexpected(std::move(cached.error()));
-    const bool known = *cached || in_this_chunk.contains(*event_id);
+    // A room without cached items has no event to look up (the case of a whole initial sync).
+    bool known = in_this_chunk.contains(*event_id);
+    if (!known && *newest) {
+      auto cached = has_cached_event(tx_, room_id, *event_id);
+      if (!cached)
+        return unexpected(std::move(cached.error()));
+      known = *cached;
+    }
     if (first && limited && prev_batch && !known) {
       if (auto added = add_item({0, TimelineItem::Kind::gap, {}, *prev_batch}); !added)
         return added;
@@ -293,10 +307,16 @@ Expected<std::vector<std::string>, Error> RoomStoreWriter::rooms_to_recompute() 
   if (!direct_changed_)
     return std::vector<std::string>(recompute_.begin(), recompute_.end());
   // Any room may have become or stopped being a direct chat.
-  auto all = room_ids(tx_);
-  if (!all)
-    return unexpected(std::move(all.error()));
-  std::set<std::string> every(all->begin(), all->end());
+  std::set<std::string> every;
+  if (stored_) {
+    for (const auto& [room_id, room] : *stored_)
+      every.insert(room_id);
+  } else {
+    auto all = room_ids(tx_);
+    if (!all)
+      return unexpected(std::move(all.error()));
+    every.insert(all->begin(), all->end());
+  }
   every.insert(recompute_.begin(), recompute_.end());
   return std::vector<std::string>(every.begin(), every.end());
 }
@@ -328,7 +348,7 @@ Expected<std::vector<RoomInfoUpdate>, Error> RoomStoreWriter::finish() {
     if (const auto held = records_.find(room_id); held != records_.end()) {
       room = held->second;
     } else {
-      auto stored = get_room_record(tx_, room_id);
+      auto stored = stored_record(room_id);
       if (!stored)
         return unexpected(std::move(stored.error()));
       room = std::move(*stored);

@@ -30,7 +30,10 @@ struct RoomInfoUpdate {
 // failures are answered, and roll the whole transaction back.
 class RoomStoreWriter {
  public:
-  explicit RoomStoreWriter(store::StoreTransaction& tx) : tx_(tx) {}
+  // `stored`, when given, holds every record of the table as the transaction began (the room
+  // store keeps them), so that records are not read from the table and opened again.
+  explicit RoomStoreWriter(store::StoreTransaction& tx, const RoomRecords* stored = nullptr)
+      : tx_(tx), stored_(stored) {}
   RoomStoreWriter(const RoomStoreWriter&) = delete;
   RoomStoreWriter& operator=(const RoomStoreWriter&) = delete;
 
@@ -87,10 +90,13 @@ class RoomStoreWriter {
  private:
   // The room's record, loaded once per transaction; marked for writing and recomputing.
   Expected<RoomRecord*, Error> record(std::string_view room_id);
+  // The record as the table holds it, none for a room it does not hold.
+  Expected<std::optional<RoomRecord>, Error> stored_record(std::string_view room_id);
   Expected<std::vector<std::string>, Error> rooms_to_recompute();
 
   store::StoreTransaction& tx_;
-  std::map<std::string, RoomRecord, std::less<>> records_;
+  const RoomRecords* stored_ = nullptr;
+  RoomRecords records_;
   std::set<std::string, std::less<>> recompute_;
   std::set<std::string, std::less<>> stored_rooms_;  // loaded records that were in the table
   bool direct_changed_ = false;

@@ -33,7 +33,8 @@ Expected<Unit, Error> move_rows_aside(SqliteConnection& connection, std::string_
     store_log().info("rewrote {} rows of {} in the store's current layout", moved, table);
   // The dropped table's pages are overwritten in the -wal file only; the database file keeps
   // them in clear until they are checkpointed.
-  connection.request_checkpoint();
+  if (auto requested = connection.request_checkpoint(); !requested)
+    return requested;
   return connection.execute(drop_sql);
 }
 

@@ -26,14 +26,37 @@ Expected<SqliteConnection, Error> SqliteConnection::open(const std::filesystem::
   if (!*row || mode->column_text(0) != "wal") {
     return unexpected(Error::local("store open failed: the database refused WAL mode"));
   }
-  // secure_delete: what is deleted or replaced is overwritten, so a file copied later holds no
-  // left-over rows (such as those of a table rewritten in a newer layout).
+  // secure_delete=FAST: what is deleted or replaced is overwritten within the pages that are
+  // written anyway, at no extra I/O. Rows of this layout hold only row keys and sealed values;
+  // rows in an older layout are removed with full overwriting (`request_checkpoint`).
+  // The page cache holds a large sync response's working set, so that a transaction neither
+  // spills pages into the -wal file half-way nor reads back what it just wrote; the -wal file is
+  // checkpointed every 32 MiB rather than every 4 MiB, which writes pages that every response
+  // changes (room records, receipts) into the database file less often, and is cut back to that
+  // size after a checkpoint.
   auto settings = connection.execute(
       "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA trusted_schema=OFF; "
-      "PRAGMA secure_delete=ON;");
+      "PRAGMA secure_delete=FAST; PRAGMA cache_size=-16384; PRAGMA wal_autocheckpoint=8192; "
+      "PRAGMA journal_size_limit=33554432;");
   if (!settings)
     return unexpected(std::move(settings.error()));
   return connection;
+}
+
+Expected<Unit, Error> SqliteConnection::request_checkpoint() {
+  if (auto overwriting = execute("PRAGMA secure_delete=ON"); !overwriting)
+    return overwriting;
+  checkpoint_requested_ = true;
+  return Unit{};
+}
+
+bool SqliteConnection::take_checkpoint_request() {
+  if (!std::exchange(checkpoint_requested_, false))
+    return false;
+  // Back to overwriting within written pages only. Should this fail, deletions stay fully
+  // overwritten for the rest of the session, which is slower but loses nothing.
+  (void)execute("PRAGMA secure_delete=FAST");
+  return true;
 }
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept

@@ -36,11 +36,13 @@ class SqliteConnection {
   // statements run often. Use one at a time per SQL text.
   Expected<SqliteStatement, Error> prepare_cached(const char* fixed_sql);
 
-  // Asks that, once the current transaction is over, the -wal file's pages be written into the
-  // database and the -wal file emptied: rows deleted with overwriting are only gone from the
-  // database file after that. Taken (and cleared) by whoever ends the transaction.
-  void request_checkpoint() { checkpoint_requested_ = true; }
-  bool take_checkpoint_request() { return std::exchange(checkpoint_requested_, false); }
+  // For removing rows kept in clear (an older layout): from now on until the request is taken,
+  // what is deleted is overwritten in full, free pages included; and once the current
+  // transaction is over, the -wal file's pages are to be written into the database and the -wal
+  // file emptied, since overwritten rows are only gone from the database file after that.
+  // Taken (and cleared) by whoever ends the transaction, which also ends the full overwriting.
+  Expected<Unit, Error> request_checkpoint();
+  bool take_checkpoint_request();
 
  private:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}

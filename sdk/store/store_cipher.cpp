@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,6 +49,23 @@ std::string length_prefixed(StoreCipher::Context parts, std::string prefix = {})
 
 std::string associated_data(StoreCipher::Context context) {
   return length_prefixed(context, std::string(1, static_cast<char>(kFormat)));
+}
+
+// A fresh random nonce. They are drawn from the system's random source 64 at a time: one call
+// per sealed value was a noticeable part of storing a sync response. Each is handed out once and
+// wiped from the batch.
+void fresh_nonce(unsigned char* nonce) {
+  constexpr std::size_t kBatch = 64;
+  thread_local std::array<unsigned char, kBatch * kNonceSize> batch;
+  thread_local std::size_t used = kBatch;
+  if (used == kBatch) {
+    randombytes_buf(batch.data(), batch.size());
+    used = 0;
+  }
+  unsigned char* next = batch.data() + used * kNonceSize;
+  std::memcpy(nonce, next, kNonceSize);
+  sodium_memzero(next, kNonceSize);
+  ++used;
 }
 
 const unsigned char* bytes(std::string_view text) {
@@ -134,7 +152,7 @@ std::string StoreCipher::seal(Context context, std::string_view plaintext) const
   auto* out = reinterpret_cast<unsigned char*>(sealed.data());
   out[0] = kFormat;
   unsigned char* nonce = out + 1;
-  randombytes_buf(nonce, kNonceSize);
+  fresh_nonce(nonce);
   unsigned long long written = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(out + kHeaderSize, &written, bytes(plaintext),
                                              plaintext.size(), bytes(ad), ad.size(), nullptr, nonce,

@@ -122,6 +122,14 @@ void write_older_store(const fs::path& directory, const std::optional<store::Sto
       kRoom, std::string("m.room.member"), kUser,
       Sealed{cipher->seal({"room_state", kRoom, "m.room.member", kUser}, "{}")});
   run(*connection, "INSERT INTO device_list_changes (user_id, change) VALUES (?1, 'left')", kUser);
+  // A cached timeline of many pages: its table is dropped, and every page it filled is freed.
+  for (int i = 0; i < 200; ++i) {
+    run(*connection,
+        "INSERT INTO room_timeline (room_id, position, kind, event_id, payload) "
+        "VALUES (?1, ?2, 0, ?3, ?4)",
+        kRoom, i, "$oldevent-" + std::to_string(i),
+        Sealed{cipher->seal({"room_timeline", kRoom, std::to_string(i)}, std::string(400, 'y'))});
+  }
   // Messages sent long ago: their rows are gone, but the pages they filled are left free.
   for (int i = 0; i < 200; ++i) {
     run(*connection,
@@ -144,7 +152,8 @@ std::string file_bytes(const fs::path& path) {
 void expect_no_ids_in(const fs::path& directory, const char* when) {
   for (const auto& entry : fs::directory_iterator(directory)) {
     const auto bytes = file_bytes(entry.path());
-    for (const auto* id : {"oldroom", "otherroom", "olduser", "txn-", "next_batch", "sentroom"})
+    for (const auto* id :
+         {"oldroom", "otherroom", "olduser", "txn-", "next_batch", "sentroom", "oldevent"})
       EXPECT_EQ(bytes.find(id), std::string::npos)
           << when << ", " << entry.path().filename() << ": " << id;
   }

@@ -1,13 +1,16 @@
 // Feeds generated sync responses (1,000 rooms, 50,000 events in all) through the storing of
-// sync responses into a fresh sealed store, and prints events per second and peak memory.
+// sync responses into a fresh sealed store, and prints events per second (by the clock and by
+// the CPU time the storing took, which a busy machine disturbs less) and peak memory.
 //
 //   halvorsine_sync_bench [rooms] [total events]
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -80,6 +83,23 @@ std::string incremental_response(int batch, int rooms, int count, long& serial, 
   return response.dump();
 }
 
+// The CPU time this thread has used, in seconds.
+double thread_cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The size of every file in the store's folder (the database, its -wal file and the rest).
+double store_mib(const std::filesystem::path& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      bytes += entry.file_size();
+  }
+  return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
 long peak_rss_kib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -113,6 +133,7 @@ int main(int argc, char** argv) {
   int responses = 0;
   Clock::duration parsing{};
   Clock::duration storing{};
+  double storing_cpu = 0;
   std::optional<std::string> since;
   while (events < total) {
     const std::string text =
@@ -124,7 +145,9 @@ int main(int argc, char** argv) {
     const auto parse_start = Clock::now();
     const auto response = json::parse(text);
     const auto store_start = Clock::now();
+    const double cpu_start = thread_cpu_seconds();
     auto stored = sync::store_sync_response(**room_store, response, since, "@me:bench.example");
+    storing_cpu += thread_cpu_seconds() - cpu_start;
     const auto store_end = Clock::now();
     if (!stored || !*stored) {
       std::fprintf(stderr, "response %d was not stored\n", responses);
@@ -141,8 +164,11 @@ int main(int argc, char** argv) {
               (*room_store)->rooms().size(), events);
   std::printf("storing (one transaction per response, sealed): %.2f s, %.0f events/s\n",
               seconds(storing), static_cast<double>(events) / seconds(storing));
+  std::printf("storing by CPU time: %.2f s, %.0f events/s\n", storing_cpu,
+              static_cast<double>(events) / storing_cpu);
   std::printf("parsing + storing: %.2f s, %.0f events/s\n", seconds(parsing + storing),
               static_cast<double>(events) / seconds(parsing + storing));
   std::printf("peak memory (maxrss): %.1f MiB\n", static_cast<double>(peak_rss_kib()) / 1024.0);
+  std::printf("store on disk: %.1f MiB\n", store_mib(directory.path()));
   return 0;
 }
