@@ -158,6 +158,8 @@ async function signInAndSync(index) {
   const { browser, driver, stop } = await startShellSession();
   try {
     await browser.url('halvorsine://app/welcome');
+    // The floor: what the tree holds with nothing but the welcome screen, read once.
+    const welcome = index === 0 ? await idlePss(driver) : null;
     const before = treeCpu(driver);
     const signInAt = performance.now();
     await signInThroughWelcome(browser, user);
@@ -173,6 +175,7 @@ async function signInAndSync(index) {
       idle: atIdle.idle,
       tree,
       sync,
+      welcome,
     };
     console.log(
       `sign-in ${index + 1}: all ${rooms} rooms listed after ${(run.listedMs / 1000).toFixed(1)} s; ` +
@@ -295,6 +298,7 @@ try {
   line('  launch to the page\'s navigation start', warm.map((run) => run.navigation), ms);
   line('idle PSS after a warm start, whole tree, list drawn', warm.map((run) => totalKib(run.tree)), mib);
   console.log(`  per process (median): ${byProcess(warm)}`);
+  if (fresh[0]?.welcome) console.log(`idle PSS on the welcome screen before the first sign-in: ${mib(totalKib(fresh[0].welcome))} (${byProcess([{ tree: fresh[0].welcome }])})`);
   line('idle PSS after a fresh sign-in and initial sync, whole tree', fresh.map((run) => totalKib(run.tree)), mib);
   console.log(`  per process (median): ${byProcess(fresh)}`);
   line('initial sync: server time to the answer', syncs.map((s) => s.serverMs / 1000), seconds);
