@@ -293,7 +293,7 @@ try {
   for (let i = 0; i < launches; i++) warm.push(await warmStart(i));
 
   const syncs = fresh.map((run) => run.sync).filter(Boolean);
-  console.log(`\nfigures (${rooms} rooms; ${signIns} sign-ins, ${launches} warm starts):`);
+  console.log(`\nfigures (${rooms} rooms in the home list; ${signIns} sign-ins, ${launches} warm starts):`);
   line('warm start: launch to the room list drawn', warm.map((run) => run.drawn), ms);
   line('  launch to the page\'s navigation start', warm.map((run) => run.navigation), ms);
   line('idle PSS after a warm start, whole tree, list drawn', warm.map((run) => totalKib(run.tree)), mib);
