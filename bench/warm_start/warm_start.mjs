@@ -144,6 +144,22 @@ async function cpuAtIdle(driver) {
   }
 }
 
+const alive = (pid) => fs.existsSync(`/proc/${pid}`);
+
+/** Ends a session and waits until its shell has quit: a shell still quitting when the next one
+ * starts would take that start over as a second instance. One that does not quit in time is
+ * asked to end. */
+async function stopAndWait({ driver, stop }) {
+  const pids = shellPids(driver);
+  await stop();
+  try {
+    await poll(() => pids.every((pid) => !alive(pid)), 15_000, 'the shell to quit');
+  } catch {
+    for (const pid of pids.filter(alive)) process.kill(pid, 'SIGTERM');
+    await poll(() => pids.every((pid) => !alive(pid)), 10_000, 'the shell to end');
+  }
+}
+
 /** A fresh profile for the shell's next start: the data, cache and configuration folders. */
 function freshProfile(name) {
   const root = path.join(process.env.BENCH_WORK, name);
@@ -155,7 +171,8 @@ function freshProfile(name) {
 
 async function signInAndSync(index) {
   freshProfile(`profile-${index}`);
-  const { browser, driver, stop } = await startShellSession();
+  const session = await startShellSession();
+  const { browser, driver } = session;
   try {
     await browser.url('halvorsine://app/welcome');
     // The floor: what the tree holds with nothing but the welcome screen, read once.
@@ -186,7 +203,7 @@ async function signInAndSync(index) {
     await saveScreenshot(browser, `bench-signed-in-${index + 1}.png`);
     return run;
   } finally {
-    await stop();
+    await stopAndWait(session);
   }
 }
 
@@ -259,7 +276,7 @@ async function warmStart(index) {
     if (index === launches - 1) await saveScreenshot(session.browser, 'bench-warm-start.png');
     return run;
   } finally {
-    await session.stop();
+    await stopAndWait(session);
   }
 }
 
