@@ -1,24 +1,44 @@
-// Signs the bench user in once through the welcome screen of the real shell and waits until its
-// whole room list has synced, then launches the shell afresh on the same profile a few times
-// (the session restored from the store) and takes, for each launch, the time from starting the
-// shell to the room list drawn with its rows. After the last launch it reads the idle PSS of
-// every process of the shell's tree. Run by ./measure, which provides the display, the D-Bus
-// session with a keyring, the homeserver and the user.
+// Measures the figures of a large account in the real shell: SIGN_INS (default 5) fresh
+// sign-ins through the welcome screen, each on a new profile, taking the initial sync's server
+// time and response size (at a recording proxy between the shell and the homeserver), the CPU
+// the process tree and WebKit's web process spend from sign-in to idle, and the tree's idle
+// PSS; then LAUNCHES (default 5) launches on the last profile with the session restored, taking
+// the time from starting the shell to the room list drawn with its rows and the tree's idle PSS
+// with the list drawn. Prints each figure as min/median/max. Run by ./measure, which provides
+// the display, the D-Bus session with a keyring, the homeserver and the seeded user.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { startSyncProxy } from './sync_proxy.mjs';
+
 const e2eShell = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/e2e-shell');
 const { remote } = await import(pathToFileURL(path.join(e2eShell, 'node_modules/webdriverio/build/node.js')));
 const { artifacts, freePort, shellBinary, shellPids, startShellSession, waitForPort } = await import(path.join(e2eShell, 'shell_session.mjs'));
+
+// The shell signs in through the proxy: the sign-in helpers read the homeserver's address from
+// the state file, so they get a copy that names the proxy.
+const server = JSON.parse(fs.readFileSync(process.env.HALVORSINE_HOMESERVER_STATE, 'utf8'));
+const proxy = await startSyncProxy(server.base_url);
+const proxiedState = path.join(process.env.BENCH_WORK, 'proxied-homeserver.json');
+fs.writeFileSync(proxiedState, JSON.stringify({ ...server, base_url: proxy.address }), { mode: 0o600 });
+process.env.HALVORSINE_HOMESERVER_STATE = proxiedState;
 const { saveScreenshot, signInThroughWelcome } = await import(path.join(e2eShell, 'shell_sign_in.mjs'));
 
+const signIns = Number(process.env.SIGN_INS ?? 5);
 const launches = Number(process.env.LAUNCHES ?? 5);
 const rooms = Number(process.env.BENCH_ROOMS);
 const user = JSON.parse(process.env.BENCH_USER);
-const SYNC_TIMEOUT_MS = 600_000;
+const SYNC_TIMEOUT_MS = 900_000;
+const IDLE_TIMEOUT_MS = 180_000;
 const LAUNCH_TIMEOUT_MS = 180_000;
+// The tree counts as idle once it has used less than this share of one core for IDLE_SECONDS
+// seconds in a row.
+const IDLE_SHARE = 0.05;
+const IDLE_SECONDS = 5;
+const CLOCK_TICKS = 100;
+const WEB_PROCESS = 'WebKitWebProces'; // the kernel keeps 15 characters of a process's name
 
 const ROW = '.hv-room-list [role="option"][data-room-id]';
 
@@ -33,35 +53,157 @@ function listedRooms(browser) {
   }, ROW);
 }
 
+const pause = (msValue) => new Promise((resolve) => setTimeout(resolve, msValue));
+
 async function poll(check, timeoutMs, what) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     if (await check()) return;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 250));
+    await pause(250);
   }
 }
 
-async function signInAndSync() {
-  const { browser, stop } = await startShellSession();
+function processTree(pid) {
+  const children = [];
+  try {
+    for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+      try {
+        children.push(...fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number));
+      } catch { /* the thread ended */ }
+    }
+  } catch { /* the process ended */ }
+  return [pid, ...children.flatMap(processTree)];
+}
+
+const treeOf = (driver) => shellPids(driver).flatMap(processTree);
+
+function nameOf(pid) {
+  return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+}
+
+function pssOf(pid) {
+  try {
+    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    return { pid, name: nameOf(pid), kib: Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0) };
+  } catch {
+    return null;
+  }
+}
+
+/** CPU seconds each process of the tree has used, its reaped children's included. */
+function cpuOf(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    // The name in parentheses may hold spaces: the fields after it are counted from its end.
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    const ticks = [11, 12, 13, 14].reduce((sum, i) => sum + Number(fields[i]), 0);
+    return { pid, name: nameOf(pid), seconds: ticks / CLOCK_TICKS };
+  } catch {
+    return null;
+  }
+}
+
+function treeCpu(driver) {
+  const cpu = treeOf(driver).map(cpuOf).filter(Boolean);
+  return {
+    total: cpu.reduce((sum, p) => sum + p.seconds, 0),
+    web: cpu.filter((p) => p.name === WEB_PROCESS).reduce((sum, p) => sum + p.seconds, 0),
+  };
+}
+
+const totalKib = (tree) => tree.reduce((sum, p) => sum + p.kib, 0);
+
+/** Reads the tree's PSS once a second until the total has stayed within 1% for five reads. */
+async function idlePss(driver) {
+  const totals = [];
+  let tree = [];
+  await poll(async () => {
+    tree = treeOf(driver).map(pssOf).filter(Boolean);
+    totals.push(totalKib(tree));
+    await pause(750);
+    const recent = totals.slice(-5);
+    return recent.length === 5 && Math.max(...recent) - Math.min(...recent) <= Math.max(...recent) * 0.01;
+  }, 120_000, 'the PSS to settle');
+  return tree;
+}
+
+/** Samples the tree's CPU once a second until it has been quiet for IDLE_SECONDS; answers the
+ * reading at the start of that quiet stretch, and whether the tree got there at all. */
+async function cpuAtIdle(driver) {
+  const deadline = Date.now() + IDLE_TIMEOUT_MS;
+  const readings = [treeCpu(driver)];
+  for (;;) {
+    await pause(1000);
+    readings.push(treeCpu(driver));
+    const recent = readings.slice(-(IDLE_SECONDS + 1));
+    if (recent.length === IDLE_SECONDS + 1 && recent.every((r, i) => i === 0 || r.total - recent[i - 1].total < IDLE_SHARE)) {
+      return { ...recent[0], idle: true };
+    }
+    if (Date.now() > deadline) return { ...readings[readings.length - 1], idle: false };
+  }
+}
+
+const alive = (pid) => fs.existsSync(`/proc/${pid}`);
+
+/** Ends a session and waits until its shell has quit: a shell still quitting when the next one
+ * starts would take that start over as a second instance. One that does not quit in time is
+ * asked to end. */
+async function stopAndWait({ driver, stop }) {
+  const pids = shellPids(driver);
+  await stop();
+  try {
+    await poll(() => pids.every((pid) => !alive(pid)), 15_000, 'the shell to quit');
+  } catch {
+    for (const pid of pids.filter(alive)) process.kill(pid, 'SIGTERM');
+    await poll(() => pids.every((pid) => !alive(pid)), 10_000, 'the shell to end');
+  }
+}
+
+/** A fresh profile for the shell's next start: the data, cache and configuration folders. */
+function freshProfile(name) {
+  const root = path.join(process.env.BENCH_WORK, name);
+  for (const [variable, folder] of [['XDG_DATA_HOME', 'data'], ['XDG_CACHE_HOME', 'cache'], ['XDG_CONFIG_HOME', 'config']]) {
+    process.env[variable] = path.join(root, folder);
+    fs.mkdirSync(process.env[variable], { recursive: true });
+  }
+}
+
+async function signInAndSync(index) {
+  freshProfile(`profile-${index}`);
+  const session = await startShellSession();
+  const { browser, driver } = session;
   try {
     await browser.url('halvorsine://app/welcome');
+    // The floor: what the tree holds with nothing but the welcome screen, read once.
+    const welcome = index === 0 ? await idlePss(driver) : null;
+    const before = treeCpu(driver);
+    const signInAt = performance.now();
     await signInThroughWelcome(browser, user);
-    const started = Date.now();
     await poll(async () => (await listedRooms(browser)) >= rooms, SYNC_TIMEOUT_MS, `${rooms} rooms in the list`);
-    // The store writes what the sync brought in its own time: wait until the list has stayed
-    // the same for a few seconds before quitting.
-    let last = '';
-    let sameSince = Date.now();
-    await poll(async () => {
-      const now = JSON.stringify([await listedRooms(browser), await browser.execute((row) => document.querySelectorAll(row).length, ROW)]);
-      if (now !== last) [last, sameSince] = [now, Date.now()];
-      return Date.now() - sameSince > 5_000;
-    }, SYNC_TIMEOUT_MS, 'the list to settle');
-    console.log(`signed in; the list showed all ${rooms} rooms ${((Date.now() - started) / 1000).toFixed(1)} s after the signed-in frame`);
-    await saveScreenshot(browser, 'bench-signed-in.png');
+    const listedAt = performance.now();
+    const atIdle = await cpuAtIdle(driver);
+    const tree = await idlePss(driver);
+    const sync = proxy.syncs.find((s) => s.initial && s.startedAt >= signInAt);
+    const run = {
+      listedMs: listedAt - signInAt,
+      cpu: atIdle.total - before.total,
+      webCpu: atIdle.web - before.web,
+      idle: atIdle.idle,
+      tree,
+      sync,
+      welcome,
+    };
+    console.log(
+      `sign-in ${index + 1}: all ${rooms} rooms listed after ${(run.listedMs / 1000).toFixed(1)} s; ` +
+        `CPU to idle ${run.cpu.toFixed(1)} s (web process ${run.webCpu.toFixed(1)} s)${run.idle ? '' : ' [never idle: the reading at the time-out]'}; ` +
+        `idle PSS ${mib(totalKib(tree))}; ` +
+        (sync ? `initial sync: server ${(sync.serverMs / 1000).toFixed(1)} s, ${mb(sync.bytes)} (${mb(sync.wireBytes)} on the wire), HTTP ${sync.status}` : 'no initial sync seen at the proxy'),
+    );
+    await saveScreenshot(browser, `bench-signed-in-${index + 1}.png`);
+    return run;
   } finally {
-    await stop();
+    await stopAndWait(session);
   }
 }
 
@@ -105,14 +247,7 @@ function waitForRows(browser) {
       if (count !== last) [last, since, frames] = [count, now(), 0];
       else frames++;
       if (count > 0 && frames >= 5) {
-        const [interactive] = performance.getEntriesByName('page-interactive');
-        done({
-          drawnAt: since,
-          alreadyThere: since === firstLook,
-          rows: count,
-          navigationAt: performance.timeOrigin,
-          interactiveAt: interactive ? performance.timeOrigin + interactive.startTime : null,
-        });
+        done({ drawnAt: since, alreadyThere: since === firstLook, rows: count, navigationAt: performance.timeOrigin });
       } else {
         requestAnimationFrame(tick);
       }
@@ -121,58 +256,7 @@ function waitForRows(browser) {
   }, ROW);
 }
 
-function processTree(pid) {
-  const children = [];
-  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
-    try {
-      children.push(...fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number));
-    } catch { /* the thread ended */ }
-  }
-  return [pid, ...children.flatMap(processTree)];
-}
-
-function pssOf(pid) {
-  try {
-    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    const kib = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-    const name = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-    return { pid, name, kib };
-  } catch {
-    return null;
-  }
-}
-
-function readTree(driver) {
-  return shellPids(driver).flatMap(processTree).map(pssOf).filter(Boolean);
-}
-
-/** Reads the tree's PSS once a second until the total has stayed within 1% for five reads. */
-async function idlePss(driver) {
-  const totals = [];
-  let tree = [];
-  await poll(async () => {
-    tree = readTree(driver);
-    totals.push(tree.reduce((sum, p) => sum + p.kib, 0));
-    await new Promise((resolve) => setTimeout(resolve, 750));
-    const recent = totals.slice(-5);
-    return recent.length === 5 && Math.max(...recent) - Math.min(...recent) <= Math.max(...recent) * 0.01;
-  }, 120_000, 'the PSS to settle');
-  return tree;
-}
-
-const stats = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return { min: sorted[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted[sorted.length - 1] };
-};
-const ms = (value) => `${value.toFixed(0)} ms`;
-const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
-
-fs.mkdirSync(artifacts, { recursive: true });
-await signInAndSync();
-
-const runs = [];
-let tree = [];
-for (let i = 0; i < launches; i++) {
+async function warmStart(index) {
   const session = await launchTimed();
   try {
     await session.browser.setTimeout({ script: LAUNCH_TIMEOUT_MS });
@@ -182,32 +266,67 @@ for (let i = 0; i < launches; i++) {
       drawn: seen.drawnAt - session.launchedAt,
       session: session.sessionAt - session.launchedAt,
       navigation: seen.navigationAt - session.launchedAt,
-      interactive: seen.interactiveAt === null ? null : seen.interactiveAt - session.launchedAt,
       alreadyThere: seen.alreadyThere,
-      rows: seen.rows,
-      listed,
+      tree: await idlePss(session.driver),
     };
-    runs.push(run);
     console.log(
-      `launch ${i + 1}: list drawn ${run.alreadyThere ? '<= ' : ''}${ms(run.drawn)} (${run.rows} rows drawn, ${listed} rooms listed;` +
-        ` navigation started ${ms(run.navigation)}, driver session ready ${ms(run.session)})`,
+      `launch ${index + 1}: list drawn ${run.alreadyThere ? '<= ' : ''}${ms(run.drawn)} (${seen.rows} rows drawn, ${listed} rooms listed;` +
+        ` navigation started ${ms(run.navigation)}, driver session ready ${ms(run.session)}); idle PSS ${mib(totalKib(run.tree))}`,
     );
-    if (i === launches - 1) {
-      await saveScreenshot(session.browser, 'bench-warm-start.png');
-      tree = await idlePss(session.driver);
-    }
+    if (index === launches - 1) await saveScreenshot(session.browser, 'bench-warm-start.png');
+    return run;
   } finally {
-    await session.stop();
+    await stopAndWait(session);
   }
 }
 
-const drawn = stats(runs.map((run) => run.drawn));
-const navigation = stats(runs.map((run) => run.navigation));
-console.log(`warm start to the room list drawn (${runs.length} launches, ${rooms} rooms): min ${ms(drawn.min)}, median ${ms(drawn.median)}, max ${ms(drawn.max)}`);
-console.log(`  launch to the page's navigation start: min ${ms(navigation.min)}, median ${ms(navigation.median)}, max ${ms(navigation.max)}`);
-if (runs.some((run) => run.alreadyThere)) {
-  console.log('  (<=: the rows were already drawn when the driver first looked; that look is the time taken)');
+const stats = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { min: sorted[0], median: sorted[Math.floor(sorted.length / 2)], max: sorted[sorted.length - 1] };
+};
+const ms = (value) => `${value.toFixed(0)} ms`;
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+const mb = (bytes) => `${(bytes / 1e6).toFixed(2)} MB`;
+const seconds = (value) => `${value.toFixed(1)} s`;
+
+function line(label, values, format) {
+  if (values.length === 0) return console.log(`${label}: no readings`);
+  const { min, median, max } = stats(values);
+  console.log(`${label}: min ${format(min)}, median ${format(median)}, max ${format(max)} (${values.length} runs)`);
 }
-console.log('idle PSS after the last launch:');
-for (const p of tree) console.log(`  ${p.name.padEnd(20)} pid ${String(p.pid).padEnd(8)} ${mib(p.kib)}`);
-console.log(`  total                             ${mib(tree.reduce((sum, p) => sum + p.kib, 0))}`);
+
+/** The median PSS of each process name over the runs, largest first. */
+function byProcess(runs) {
+  const names = [...new Set(runs.flatMap((run) => run.tree.map((p) => p.name)))];
+  const medians = names.map((name) => [name, stats(runs.map((run) => run.tree.filter((p) => p.name === name).reduce((sum, p) => sum + p.kib, 0))).median]);
+  return medians.sort((a, b) => b[1] - a[1]).map(([name, kib]) => `${name} ${mib(kib)}`).join(', ');
+}
+
+try {
+  fs.mkdirSync(artifacts, { recursive: true });
+  const fresh = [];
+  for (let i = 0; i < signIns; i++) fresh.push(await signInAndSync(i));
+  const warm = [];
+  for (let i = 0; i < launches; i++) warm.push(await warmStart(i));
+
+  const syncs = fresh.map((run) => run.sync).filter(Boolean);
+  console.log(`\nfigures (${rooms} rooms in the home list; ${signIns} sign-ins, ${launches} warm starts):`);
+  line('warm start: launch to the room list drawn', warm.map((run) => run.drawn), ms);
+  line('  launch to the page\'s navigation start', warm.map((run) => run.navigation), ms);
+  line('idle PSS after a warm start, whole tree, list drawn', warm.map((run) => totalKib(run.tree)), mib);
+  console.log(`  per process (median): ${byProcess(warm)}`);
+  if (fresh[0]?.welcome) console.log(`idle PSS on the welcome screen before the first sign-in: ${mib(totalKib(fresh[0].welcome))} (${byProcess([{ tree: fresh[0].welcome }])})`);
+  line('idle PSS after a fresh sign-in and initial sync, whole tree', fresh.map((run) => totalKib(run.tree)), mib);
+  console.log(`  per process (median): ${byProcess(fresh)}`);
+  line('initial sync: server time to the answer', syncs.map((s) => s.serverMs / 1000), seconds);
+  line('initial sync: whole exchange', syncs.map((s) => s.totalMs / 1000), seconds);
+  line('initial sync: response size (decoded)', syncs.map((s) => s.bytes), mb);
+  line('initial sync: response size on the wire', syncs.map((s) => s.wireBytes), mb);
+  line('CPU from sign-in to idle, whole tree', fresh.map((run) => run.cpu), seconds);
+  line('CPU from sign-in to idle, WebKit\'s web process', fresh.map((run) => run.webCpu), seconds);
+  line('sign-in to all rooms listed', fresh.map((run) => run.listedMs / 1000), seconds);
+  if (fresh.some((run) => !run.idle)) console.log(`  (some sign-ins never went idle within ${IDLE_TIMEOUT_MS / 1000} s: their CPU is the reading at that time)`);
+  if (warm.some((run) => run.alreadyThere)) console.log('  (some rows were already drawn when the driver first looked: that look is the time taken, an upper bound)');
+} finally {
+  await proxy.stop();
+}

@@ -1,5 +1,6 @@
 #include "core/client/sync_service.hpp"
 
+#include "core/client/heap_release.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/crypto/client_encryption.hpp"
@@ -29,6 +30,7 @@ BuildOutcome build_once(const ClientState& state) {
   auto service = sdk::sync::SyncService::create(
       {state.client->executor(), sdk::client::blocking_pool().get_executor(), std::move(api), rooms,
        std::move(*user_id), sdk::sync::SyncSettings{}, sdk::crypto::after_sync_hook(state.client)});
+  release_heap_after_first_sync(state.client->executor(), *service);
   slot.set(service);
   return service;
 }

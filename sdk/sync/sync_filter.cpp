@@ -29,6 +29,12 @@ json sync_filter_definition(unsigned timeline_limit) {
   };
 }
 
+json first_sync_filter_definition() {
+  auto filter = sync_filter_definition(kFirstSyncTimelineLimit);
+  filter["room"]["ephemeral"]["types"] = {"m.receipt"};
+  return filter;
+}
+
 boost::asio::awaitable<Expected<std::string, Error>> upload_filter(const api::ApiClient& api,
                                                                    std::string_view user_id,
                                                                    const json& filter) {

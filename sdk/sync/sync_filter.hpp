@@ -20,6 +20,17 @@ namespace halvorsine::sdk::sync {
 // need messages, state, reactions, edits, redactions, polls and calls alike.
 nlohmann::json sync_filter_definition(unsigned timeline_limit);
 
+// How many of each room's newest events the first sync of a store asks for: enough for the
+// room list's latest activity and preview; a room's older events come by back-pagination when
+// it is opened.
+inline constexpr unsigned kFirstSyncTimelineLimit = 10;
+
+// The filter of the first sync of a store, which carries every joined room at once: the
+// regular filter with `kFirstSyncTimelineLimit` events per room and read receipts as the only
+// ephemeral events (who is typing comes with the next sync; the receipts say what the user
+// has read, which the unread counts need).
+nlohmann::json first_sync_filter_definition();
+
 // POST /_matrix/client/v3/user/{userId}/filter: the new filter's id.
 boost::asio::awaitable<Expected<std::string, Error>> upload_filter(const api::ApiClient& api,
                                                                    std::string_view user_id,

@@ -23,6 +23,7 @@
 #include "sdk/store/account_store.hpp"
 #include "sdk/store/testing/blob_literal.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
+#include "sdk/sync/sync_filter.hpp"
 #include "sdk/sync/sync_service.hpp"
 #include "sdk/sync/sync_token.hpp"
 #include "sdk/sync/testing/loopback_proxy.hpp"
@@ -326,6 +327,30 @@ TEST_F(SyncAgainstSynapse, ALimitedTimelineLeavesAGapWithItsToken) {
   ASSERT_EQ(page["chunk"].size(), 10u);
   for (std::size_t i = 0; i < 10; ++i)
     EXPECT_EQ(page["chunk"][i]["event_id"], sent[9 - i]);
+}
+
+TEST_F(SyncAgainstSynapse, TheFirstSyncBringsFewerEventsPerRoomAndTheUploadedFilterTakesOver) {
+  const auto room = shared_room();
+  std::vector<std::string> before;
+  for (int i = 0; i < 15; ++i)
+    before.push_back(other.send(room, "before the first sync " + std::to_string(i)));
+  testing::LoopbackProxy proxy(server_.state().port);
+  make_service("http://127.0.0.1:" + std::to_string(proxy.port()));
+  service_->start();
+  ASSERT_TRUE(eventually([&] { return has_event(room, before.back()); }));
+
+  // The newest events of the first sync, behind a gap that back-pagination fills.
+  const auto items = *rooms_->latest_events(room, 100);
+  ASSERT_EQ(items.size(), kFirstSyncTimelineLimit + 1);
+  EXPECT_TRUE(items.front().is_gap());
+  for (std::size_t i = 1; i < items.size(); ++i)
+    EXPECT_EQ(items[i].event_id, before[before.size() - kFirstSyncTimelineLimit + i - 1]);
+
+  // Later syncs name the uploaded filter: the inline one went out once.
+  const auto after = other.send(room, "after the first sync");
+  ASSERT_TRUE(eventually([&] { return has_event(room, after); }));
+  EXPECT_EQ(proxy.sent_count("GET /_matrix/client/v3/sync?filter=%7B"), 1u);
+  EXPECT_GE(proxy.sent_count("GET /_matrix/client/v3/sync?filter="), 2u);
 }
 
 TEST_F(SyncAgainstSynapse, ARestartGoesOnFromTheStoredToken) {
