@@ -99,22 +99,28 @@ Expected<rooms::RoomCounts, Error> count_room(store::StoreTransaction& tx, std::
     return unexpected(std::move(receipts.error()));
 
   rooms::RoomCounts counts;
-  const auto unread = count_client_unread(*recent, *receipts, rules, context);
-  counts.messages = unread.messages;
-  counts.notifications = unread.notifications;
-  counts.mentions = unread.mentions;
-  counts.has_read_receipt = unread.has_read_receipt;
+  // Each event is parsed and evaluated once: the deeper look goes on with what the count read.
+  auto events = cached_events(*recent);
+  counts.unread = count_client_unread(events, *receipts, rules, context);
+  const auto& unread = counts.unread;
   counts.recent_activity = newest_time(*recent);
   // A room plainly read needs no deeper look.
   if (unread.messages == 0 && unread.has_read_receipt)
     return counts;
 
-  auto viewed = rooms::newest_items(tx, room_id, kScanView);
-  if (!viewed)
-    return unexpected(std::move(viewed.error()));
+  // The count read the newest items; the deeper look reads further back when there are more.
+  if (recent->size() == kClientUnreadWindow) {
+    auto older =
+        rooms::items_before(tx, room_id, recent->front().position, kScanView - kClientUnreadWindow);
+    if (!older)
+      return unexpected(std::move(older.error()));
+    auto parsed = cached_events(*older);
+    events.insert(events.begin(), std::make_move_iterator(parsed.begin()),
+                  std::make_move_iterator(parsed.end()));
+  }
   UnreadScanInput input;
   input.own_user_id = std::string(own_user_id);
-  input.events = cached_events(*viewed);
+  input.events = std::move(events);
   input.receipts = std::move(*receipts);
   if (!rules.empty()) {
     input.rules = rules;

@@ -97,10 +97,10 @@ TEST_F(RoomCountingTest, AMovedReadReceiptRecountsItsRoomOnly) {
                                   message("$a3", "@b:hs", 3, mentioning_me())}));
   join_with("!b:hs", json::array({message("$b1", "@b:hs", 5)}));
   auto a = counts("!a:hs");
-  EXPECT_EQ(a.messages, 3u);
-  EXPECT_EQ(a.notifications, 3u);
-  EXPECT_EQ(a.mentions, 1u);
-  EXPECT_FALSE(a.has_read_receipt);
+  EXPECT_EQ(a.unread.messages, 3u);
+  EXPECT_EQ(a.unread.notifications, 3u);
+  EXPECT_EQ(a.unread.mentions, 1u);
+  EXPECT_FALSE(a.unread.has_read_receipt);
   EXPECT_TRUE(a.scanned);
   EXPECT_EQ(a.scan_mentions, 1u);
   EXPECT_FALSE(a.boundary_found);
@@ -109,16 +109,16 @@ TEST_F(RoomCountingTest, AMovedReadReceiptRecountsItsRoomOnly) {
 
   receipt("!a:hs", "$a1");
   a = counts("!a:hs");
-  EXPECT_EQ(a.messages, 2u);
-  EXPECT_TRUE(a.has_read_receipt);
+  EXPECT_EQ(a.unread.messages, 2u);
+  EXPECT_TRUE(a.unread.has_read_receipt);
   EXPECT_TRUE(a.boundary_found);
   EXPECT_EQ(a.scan_notifications, 2u);
   EXPECT_EQ(a.scan_mentions, 1u);
 
   receipt("!a:hs", "$a3");
   a = counts("!a:hs");
-  EXPECT_EQ(a.messages, 0u);
-  EXPECT_EQ(a.mentions, 0u);
+  EXPECT_EQ(a.unread.messages, 0u);
+  EXPECT_EQ(a.unread.mentions, 0u);
   EXPECT_FALSE(a.scanned) << "a room read to its end needs no deeper look";
   EXPECT_EQ(counts("!b:hs"), b);
 }
@@ -128,13 +128,13 @@ TEST_F(RoomCountingTest, ChangedPushRulesRecountEveryRoomFromItsStoredEvents) {
   put(push_rules());
   join_with("!a:hs", json::array({message("$a1", "@b:hs", 1), message("$a2", "@b:hs", 2)}));
   join_with("!b:hs", json::array({message("$b1", "@b:hs", 3, mentioning_me())}));
-  EXPECT_EQ(counts("!a:hs").notifications, 2u);
-  EXPECT_EQ(counts("!b:hs").notifications, 1u);
+  EXPECT_EQ(counts("!a:hs").unread.notifications, 2u);
+  EXPECT_EQ(counts("!b:hs").unread.notifications, 1u);
 
   put(push_rules(false));
-  EXPECT_EQ(counts("!a:hs").notifications, 0u);
+  EXPECT_EQ(counts("!a:hs").unread.notifications, 0u);
   EXPECT_EQ(counts("!a:hs").scan_notifications, 0u);
-  EXPECT_EQ(counts("!b:hs").notifications, 1u) << "a mention still notifies";
+  EXPECT_EQ(counts("!b:hs").unread.notifications, 1u) << "a mention still notifies";
   EXPECT_EQ(counts("!b:hs").scan_mentions, 1u);
 }
 
@@ -163,8 +163,8 @@ TEST_F(RoomCountingTest, AnEncryptedMessageMentionsOnceItIsDecrypted) {
                           {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
   join_with("!e:hs", json::array({encrypted}));
   auto e = counts("!e:hs");
-  EXPECT_EQ(e.messages, 1u);
-  EXPECT_EQ(e.notifications, 1u);
+  EXPECT_EQ(e.unread.messages, 1u);
+  EXPECT_EQ(e.unread.notifications, 1u);
   EXPECT_EQ(e.scan_mentions, 0u);
 
   const auto decrypted = message("$e", "@b:hs", 7, mentioning_me()).dump();
@@ -172,8 +172,8 @@ TEST_F(RoomCountingTest, AnEncryptedMessageMentionsOnceItIsDecrypted) {
     return writer.rewrite_cached_event("!e:hs", "$e", decrypted);
   });
   e = counts("!e:hs");
-  EXPECT_EQ(e.messages, 1u);
-  EXPECT_EQ(e.mentions, 1u);
+  EXPECT_EQ(e.unread.messages, 1u);
+  EXPECT_EQ(e.unread.mentions, 1u);
   EXPECT_EQ(e.scan_mentions, 1u);
 }
 
@@ -183,19 +183,19 @@ TEST_F(RoomCountingTest, AStoreWithoutCountsIsCountedOnceAndKeepsCountingAfterRe
   EXPECT_FALSE(rooms->counts("!a:hs")) << "nobody to count for yet";
 
   start_counting();
-  EXPECT_EQ(counts("!a:hs").messages, 1u);
+  EXPECT_EQ(counts("!a:hs").unread.messages, 1u);
 
   reopen();
-  EXPECT_EQ(counts("!a:hs").messages, 1u) << "read back, not counted again";
+  EXPECT_EQ(counts("!a:hs").unread.messages, 1u) << "read back, not counted again";
   join_with("!a:hs", json::array({message("$a2", "@b:hs", 2)}));
-  EXPECT_EQ(counts("!a:hs").messages, 2u) << "the store remembers whom it counts for";
+  EXPECT_EQ(counts("!a:hs").unread.messages, 2u) << "the store remembers whom it counts for";
   EXPECT_EQ(counts("!a:hs").recent_activity, 2u);
 
   // Counting for someone else starts over.
   ASSERT_TRUE(rooms->keep_counts_for("@other:hs"));
-  EXPECT_EQ(counts("!a:hs").messages, 2u);
+  EXPECT_EQ(counts("!a:hs").unread.messages, 2u);
   receipt("!a:hs", "$a2");
-  EXPECT_EQ(counts("!a:hs").messages, 2u) << "the receipt is not the other user's";
+  EXPECT_EQ(counts("!a:hs").unread.messages, 2u) << "the receipt is not the other user's";
 }
 
 TEST_F(RoomCountingTest, ARoomNotJoinedHasOnlyItsLastActivity) {
@@ -206,7 +206,9 @@ TEST_F(RoomCountingTest, ARoomNotJoinedHasOnlyItsLastActivity) {
     return writer.append_timeline("!l:hs", json::array({message("$l1", "@b:hs", 9)}), false,
                                   std::nullopt);
   });
-  EXPECT_EQ(counts("!l:hs"), (rooms::RoomCounts{.recent_activity = 9u}));
+  rooms::RoomCounts only_activity;
+  only_activity.recent_activity = 9u;
+  EXPECT_EQ(counts("!l:hs"), only_activity);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct RoomListItem {
   // Counted by the client from the cached events and the user's read receipts.
   ClientUnread unread;
   // Everything the store counted for the room when its events were stored (`unread` is taken
-  // from it); none for a room that is not joined or not counted yet.
+  // from it); none for a room the store has not counted yet.
   std::optional<rooms::RoomCounts> counts;
   // The mode the user set for the room; none when the account's defaults apply.
   std::optional<push::RoomNotificationMode> notification_mode;

@@ -75,8 +75,7 @@ Expected<RoomListItem, Error> compute_room_list_item(rooms::RoomStore& store,
   // Counted when the room's events were stored: nothing is read here.
   item.counts = store.counts(info.room_id);
   if (item.counts && info.membership == rooms::Membership::join)
-    item.unread = {item.counts->messages, item.counts->notifications, item.counts->mentions,
-                   item.counts->has_read_receipt};
+    item.unread = item.counts->unread;
   return item;
 }
 

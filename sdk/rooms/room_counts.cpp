@@ -16,7 +16,8 @@ constexpr std::string_view kUserKey = "user";
 std::string counts_json(std::string_view room_id, const RoomCounts& counts) {
   json row = {{"room_id", room_id},
               {"unread",
-               {counts.messages, counts.notifications, counts.mentions, counts.has_read_receipt}}};
+               {counts.unread.messages, counts.unread.notifications, counts.unread.mentions,
+                counts.unread.has_read_receipt}}};
   if (counts.scanned)
     row["scan"] = {counts.scan_notifications, counts.scan_mentions, counts.boundary_found};
   if (counts.recent_activity)
@@ -49,10 +50,10 @@ std::optional<std::pair<std::string, RoomCounts>> parse_counts(std::string_view 
   if (unread == row.end() || !count_at(*unread, 2))
     return std::nullopt;
   RoomCounts counts;
-  counts.messages = *count_at(*unread, 0);
-  counts.notifications = count_at(*unread, 1).value_or(0);
-  counts.mentions = *count_at(*unread, 2);
-  counts.has_read_receipt = flag_at(*unread, 3);
+  counts.unread.messages = *count_at(*unread, 0);
+  counts.unread.notifications = count_at(*unread, 1).value_or(0);
+  counts.unread.mentions = *count_at(*unread, 2);
+  counts.unread.has_read_receipt = flag_at(*unread, 3);
   if (const auto scan = row.find("scan"); scan != row.end() && count_at(*scan, 1)) {
     counts.scanned = true;
     counts.scan_notifications = count_at(*scan, 0).value_or(0);

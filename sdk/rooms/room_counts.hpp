@@ -12,17 +12,25 @@
 
 namespace halvorsine::sdk::rooms {
 
-// What the room list shows of a joined room's unread state and activity, worked out from the
-// cached events, the user's read receipts and the push rules when they were stored, so that a
-// list can be drawn from one row per room.
-struct RoomCounts {
-  // Among the newest cached items, after the user's read position: the events that count as
-  // unread, those the push rules make notify, those they highlight; and whether the user's read
-  // receipt names one of those items.
+// The unread counts the client works out itself, for rooms whose server counts lag behind or
+// cannot be had (encrypted rooms): among the newest cached items, after the user's read
+// position, the events that count as unread, those the push rules make notify, those they
+// highlight.
+struct ClientUnread {
   std::uint64_t messages = 0;
   std::uint64_t notifications = 0;
   std::uint64_t mentions = 0;
+  // The event of the user's newest read receipt (public or private, unthreaded or main) is
+  // among the cached events the count looked at.
   bool has_read_receipt = false;
+  friend bool operator==(const ClientUnread&, const ClientUnread&) = default;
+};
+
+// What the room list shows of a room's unread state and activity, worked out from the cached
+// events, the user's read receipts and the push rules when they were stored, so that a list can
+// be drawn from one row per room.
+struct RoomCounts {
+  ClientUnread unread;
 
   // The deeper look back to the read position, taken unless the room is plainly read (no
   // unread message and the read receipt in view): notifying events and messages that mention

@@ -1,5 +1,6 @@
 #include "sdk/rooms/room_store.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "sdk/rooms/account_data_table.hpp"
@@ -209,6 +210,10 @@ Expected<Unit, Error> RoomStore::keep_counts_for(const std::string& own_user_id)
   RoomCountsByRoom held;
   {
     std::lock_guard index_lock(index_mutex_);
+    // Every room counted already (the usual start): nothing to write.
+    const auto counted = [this](const RoomInfo& info) { return counts_.contains(info.room_id); };
+    if (same_user && std::all_of(current_.begin(), current_.end(), counted))
+      return Unit{};
     held = counts_;
   }
   RoomCountsByRoom counted;
