@@ -98,47 +98,68 @@ void write_room(sdk::rooms::RoomStoreWriter& writer, int index, std::mt19937& ra
   }
 }
 
+// Opens the account's room store in `directory`; none when it cannot be opened.
+std::shared_ptr<sdk::rooms::RoomStore> open_rooms(const std::filesystem::path& directory) {
+  auto account =
+      sdk::store::AccountStore::open({directory, "account",
+                                      sdk::store::store_secret_from_passphrase(std::string(
+                                          "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="))});
+  if (!account)
+    return nullptr;
+  auto rooms =
+      sdk::rooms::RoomStore::open(std::shared_ptr<sdk::store::AccountStore>(std::move(*account)));
+  return rooms ? std::move(*rooms) : nullptr;
+}
+
 }  // namespace
 
-int main() {
+// With `--uncounted`, the store is written without counts, as by a version that did not keep
+// them: the reset then includes counting every room once.
+int main(int argc, char** argv) {
+  const bool uncounted = argc > 1 && std::string_view(argv[1]) == "--uncounted";
   const auto directory = std::filesystem::temp_directory_path() /
                          ("halvorsine-room-list-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);
   int status = 0;
   {
-    auto account =
-        sdk::store::AccountStore::open({directory, "account",
-                                        sdk::store::store_secret_from_passphrase(std::string(
-                                            "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="))});
-    if (!account) {
-      std::fprintf(stderr, "cannot open the store\n");
-      return 1;
-    }
-    std::shared_ptr<sdk::store::AccountStore> shared(std::move(*account));
-    auto rooms = sdk::rooms::RoomStore::open(shared);
-    if (!rooms) {
-      std::fprintf(stderr, "cannot open the room store\n");
-      return 1;
-    }
-    auto store = std::move(*rooms);
-
-    const auto generating = Clock::now();
-    std::mt19937 random(7);
-    for (int first = 0; first < kRooms; first += 100) {
-      auto written =
-          store->write([&](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
-            if (first == 0)
-              writer.put_account_data(push_rules());
-            for (int i = first; i < first + 100; ++i)
-              write_room(writer, i, random);
-            return Unit{};
-          });
-      if (!written) {
-        std::fprintf(stderr, "cannot write the store\n");
+    double generated = 0;
+    {
+      auto store = open_rooms(directory);
+      if (!store) {
+        std::fprintf(stderr, "cannot open the store\n");
         return 1;
       }
+      // The rooms are counted as their events are stored, as for a signed-in account.
+      if (!uncounted && !store->keep_counts_for(kMe)) {
+        std::fprintf(stderr, "cannot start counting\n");
+        return 1;
+      }
+      const auto generating = Clock::now();
+      std::mt19937 random(7);
+      for (int first = 0; first < kRooms; first += 100) {
+        auto written =
+            store->write([&](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
+              if (first == 0)
+                writer.put_account_data(push_rules());
+              for (int i = first; i < first + 100; ++i)
+                write_room(writer, i, random);
+              return Unit{};
+            });
+        if (!written) {
+          std::fprintf(stderr, "cannot write the store\n");
+          return 1;
+        }
+      }
+      generated = seconds_since(generating);
     }
-    const double generated = seconds_since(generating);
+    // A warm start: the store is opened again.
+    const auto opening = Clock::now();
+    auto store = open_rooms(directory);
+    const double open_seconds = seconds_since(opening);
+    if (!store) {
+      std::fprintf(stderr, "cannot open the store again\n");
+      return 1;
+    }
     const long peak_before = peak_kib();
 
     boost::asio::io_context io;
@@ -176,6 +197,8 @@ int main() {
 
     std::printf("rooms: %d, cached events per room: %d (store generated in %.2f s)\n", kRooms,
                 kEventsPerRoom, generated);
+    std::printf("opening the store again: %.3f s%s\n", open_seconds,
+                uncounted ? " (written without counts)" : "");
     std::printf("first reset with extras: %zu summaries (%zu unread mentions) in %.3f s\n",
                 summaries, mentions, reset_seconds);
     std::printf("  of which loading the room list %.3f s, the extras %.3f s\n", load_seconds,

@@ -18,8 +18,6 @@ using nlohmann::json;
 using sdk::rooms::Membership;
 
 constexpr std::size_t kConcurrentExtras = 16;
-// How many of the newest cached items the last-activity step looks at when no scan read them.
-constexpr std::size_t kActivityView = 20;
 
 // The inviter of a direct-chat invitation: the sender of the user's own member event when it
 // says `is_direct`.
@@ -64,10 +62,9 @@ void fill_direct_partner(sdk::rooms::RoomStore& store, const sdk::room_list::Roo
   }
 }
 
-// The unread counts; the scan's input, when it was read, is left in `input` for the last step.
-void fill_counts(sdk::rooms::RoomStore& store, const sdk::room_list::RoomListItem& room,
-                 const std::string& own_user_id, const sdk::push::PushRuleSet* rules,
-                 RoomListExtras& extras, std::optional<UnreadScanInput>& input) {
+// The unread counts, from what the store counted when the room's events were stored. A room
+// without counts keeps its own.
+void fill_counts(const sdk::room_list::RoomListItem& room, RoomListExtras& extras) {
   const auto& info = room.info;
   if (info.membership != Membership::join)
     return;
@@ -84,57 +81,41 @@ void fill_counts(sdk::rooms::RoomStore& store, const sdk::room_list::RoomListIte
     extras.notification_count = encrypted ? n : 0;
     return;
   }
-  auto loaded = rules ? load_unread_scan_input(store, info, own_user_id, *rules)
-                      : load_unread_scan_input(store, info, own_user_id);
-  if (!loaded)
+  if (!room.counts || !room.counts->scanned)
     return;
-  input = std::move(*loaded);
-  const auto scan = unread_scan(*input, kScanBudget);
+  const auto& counts = *room.counts;
   extras.counts_set = true;
-  extras.mention_count = scan.mentions.size();
+  extras.mention_count = counts.scan_mentions;
   extras.notification_count =
-      scan.boundary_found ? (encrypted ? std::max(scan.notifications, n) : scan.notifications) : n;
+      counts.boundary_found
+          ? (encrypted ? std::max(counts.scan_notifications, n) : counts.scan_notifications)
+          : n;
 }
 
-std::optional<std::uint64_t> newest_time(const std::vector<json>& newest_first) {
+// The newest event time the counts noted, never later than now: of the events the scan read when
+// it read them for the counts above, else of the last few cached items.
+void fill_latest_activity(const sdk::room_list::RoomListItem& room, RoomListExtras& extras) {
+  if (!room.counts)
+    return;
+  const bool scanned = room.info.membership == Membership::join && room.counts->scanned &&
+                       !room_is_muted(room) &&
+                       !(room.unread.messages == 0 && room.unread.has_read_receipt);
+  const auto time = scanned ? room.counts->scanned_activity : room.counts->recent_activity;
+  if (!time)
+    return;
   const auto now =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::system_clock::now().time_since_epoch())
                                      .count());
-  for (const auto& event : newest_first) {
-    if (const auto time = event_origin_server_ts(event))
-      return std::min(*time, now);
-  }
-  return std::nullopt;
-}
-
-void fill_latest_activity(sdk::rooms::RoomStore& store, const std::string& room_id,
-                          const std::optional<UnreadScanInput>& input, RoomListExtras& extras) {
-  std::vector<json> newest_first;
-  if (input) {
-    // The scan's events are parsed already: only the newest time is needed, not a copy.
-    for (auto it = input->events.rbegin(); it != input->events.rend(); ++it)
-      if (event_origin_server_ts(it->event)) {
-        newest_first.push_back({{"origin_server_ts", *event_origin_server_ts(it->event)}});
-        break;
-      }
-  } else if (auto items = store.latest_events(room_id, kActivityView)) {
-    for (auto it = items->rbegin(); it != items->rend(); ++it) {
-      if (it->is_gap())
-        continue;
-      newest_first.push_back(json::parse(it->payload, nullptr, false));
-    }
-  }
-  extras.latest_activity = newest_time(newest_first);
+  extras.latest_activity = std::min(*time, now);
 }
 
 RoomListExtras extras_of(sdk::rooms::RoomStore& store, const sdk::room_list::RoomListItem& room,
-                         const std::string& own_user_id, const sdk::push::PushRuleSet* rules) {
+                         const std::string& own_user_id) {
   RoomListExtras extras;
   fill_direct_partner(store, room, own_user_id, extras);
-  std::optional<UnreadScanInput> input;
-  fill_counts(store, room, own_user_id, rules, extras, input);
-  fill_latest_activity(store, room.room_id(), input, extras);
+  fill_counts(room, extras);
+  fill_latest_activity(room, extras);
   return extras;
 }
 
@@ -143,7 +124,7 @@ RoomListExtras extras_of(sdk::rooms::RoomStore& store, const sdk::room_list::Roo
 RoomListExtras room_list_extras(sdk::rooms::RoomStore& store,
                                 const sdk::room_list::RoomListItem& room,
                                 const std::string& own_user_id) {
-  return extras_of(store, room, own_user_id, nullptr);
+  return extras_of(store, room, own_user_id);
 }
 
 boost::asio::awaitable<std::map<std::string, RoomListExtras>> room_list_extras_batch(
@@ -152,16 +133,11 @@ boost::asio::awaitable<std::map<std::string, RoomListExtras>> room_list_extras_b
   std::map<std::string, RoomListExtras> by_room;
   if (rooms.empty() || !store)
     co_return by_room;  // a closed store: the rooms keep their own counts
-  // The account's push rules, read once for the batch; when they cannot be read, each room
-  // reads them itself.
-  auto read_rules = [&store] { return sdk::room_list::stored_push_rules(*store); };
-  auto rules = co_await sdk::client::run_blocking(read_rules);
-  const sdk::push::PushRuleSet* shared_rules = rules ? &*rules : nullptr;
   std::vector<RoomListExtras> results(rooms.size());
   auto run = [&] {
     sdk::client::for_each_index_on_blocking_pool(
         rooms.size(), kConcurrentExtras, [&](std::size_t i) {
-          results[i] = extras_of(*store, rooms[i], own_user_id, shared_rules);
+          results[i] = extras_of(*store, rooms[i], own_user_id);
           return true;
         });
     return true;

@@ -13,7 +13,8 @@
 namespace halvorsine::room_list {
 
 // What the room list works out for one room beyond the room's info: the other person of a
-// direct chat, the unread counts from the cached events, the last activity.
+// direct chat, the unread counts and the last activity (from what the store counted when the
+// room's events were stored).
 struct RoomListExtras {
   // The counts below are valid; otherwise the room's own counts stand.
   bool counts_set = false;

@@ -26,6 +26,13 @@ bool counts_as_unread_type(std::string_view type) {
 ClientUnread count_client_unread(const std::vector<rooms::TimelineItem>& items,
                                  const std::vector<rooms::Receipt>& receipts,
                                  const push::PushRuleSet& rules, const push::PushContext& context) {
+  auto events = cached_events(items);
+  return count_client_unread(events, receipts, rules, context);
+}
+
+ClientUnread count_client_unread(std::vector<CachedEvent>& events,
+                                 const std::vector<rooms::Receipt>& receipts,
+                                 const push::PushRuleSet& rules, const push::PushContext& context) {
   std::set<std::string, std::less<>> read_ids;
   for (const auto& receipt : receipts) {
     if (receipt.user_id != context.own_user_id)
@@ -37,33 +44,26 @@ ClientUnread count_client_unread(const std::vector<rooms::TimelineItem>& items,
     read_ids.insert(receipt.event_id);
   }
 
-  std::vector<json> events;
-  events.reserve(items.size());
   ClientUnread counts;
   std::size_t first_unread = 0;
-  for (const auto& item : items) {
-    if (item.is_gap())
-      continue;
-    json event = json::parse(item.payload, nullptr, false);
-    if (!event.is_object())
-      continue;
-    events.push_back(std::move(event));
-    const json& added = events.back();
-    const bool read = read_ids.contains(item.event_id);
-    if (read || string_at(added, "sender") == context.own_user_id) {
-      first_unread = events.size();
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const json& event = events[i].event;
+    const bool read = read_ids.contains(string_at(event, "event_id"));
+    if (read || string_at(event, "sender") == context.own_user_id) {
+      first_unread = i + 1;
       counts.has_read_receipt = counts.has_read_receipt || read;
     }
   }
   for (std::size_t i = first_unread; i < events.size(); ++i) {
-    const json& event = events[i];
+    const json& event = events[i].event;
     if (!counts_as_unread_type(string_at(event, "type")))
       continue;
     const auto relation = string_at(event, "content.m\\.relates_to.rel_type");
     if (relation == "m.replace" || relation == "m.thread")
       continue;
     ++counts.messages;
-    if (const auto actions = push::evaluate_push_rules(rules, context, event)) {
+    events[i].actions = push::evaluate_push_rules(rules, context, event);
+    if (const auto& actions = events[i].actions) {
       counts.notifications += actions->notify ? 1 : 0;
       counts.mentions += actions->highlight ? 1 : 0;
     }

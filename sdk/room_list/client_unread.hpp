@@ -7,22 +7,15 @@
 
 #include "sdk/push/push_context.hpp"
 #include "sdk/push/push_rules.hpp"
+#include "sdk/room_list/unread_scan.hpp"
 #include "sdk/rooms/receipt.hpp"
+#include "sdk/rooms/room_counts.hpp"
 #include "sdk/rooms/timeline_item.hpp"
 
 namespace halvorsine::sdk::room_list {
 
-// The unread counts the client works out itself, for rooms whose server counts lag behind or
-// cannot be had (encrypted rooms).
-struct ClientUnread {
-  std::uint64_t messages = 0;
-  std::uint64_t notifications = 0;
-  std::uint64_t mentions = 0;
-  // The event of the user's newest read receipt (public or private, unthreaded or main) is
-  // among the cached events the count looked at.
-  bool has_read_receipt = false;
-  friend bool operator==(const ClientUnread&, const ClientUnread&) = default;
-};
+// The unread counts the client works out itself (kept with each room by the store).
+using rooms::ClientUnread;
 
 // How many of a room's newest cached items the client-side count reads.
 inline constexpr std::size_t kClientUnreadWindow = 200;
@@ -33,6 +26,13 @@ inline constexpr std::size_t kClientUnreadWindow = 200;
 // notify count as notifications, those they highlight as mentions. Without a read position in
 // `items`, every counted event of `items` is unread.
 ClientUnread count_client_unread(const std::vector<rooms::TimelineItem>& items,
+                                 const std::vector<rooms::Receipt>& receipts,
+                                 const push::PushRuleSet& rules, const push::PushContext& context);
+
+// The same over events already parsed (oldest first, gaps left out). The push actions of each
+// counted event are kept in `events`, so that a later look at the same events need not evaluate
+// the rules again.
+ClientUnread count_client_unread(std::vector<CachedEvent>& events,
                                  const std::vector<rooms::Receipt>& receipts,
                                  const push::PushRuleSet& rules, const push::PushContext& context);
 

@@ -7,6 +7,7 @@
 #include "sdk/push/notification_mode.hpp"
 #include "sdk/room_list/client_unread.hpp"
 #include "sdk/rooms/membership.hpp"
+#include "sdk/rooms/room_counts.hpp"
 #include "sdk/rooms/room_info.hpp"
 
 namespace halvorsine::sdk::room_list {
@@ -19,6 +20,9 @@ struct RoomListItem {
   std::optional<std::string> display_name;
   // Counted by the client from the cached events and the user's read receipts.
   ClientUnread unread;
+  // Everything the store counted for the room when its events were stored (`unread` is taken
+  // from it); none for a room the store has not counted yet.
+  std::optional<rooms::RoomCounts> counts;
   // The mode the user set for the room; none when the account's defaults apply.
   std::optional<push::RoomNotificationMode> notification_mode;
   // The membership of the room that replaced this one, when the client holds that room.

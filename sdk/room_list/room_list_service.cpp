@@ -8,26 +8,13 @@
 
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/room_list/display_name.hpp"
+#include "sdk/room_list/room_counting.hpp"
 #include "sdk/rooms/store_change_cursor.hpp"
 
 namespace halvorsine::sdk::room_list {
 namespace {
 
 using nlohmann::json;
-
-// The content of a stored state event; null when there is none or it is no object.
-Expected<json, Error> state_content(rooms::RoomStore& store, std::string_view room_id,
-                                    std::string_view type, std::string_view state_key) {
-  auto text = store.state_event(room_id, type, state_key);
-  if (!text)
-    return unexpected(std::move(text.error()));
-  if (!*text)
-    return json();
-  auto event = json::parse(**text, nullptr, false);
-  if (!event.is_object() || !event.contains("content") || !event["content"].is_object())
-    return json();
-  return std::move(event["content"]);
-}
 
 // How many rooms' items are computed at a time: the store reads one at a time, but parsing and
 // evaluating the push rules run in parallel.
@@ -60,22 +47,14 @@ Expected<std::vector<RoomListItem>, Error> compute_items(rooms::RoomStore& store
 Expected<push::PushContext, Error> room_push_context(rooms::RoomStore& store,
                                                      const rooms::RoomInfo& info,
                                                      std::string_view own_user_id) {
-  push::PushContext context;
-  context.room_id = info.room_id;
-  context.own_user_id = std::string(own_user_id);
-  context.joined_member_count = info.joined_member_count.value_or(0);
-  auto member = state_content(store, info.room_id, "m.room.member", own_user_id);
+  auto member = store.state_event(info.room_id, "m.room.member", own_user_id);
   if (!member)
     return unexpected(std::move(member.error()));
-  if (member->is_object() && member->contains("displayname") &&
-      (*member)["displayname"].is_string())
-    context.own_display_name = (*member)["displayname"].get<std::string>();
-  auto levels = state_content(store, info.room_id, "m.room.power_levels", "");
+  auto levels = store.state_event(info.room_id, "m.room.power_levels", "");
   if (!levels)
     return unexpected(std::move(levels.error()));
-  if (levels->is_object())
-    context.power_levels = std::make_shared<const json>(std::move(*levels));
-  return context;
+  return push_context_from_state(info.room_id, info.joined_member_count, own_user_id, *member,
+                                 *levels);
 }
 
 Expected<push::PushRuleSet, Error> stored_push_rules(rooms::RoomStore& store) {
@@ -93,18 +72,10 @@ Expected<RoomListItem, Error> compute_room_list_item(rooms::RoomStore& store,
   item.info = info;
   item.display_name = room_display_name(info, own_user_id);
   item.notification_mode = push::room_notification_mode(rules, info.room_id);
-  if (info.membership != rooms::Membership::join)
-    return item;
-  auto context = room_push_context(store, info, own_user_id);
-  if (!context)
-    return unexpected(std::move(context.error()));
-  auto events = store.latest_events(info.room_id, kClientUnreadWindow);
-  if (!events)
-    return unexpected(std::move(events.error()));
-  auto receipts = store.receipts(info.room_id);
-  if (!receipts)
-    return unexpected(std::move(receipts.error()));
-  item.unread = count_client_unread(*events, *receipts, rules, *context);
+  // Counted when the room's events were stored: nothing is read here.
+  item.counts = store.counts(info.room_id);
+  if (item.counts && info.membership == rooms::Membership::join)
+    item.unread = item.counts->unread;
   return item;
 }
 
@@ -156,6 +127,9 @@ Expected<Unit, Error> RoomListService::load_all() {
   const auto store = store_.lock();
   if (!store)
     return unexpected(Error::local("the account's store was closed"));
+  // The first list over a store counts the rooms it has no counts for, once.
+  if (auto kept = store->keep_counts_for(own_user_id_); !kept)
+    return kept;
   std::set<std::string> every;
   for (const auto& info : store->rooms())
     every.insert(info.room_id);
@@ -235,6 +209,7 @@ boost::asio::awaitable<void> RoomListService::follow(
     for (const auto& [room_id, appended] : change.timelines)
       rooms.insert(room_id);
     rooms.insert(change.receipts.begin(), change.receipts.end());
+    rooms.insert(change.rewritten_timelines.begin(), change.rewritten_timelines.end());
     rooms.insert(change.state.begin(), change.state.end());
     const bool rules_changed = missed || change.account_data.contains("m.push_rules");
     if (rules_changed) {

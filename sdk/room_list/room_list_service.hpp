@@ -74,7 +74,8 @@ class RoomListService : public std::enable_shared_from_this<RoomListService> {
   std::shared_ptr<bool> stopped_ = std::make_shared<bool>(false);
 };
 
-// The item of one room: its info and what the list works out from the store (blocking).
+// The item of one room: its info, its display name and notification mode, and the counts the
+// store keeps for it (read from memory: no event is read).
 Expected<RoomListItem, Error> compute_room_list_item(rooms::RoomStore& store,
                                                      const rooms::RoomInfo& info,
                                                      const push::PushRuleSet& rules,

@@ -1,5 +1,6 @@
 #include "sdk/rooms/room_store.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "sdk/rooms/account_data_table.hpp"
@@ -57,6 +58,8 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
     return unexpected(Error::local("the room store needs an open account store"));
   std::vector<RoomInfo> infos;
   RoomRecords records;
+  RoomCounter counter;
+  RoomCountsByRoom counts;
   auto loaded = store->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
     const auto& migrations = room_store_migrations();
     auto version = store::schema_version_of(tx.connection(), migrations.module);
@@ -78,18 +81,27 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
     if (!read)
       return unexpected(std::move(read.error()));
     infos = std::move(*read);
+    if (auto user = counter.load(tx); !user)
+      return user;
+    auto stored_counts = all_room_counts(tx);
+    if (!stored_counts)
+      return unexpected(std::move(stored_counts.error()));
+    counts = std::move(*stored_counts);
     return Unit{};
   });
   if (!loaded)
     return unexpected(std::move(loaded.error()));
   return std::shared_ptr<RoomStore>(
-      new RoomStore(std::move(store), std::move(infos), std::move(records)));
+      new RoomStore(std::move(store), std::move(infos), std::move(records), std::move(counter),
+                    std::move(counts)));
 }
 
 RoomStore::RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos,
-                     RoomRecords records)
+                     RoomRecords records, RoomCounter counter, RoomCountsByRoom counts)
     : store_(std::move(store)),
       records_(std::move(records)),
+      counter_(std::move(counter)),
+      counts_(std::move(counts)),
       infos_(infos),
       changes_(std::make_shared<const StoreChanges>()) {
   for (std::size_t i = 0; i < infos.size(); ++i)
@@ -194,10 +206,65 @@ Expected<std::vector<TimelineItem>, Error> RoomStore::events_before(std::string_
       [&](store::StoreTransaction& tx) { return items_before(tx, room_id, position, count); });
 }
 
+std::optional<RoomCounts> RoomStore::counts(std::string_view room_id) const {
+  std::lock_guard lock(index_mutex_);
+  const auto found = counts_.find(room_id);
+  if (found == counts_.end())
+    return std::nullopt;
+  return found->second;
+}
+
+Expected<Unit, Error> RoomStore::keep_counts_for(const std::string& own_user_id) {
+  std::lock_guard lock(write_mutex_);
+  const bool same_user = counter_.user() == own_user_id;
+  RoomCountsByRoom held;
+  {
+    std::lock_guard index_lock(index_mutex_);
+    // Every room counted already (the usual start): nothing to write.
+    const auto counted = [this](const RoomInfo& info) { return counts_.contains(info.room_id); };
+    if (same_user && std::all_of(current_.begin(), current_.end(), counted))
+      return Unit{};
+    held = counts_;
+  }
+  RoomCountsByRoom counted;
+  auto written = store_->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
+    auto missing = counter_.count_missing(tx, own_user_id, held);
+    if (!missing)
+      return unexpected(std::move(missing.error()));
+    counted = std::move(*missing);
+    return Unit{};
+  });
+  if (!written) {
+    counter_.forget_rules();
+    return written;
+  }
+  counter_.adopt(own_user_id);
+  std::lock_guard index_lock(index_mutex_);
+  if (!same_user)
+    counts_.clear();
+  for (auto& [room_id, counts] : counted)
+    counts_.insert_or_assign(room_id, counts);
+  return Unit{};
+}
+
+std::set<std::string> RoomStore::reshaped_rooms(const std::vector<RoomInfoUpdate>& updates) const {
+  std::set<std::string> reshaped;
+  std::lock_guard lock(index_mutex_);
+  for (const auto& update : updates) {
+    const auto& record = update.record;
+    const auto found = index_.find(record.room_id);
+    if (found == index_.end() || current_[found->second].membership != record.membership ||
+        current_[found->second].joined_member_count != record.joined_member_count)
+      reshaped.insert(record.room_id);
+  }
+  return reshaped;
+}
+
 Expected<std::shared_ptr<const StoreChanges>, Error> RoomStore::write(const WriteWork& work) {
   std::lock_guard lock(write_mutex_);
   std::vector<RoomInfoUpdate> updates;
   StoreChanges changes;
+  RoomCountsByRoom counted;
   auto written = store_->transaction([&](store::StoreTransaction& tx) -> Expected<Unit, Error> {
     RoomStoreWriter writer(tx, &records_);
     if (auto done = work(writer); !done)
@@ -207,14 +274,26 @@ Expected<std::shared_ptr<const StoreChanges>, Error> RoomStore::write(const Writ
       return unexpected(std::move(computed.error()));
     updates = std::move(*computed);
     changes = std::move(writer.changes());
+    // The counts are worked out while the events are at hand, in the same transaction.
+    auto recounted = counter_.count_changed(tx, changes, reshaped_rooms(updates));
+    if (!recounted)
+      return unexpected(std::move(recounted.error()));
+    counted = std::move(*recounted);
     return Unit{};
   });
-  if (!written)
+  if (!written) {
+    counter_.forget_rules();
     return unexpected(std::move(written.error()));
+  }
   // Committed: the records written are now the table's (every record the writer touched is
   // in an update).
   for (const auto& update : updates)
     records_.insert_or_assign(update.record.room_id, update.record);
+  {
+    std::lock_guard index_lock(index_mutex_);
+    for (auto& [room_id, counts] : counted)
+      counts_.insert_or_assign(room_id, counts);
+  }
   publish(std::move(updates), changes);
   return changes_.get();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "sdk/observable/observable_value.hpp"
 #include "sdk/observable/observable_vector.hpp"
 #include "sdk/rooms/receipt.hpp"
+#include "sdk/rooms/room_counter.hpp"
+#include "sdk/rooms/room_counts.hpp"
 #include "sdk/rooms/room_info.hpp"
 #include "sdk/rooms/room_member.hpp"
 #include "sdk/rooms/room_state_table.hpp"
@@ -88,6 +91,15 @@ class RoomStore {
                                                            std::int64_t position,
                                                            std::size_t count);
 
+  // Starts keeping each joined room's counts for `own_user_id` (see `RoomCounts`): counts in
+  // one write the rooms that have none yet (every room when the store has never counted, or
+  // counted for another user), and from then on every write counts the rooms it concerns.
+  // Remembered in the store, so a later session counts from its first write. Blocking.
+  Expected<Unit, Error> keep_counts_for(const std::string& own_user_id);
+  // From memory: the room's counts as of the last published write; none for a room not
+  // counted (not joined, or counts not kept yet).
+  std::optional<RoomCounts> counts(std::string_view room_id) const;
+
   // Runs `work` in one transaction of the account store; when it succeeds and the transaction
   // is committed, publishes what changed and answers it. On any failure nothing is written
   // and nothing published. Blocking.
@@ -96,7 +108,10 @@ class RoomStore {
 
  private:
   RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos,
-            RoomRecords records);
+            RoomRecords records, RoomCounter counter, RoomCountsByRoom counts);
+
+  // The rooms of `updates` whose membership or member count differs from what is held.
+  std::set<std::string> reshaped_rooms(const std::vector<RoomInfoUpdate>& updates) const;
 
   template <class Result, class Read>
   Expected<Result, Error> read(Read&& reader);
@@ -107,9 +122,11 @@ class RoomStore {
   std::mutex write_mutex_;  // one write at a time, published in commit order
   RoomRecords records_;     // every room's record as committed; written under `write_mutex_`
   std::uint64_t sequence_ = 0;
+  RoomCounter counter_;  // under `write_mutex_`
   mutable std::mutex index_mutex_;
   std::map<std::string, std::size_t, std::less<>> index_;  // room id → place in `infos_`
   std::vector<RoomInfo> current_;                          // what `infos_` holds, for lookups
+  RoomCountsByRoom counts_;                                // each joined room's counts
   ObservableVector<RoomInfo> infos_;
   ObservableValue<std::shared_ptr<const StoreChanges>> changes_;
   // Held while `changes_` is set and its lossless followers fed, so that a new follower gets

@@ -58,6 +58,12 @@ const store::ModuleMigrations& room_store_migrations() {
            "PRIMARY KEY (room_hash, position)) WITHOUT ROWID;"
            "CREATE UNIQUE INDEX room_timeline_event ON room_timeline (room_hash, event_hash) "
            "WHERE event_hash IS NOT NULL;"},
+          // Each room's unread counts and last activity, kept with the room. A store
+          // from before has none: they are worked out once from the cached events when the room
+          // list first starts on it.
+          {3,
+           "CREATE TABLE room_counts (room_hash BLOB PRIMARY KEY NOT NULL, "
+           "counts BLOB NOT NULL) WITHOUT ROWID;"},
       }};
   return migrations;
 }

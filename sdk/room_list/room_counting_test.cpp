@@ -1,0 +1,215 @@
+#include "sdk/room_list/room_counting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/rooms/testing/room_store_fixture.hpp"
+
+namespace halvorsine::sdk::room_list {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kMe = "@me:hs";
+
+json message(const std::string& id, const std::string& sender, std::uint64_t ts,
+             json extra = json::object()) {
+  json content = {{"msgtype", "m.text"}, {"body", "hello"}};
+  content.update(extra);
+  return {{"event_id", id},
+          {"sender", sender},
+          {"type", "m.room.message"},
+          {"origin_server_ts", ts},
+          {"content", std::move(content)}};
+}
+
+json mentioning_me() {
+  return {{"m.mentions", {{"user_ids", {kMe}}}}};
+}
+
+// Messages notify; a message that lists the user in `m.mentions` highlights; encrypted events
+// notify.
+json push_rules(bool messages_notify = true) {
+  json rules = json::parse(R"({"type": "m.push_rules", "content": {"global": {
+    "override": [
+      {"rule_id": ".m.rule.is_user_mention", "enabled": true,
+       "conditions": [{"kind": "event_property_contains", "key": "content.m\\.mentions.user_ids",
+                       "value": "@me:hs"}],
+       "actions": ["notify", {"set_tweak": "highlight"}]}],
+    "underride": [
+      {"rule_id": ".m.rule.encrypted", "enabled": true,
+       "conditions": [{"kind": "event_match", "key": "type", "pattern": "m.room.encrypted"}],
+       "actions": ["notify"]},
+      {"rule_id": ".m.rule.message", "enabled": true,
+       "conditions": [{"kind": "event_match", "key": "type", "pattern": "m.room.message"}],
+       "actions": ["notify"]}]}}})");
+  if (!messages_notify)
+    rules["content"]["global"]["underride"][1]["actions"] = json::array();
+  return rules;
+}
+
+json read_receipt(const std::string& event_id) {
+  return {{"type", "m.receipt"}, {"content", {{event_id, {{"m.read", {{kMe, {{"ts", 1}}}}}}}}}};
+}
+
+class RoomCountingTest : public rooms::testing::RoomStoreFixture {
+ protected:
+  void write(const rooms::RoomStore::WriteWork& work) {
+    auto written = rooms->write(work);
+    ASSERT_TRUE(written) << written.error();
+  }
+
+  void join_with(const std::string& room_id, json events) {
+    write([&](rooms::RoomStoreWriter& writer) -> Expected<Unit, Error> {
+      if (auto done = writer.set_membership(room_id, rooms::Membership::join); !done)
+        return done;
+      return writer.append_timeline(room_id, events, false, std::nullopt);
+    });
+  }
+
+  void put(const json& account_data) {
+    write([&](rooms::RoomStoreWriter& writer) { return writer.put_account_data(account_data); });
+  }
+
+  void receipt(const std::string& room_id, const std::string& event_id) {
+    write([&](rooms::RoomStoreWriter& writer) {
+      return writer.put_receipts(room_id, read_receipt(event_id));
+    });
+  }
+
+  rooms::RoomCounts counts(const std::string& room_id) {
+    auto found = rooms->counts(room_id);
+    EXPECT_TRUE(found) << room_id << " has no counts";
+    return found.value_or(rooms::RoomCounts{});
+  }
+
+  void start_counting() {
+    auto kept = rooms->keep_counts_for(kMe);
+    ASSERT_TRUE(kept) << kept.error();
+  }
+};
+
+TEST_F(RoomCountingTest, AMovedReadReceiptRecountsItsRoomOnly) {
+  start_counting();
+  put(push_rules());
+  join_with("!a:hs", json::array({message("$a1", "@b:hs", 1), message("$a2", "@b:hs", 2),
+                                  message("$a3", "@b:hs", 3, mentioning_me())}));
+  join_with("!b:hs", json::array({message("$b1", "@b:hs", 5)}));
+  auto a = counts("!a:hs");
+  EXPECT_EQ(a.unread.messages, 3u);
+  EXPECT_EQ(a.unread.notifications, 3u);
+  EXPECT_EQ(a.unread.mentions, 1u);
+  EXPECT_FALSE(a.unread.has_read_receipt);
+  EXPECT_TRUE(a.scanned);
+  EXPECT_EQ(a.scan_mentions, 1u);
+  EXPECT_FALSE(a.boundary_found);
+  EXPECT_EQ(a.recent_activity, 3u);
+  const auto b = counts("!b:hs");
+
+  receipt("!a:hs", "$a1");
+  a = counts("!a:hs");
+  EXPECT_EQ(a.unread.messages, 2u);
+  EXPECT_TRUE(a.unread.has_read_receipt);
+  EXPECT_TRUE(a.boundary_found);
+  EXPECT_EQ(a.scan_notifications, 2u);
+  EXPECT_EQ(a.scan_mentions, 1u);
+
+  receipt("!a:hs", "$a3");
+  a = counts("!a:hs");
+  EXPECT_EQ(a.unread.messages, 0u);
+  EXPECT_EQ(a.unread.mentions, 0u);
+  EXPECT_FALSE(a.scanned) << "a room read to its end needs no deeper look";
+  EXPECT_EQ(counts("!b:hs"), b);
+}
+
+TEST_F(RoomCountingTest, ChangedPushRulesRecountEveryRoomFromItsStoredEvents) {
+  start_counting();
+  put(push_rules());
+  join_with("!a:hs", json::array({message("$a1", "@b:hs", 1), message("$a2", "@b:hs", 2)}));
+  join_with("!b:hs", json::array({message("$b1", "@b:hs", 3, mentioning_me())}));
+  EXPECT_EQ(counts("!a:hs").unread.notifications, 2u);
+  EXPECT_EQ(counts("!b:hs").unread.notifications, 1u);
+
+  put(push_rules(false));
+  EXPECT_EQ(counts("!a:hs").unread.notifications, 0u);
+  EXPECT_EQ(counts("!a:hs").scan_notifications, 0u);
+  EXPECT_EQ(counts("!b:hs").unread.notifications, 1u) << "a mention still notifies";
+  EXPECT_EQ(counts("!b:hs").scan_mentions, 1u);
+}
+
+TEST_F(RoomCountingTest, EditsThreadRepliesAndRedactedMessagesNeverMention) {
+  start_counting();
+  put(push_rules());
+  json edit = message("$edit", "@b:hs", 2, mentioning_me());
+  edit["content"]["m.relates_to"] = {{"rel_type", "m.replace"}, {"event_id", "$plain"}};
+  json thread = message("$thread", "@b:hs", 3, mentioning_me());
+  thread["content"]["m.relates_to"] = {{"rel_type", "m.thread"}, {"event_id", "$plain"}};
+  json redacted = message("$redacted", "@b:hs", 4, mentioning_me());
+  redacted["unsigned"] = {{"redacted_because", {{"type", "m.room.redaction"}}}};
+  join_with("!r:hs", json::array({message("$plain", "@b:hs", 1), edit, thread, redacted}));
+  const auto r = counts("!r:hs");
+  EXPECT_EQ(r.scan_mentions, 0u);
+  EXPECT_EQ(r.scan_notifications, 2u) << "the plain message, and the edit, which still notifies";
+}
+
+TEST_F(RoomCountingTest, AnEncryptedMessageMentionsOnceItIsDecrypted) {
+  start_counting();
+  put(push_rules());
+  const json encrypted = {{"event_id", "$e"},
+                          {"sender", "@b:hs"},
+                          {"type", "m.room.encrypted"},
+                          {"origin_server_ts", 7},
+                          {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
+  join_with("!e:hs", json::array({encrypted}));
+  auto e = counts("!e:hs");
+  EXPECT_EQ(e.unread.messages, 1u);
+  EXPECT_EQ(e.unread.notifications, 1u);
+  EXPECT_EQ(e.scan_mentions, 0u);
+
+  const auto decrypted = message("$e", "@b:hs", 7, mentioning_me()).dump();
+  write([&](rooms::RoomStoreWriter& writer) {
+    return writer.rewrite_cached_event("!e:hs", "$e", decrypted);
+  });
+  e = counts("!e:hs");
+  EXPECT_EQ(e.unread.messages, 1u);
+  EXPECT_EQ(e.unread.mentions, 1u);
+  EXPECT_EQ(e.scan_mentions, 1u);
+}
+
+TEST_F(RoomCountingTest, AStoreWithoutCountsIsCountedOnceAndKeepsCountingAfterReopening) {
+  put(push_rules());
+  join_with("!a:hs", json::array({message("$a1", "@b:hs", 1)}));
+  EXPECT_FALSE(rooms->counts("!a:hs")) << "nobody to count for yet";
+
+  start_counting();
+  EXPECT_EQ(counts("!a:hs").unread.messages, 1u);
+
+  reopen();
+  EXPECT_EQ(counts("!a:hs").unread.messages, 1u) << "read back, not counted again";
+  join_with("!a:hs", json::array({message("$a2", "@b:hs", 2)}));
+  EXPECT_EQ(counts("!a:hs").unread.messages, 2u) << "the store remembers whom it counts for";
+  EXPECT_EQ(counts("!a:hs").recent_activity, 2u);
+
+  // Counting for someone else starts over.
+  ASSERT_TRUE(rooms->keep_counts_for("@other:hs"));
+  EXPECT_EQ(counts("!a:hs").unread.messages, 2u);
+  receipt("!a:hs", "$a2");
+  EXPECT_EQ(counts("!a:hs").unread.messages, 2u) << "the receipt is not the other user's";
+}
+
+TEST_F(RoomCountingTest, ARoomNotJoinedHasOnlyItsLastActivity) {
+  start_counting();
+  write([](rooms::RoomStoreWriter& writer) -> Expected<Unit, Error> {
+    if (auto done = writer.set_membership("!l:hs", rooms::Membership::leave); !done)
+      return done;
+    return writer.append_timeline("!l:hs", json::array({message("$l1", "@b:hs", 9)}), false,
+                                  std::nullopt);
+  });
+  rooms::RoomCounts only_activity;
+  only_activity.recent_activity = 9u;
+  EXPECT_EQ(counts("!l:hs"), only_activity);
+}
+
+}  // namespace
+}  // namespace halvorsine::sdk::room_list

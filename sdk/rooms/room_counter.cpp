@@ -1,0 +1,102 @@
+#include "sdk/rooms/room_counter.hpp"
+
+#include "sdk/room_list/room_counting.hpp"
+#include "sdk/rooms/account_data_table.hpp"
+#include "sdk/rooms/room_record.hpp"
+
+namespace halvorsine::sdk::rooms {
+namespace {
+
+Expected<std::set<std::string>, Error> every_room(store::StoreTransaction& tx) {
+  auto ids = room_ids(tx);
+  if (!ids)
+    return unexpected(std::move(ids.error()));
+  return std::set<std::string>(ids->begin(), ids->end());
+}
+
+}  // namespace
+
+Expected<Unit, Error> RoomCounter::load(store::StoreTransaction& tx) {
+  auto stored = counted_user(tx);
+  if (!stored)
+    return unexpected(std::move(stored.error()));
+  user_ = std::move(*stored);
+  return Unit{};
+}
+
+Expected<const push::PushRuleSet*, Error> RoomCounter::rules(store::StoreTransaction& tx,
+                                                             bool changed) {
+  if (!rules_ || changed) {
+    auto event = get_account_data(tx, "m.push_rules");
+    if (!event)
+      return unexpected(std::move(event.error()));
+    rules_ = *event ? push::push_rules_from_event(**event) : push::PushRuleSet{};
+  }
+  return &*rules_;
+}
+
+Expected<RoomCountsByRoom, Error> RoomCounter::count_rooms(store::StoreTransaction& tx,
+                                                           const std::set<std::string>& room_ids,
+                                                           const std::string& user) {
+  RoomCountsByRoom counted;
+  auto rule_set = rules(tx, false);
+  if (!rule_set)
+    return unexpected(std::move(rule_set.error()));
+  for (const auto& room_id : room_ids) {
+    auto record = get_room_record(tx, room_id);
+    if (!record)
+      return unexpected(std::move(record.error()));
+    if (!*record)
+      continue;
+    // Only joined rooms have unread counts; the others only their last activity.
+    auto counts =
+        (*record)->membership == Membership::join
+            ? room_list::count_room(tx, room_id, (*record)->joined_member_count, **rule_set, user)
+            : room_list::count_activity(tx, room_id);
+    if (!counts)
+      return unexpected(std::move(counts.error()));
+    if (auto written = put_room_counts(tx, room_id, *counts); !written)
+      return unexpected(std::move(written.error()));
+    counted.emplace(room_id, *counts);
+  }
+  return counted;
+}
+
+Expected<RoomCountsByRoom, Error> RoomCounter::count_missing(store::StoreTransaction& tx,
+                                                             const std::string& own_user_id,
+                                                             const RoomCountsByRoom& held) {
+  auto rooms = every_room(tx);
+  if (!rooms)
+    return unexpected(std::move(rooms.error()));
+  if (user_ == own_user_id)
+    std::erase_if(*rooms, [&](const std::string& id) { return held.contains(id); });
+  if (auto written = set_counted_user(tx, own_user_id); !written)
+    return unexpected(std::move(written.error()));
+  return count_rooms(tx, *rooms, own_user_id);
+}
+
+Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(
+    store::StoreTransaction& tx, const StoreChanges& changes,
+    const std::set<std::string>& reshaped) {
+  if (!user_)
+    return RoomCountsByRoom{};
+  const bool rules_changed = changes.account_data.contains("m.push_rules");
+  if (auto read = rules(tx, rules_changed); !read)
+    return unexpected(std::move(read.error()));
+  std::set<std::string> rooms = reshaped;
+  if (rules_changed) {
+    auto every = every_room(tx);
+    if (!every)
+      return unexpected(std::move(every.error()));
+    rooms = std::move(*every);
+  } else {
+    for (const auto& [room_id, appended] : changes.timelines)
+      rooms.insert(room_id);
+    rooms.insert(changes.rewritten_timelines.begin(), changes.rewritten_timelines.end());
+    rooms.insert(changes.receipts.begin(), changes.receipts.end());
+    rooms.insert(changes.state.begin(), changes.state.end());
+  }
+  return count_rooms(tx, rooms, *user_);
+}
+
+}  // namespace halvorsine::sdk::rooms

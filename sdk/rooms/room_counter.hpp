@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "sdk/error.hpp"
+#include "sdk/expected.hpp"
+#include "sdk/push/push_rules.hpp"
+#include "sdk/rooms/room_counts.hpp"
+#include "sdk/rooms/store_changes.hpp"
+#include "sdk/store/store_transaction.hpp"
+
+namespace halvorsine::sdk::rooms {
+
+// Keeps each joined room's counts current as writes store events: the room store hands it every
+// write before the commit, and it counts anew the rooms the write concerns. Counting needs to
+// know whose counts they are: until a user is given (or was given to an earlier session of the
+// store), it counts nothing.
+//
+// Not thread-safe: the room store calls it under its write lock.
+class RoomCounter {
+ public:
+  // Reads whom the stored counts are for.
+  Expected<Unit, Error> load(store::StoreTransaction& tx);
+
+  // Counts for `own_user_id` every room that `held` lacks (every room when the
+  // stored counts are another user's) and writes them. Call `adopt` once committed.
+  Expected<RoomCountsByRoom, Error> count_missing(store::StoreTransaction& tx,
+                                                  const std::string& own_user_id,
+                                                  const RoomCountsByRoom& held);
+  void adopt(std::string own_user_id) { user_ = std::move(own_user_id); }
+  const std::optional<std::string>& user() const { return user_; }
+
+  // Counts the rooms a write concerns and writes them: rooms whose cached events grew or
+  // were decrypted, whose receipts or state changed, and `reshaped` (membership or member count
+  // changed); every room when the push rules changed. Nothing before a user is known.
+  Expected<RoomCountsByRoom, Error> count_changed(store::StoreTransaction& tx,
+                                                  const StoreChanges& changes,
+                                                  const std::set<std::string>& reshaped);
+
+  // A write that counted was rolled back: what it read may not have been stored.
+  void forget_rules() { rules_.reset(); }
+
+ private:
+  Expected<RoomCountsByRoom, Error> count_rooms(store::StoreTransaction& tx,
+                                                const std::set<std::string>& room_ids,
+                                                const std::string& user);
+  Expected<const push::PushRuleSet*, Error> rules(store::StoreTransaction& tx, bool changed);
+
+  std::optional<std::string> user_;
+  std::optional<push::PushRuleSet> rules_;  // the stored push rules, read once until they change
+};
+
+}  // namespace halvorsine::sdk::rooms
