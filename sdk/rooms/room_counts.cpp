@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kTable = "room_counts";
+constexpr std::string_view kCountsTable = "room_counts";
 constexpr std::string_view kUserKey = "user";
 
 std::string counts_json(std::string_view room_id, const RoomCounts& counts) {
@@ -70,7 +70,7 @@ std::optional<std::pair<std::string, RoomCounts>> parse_counts(std::string_view 
 Expected<Unit, Error> put_room_counts(store::StoreTransaction& tx, std::string_view room_id,
                                       const RoomCounts& counts) {
   const auto room_hash = tx.row_key(room_id);
-  const auto sealed = tx.cipher().seal({kTable, room_hash}, counts_json(room_id, counts));
+  const auto sealed = tx.cipher().seal({kCountsTable, room_hash}, counts_json(room_id, counts));
   return sql::execute(tx.connection(),
                       "INSERT INTO room_counts (room_hash, counts) VALUES (?1, ?2) "
                       "ON CONFLICT (room_hash) DO UPDATE SET counts = excluded.counts",
@@ -82,7 +82,7 @@ Expected<RoomCountsByRoom, Error> all_room_counts(store::StoreTransaction& tx) {
   auto read = sql::for_each_row(
       tx.connection(), "SELECT room_hash, counts FROM room_counts",
       [&](store::SqliteStatement& row) -> Expected<Unit, Error> {
-        auto opened = tx.cipher().open({kTable, row.column_blob(0)}, row.column_blob(1));
+        auto opened = tx.cipher().open({kCountsTable, row.column_blob(0)}, row.column_blob(1));
         if (!opened)
           return unexpected(std::move(opened.error()));
         if (auto parsed = parse_counts(*opened))
@@ -95,11 +95,11 @@ Expected<RoomCountsByRoom, Error> all_room_counts(store::StoreTransaction& tx) {
 }
 
 Expected<std::optional<std::string>, Error> counted_user(store::StoreTransaction& tx) {
-  return tx.get(kTable, kUserKey);
+  return tx.get(kCountsTable, kUserKey);
 }
 
 Expected<Unit, Error> set_counted_user(store::StoreTransaction& tx, std::string_view user_id) {
-  return tx.put(kTable, kUserKey, user_id);
+  return tx.put(kCountsTable, kUserKey, user_id);
 }
 
 }  // namespace halvorsine::sdk::rooms
