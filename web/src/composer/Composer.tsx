@@ -20,6 +20,7 @@ import { editStateAtom, editStateOf } from './edit_state';
 import { ComposerEditor } from './lazy_editor';
 import type { ComposerEditorHandle } from './editor/ComposerEditor';
 import { EditPanel } from './EditPanel';
+import { IdentityBanner } from './IdentityBanner';
 import { ReplyPreview } from './ReplyPreview';
 import { timelineFor } from './timeline_access';
 import { isEditableEntry, useTimelineEntries, type EventEntry } from './timeline_entries';
@@ -168,6 +169,13 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   return (
     <div className="hv-composer" data-testid={threadId ? 'thread-composer' : 'composer'}>
       <TypingLine users={typingUsers} />
+      {!threadId && (
+        <IdentityBanner
+          roomId={roomId}
+          encrypted={room?.isEncrypted === true}
+          nameOf={(userId) => members.find((member) => member.userId === userId)?.displayName || userId}
+        />
+      )}
       {editingHere && timeline && (
         <EditPanel
           key={`${editingHere.eventId}|${editingHere.draft ?? ''}`}

@@ -972,4 +972,11 @@ export const de: TextTable = {
     showParticipants_other: 'Alle {{count}} Teilnehmenden anzeigen',
     gif: 'GIF',
   },
+  identityWarning: {
+    verifiedReset:
+      'Die verifizierte Identität von {{name}} wurde zurückgesetzt. Nachrichten können erst gesendet werden, wenn du die Verifizierung zurückziehst.',
+    reset: 'Die Identität von {{name}} wurde zurückgesetzt.',
+    withdraw: 'Verifizierung zurückziehen',
+    failed: 'Die Identität konnte nicht aktualisiert werden: {{error}}',
+  },
 };

@@ -967,6 +967,12 @@ export const en = {
     showParticipants_other: 'Show all {{count}} participants',
     gif: 'GIF',
   },
+  identityWarning: {
+    verifiedReset: "{{name}}'s verified identity was reset. Messages can't be sent until you withdraw the verification.",
+    reset: "{{name}}'s identity was reset.",
+    withdraw: 'Withdraw verification',
+    failed: "Couldn't update the identity: {{error}}",
+  },
 };
 
 /** The shape every language's table has: the same sections and keys as the English one. */
