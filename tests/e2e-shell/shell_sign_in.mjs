@@ -19,12 +19,22 @@ export async function saveScreenshot(browser, name) {
 /** Fills the welcome screen's sign-in form for the test homeserver and sends it; waits for the
  * signed-in frame with the loading view gone. */
 export async function signInThroughWelcome(browser, user) {
-  await browser.$('.hv-server-picker button.hv-select').click();
-  const options = await browser.$$('[role="option"]');
-  await options[options.length - 1].click();
+  // The address field shows once "another server" (the list's last entry) is chosen; a list
+  // opened while the welcome screen was still settling can close again, so choose until it shows.
+  const address = browser.$('.hv-server-picker input');
+  await browser.waitUntil(
+    async () => {
+      if (await address.isExisting()) return true;
+      if ((await browser.$$('[role="listbox"] [role="option"]')).length === 0)
+        await browser.$('.hv-server-picker button.hv-select').click();
+      const options = await browser.$$('[role="listbox"] [role="option"]');
+      if (options.length > 0) await options[options.length - 1].click();
+      return address.isExisting();
+    },
+    { timeout: SIGN_IN_TIMEOUT_MS, interval: 250, timeoutMsg: 'the server address field did not show' },
+  );
   // Typing into the form before the server check ends would type into nothing.
   await browser.execute(noteServerCheck);
-  const address = browser.$('.hv-server-picker input');
   await address.setValue(homeserver().base_url);
   await browser.keys('Tab');
   await browser.waitUntil(
