@@ -29,9 +29,26 @@ struct Sections {
   std::vector<std::string> order;
 };
 
+// The server's copy of the settings. Changes build on it, never on the stored copy: a sync
+// response computed before our last write can still arrive after it and put the older content
+// back in the store, and a change built on that would drop what the last write added.
+awaitable<Expected<json, rpc::CoreError>> fetch_sections_settings(
+    const std::shared_ptr<sdk::client::Client>& client) {
+  auto own = sdk::room_actions::own_user_of(*client);
+  if (!own)
+    co_return unexpected(rpc::core_error_from_sdk(own.error()));
+  auto fetched = co_await sdk::api::fetch_account_data(client->api(), std::move(*own),
+                                                       std::string(kSectionSettingsType));
+  if (!fetched)
+    co_return unexpected(rpc::core_error_from_http(fetched.error()));
+  if (*fetched && (*fetched)->is_object())
+    co_return std::move(**fetched);
+  co_return json::object();
+}
+
 awaitable<Expected<Sections, rpc::CoreError>> read_sections(
     const std::shared_ptr<sdk::client::Client>& client) {
-  auto content = co_await read_sections_settings(client);
+  auto content = co_await fetch_sections_settings(client);
   if (!content)
     co_return unexpected(std::move(content.error()));
   Sections sections{std::move(*content), {}, {}};
@@ -49,8 +66,8 @@ awaitable<CoreResult> write_back(const sdk::client::Client& client, Sections sec
       client.api(), std::move(*own), std::string(kSectionSettingsType), sections.content);
   if (!written)
     co_return unexpected(rpc::core_error_from_http(written.error()));
-  // The next change reads the stored copy first: keep it as the server now has it, so that
-  // changes made one after another build on each other before sync brings this one back.
+  // Keep the stored copy as the server now has it, so that the sections stream shows the change
+  // before sync brings it back.
   if (auto store = client.room_store()) {
     const json event = {{"type", std::string(kSectionSettingsType)},
                         {"content", std::move(sections.content)}};
@@ -77,16 +94,7 @@ awaitable<Expected<json, rpc::CoreError>> read_sections_settings(
       content = ***stored;
     co_return content;
   }
-  auto own = sdk::room_actions::own_user_of(*client);
-  if (!own)
-    co_return unexpected(rpc::core_error_from_sdk(own.error()));
-  auto fetched = co_await sdk::api::fetch_account_data(client->api(), std::move(*own),
-                                                       std::string(kSectionSettingsType));
-  if (!fetched)
-    co_return unexpected(rpc::core_error_from_http(fetched.error()));
-  if (*fetched && (*fetched)->is_object())
-    co_return std::move(**fetched);
-  co_return json::object();
+  co_return co_await fetch_sections_settings(client);
 }
 
 awaitable<Expected<std::string, rpc::CoreError>> create_room_section(
