@@ -13,6 +13,7 @@ import {
   shellBinary,
   startShellSession,
 } from './shell_session.mjs';
+import { saveScreenshot } from './shell_sign_in.mjs';
 
 const dataDirectory = path.join(
   process.env.XDG_DATA_HOME ?? path.join(process.env.HOME, '.local/share'),
@@ -266,8 +267,7 @@ describe('desktop shell', () => {
   test('the window shows the bridge page (screenshot)', async () => {
     await openBridgePage(browser);
     await call(browser, 'TestEcho.echo', ['screenshot']);
-    fs.mkdirSync(artifacts, { recursive: true });
-    await browser.saveScreenshot(path.join(artifacts, 'e2e-shell-bridge.png'));
+    await saveScreenshot(browser, 'e2e-shell-bridge.png');
     assert.ok(fs.statSync(path.join(artifacts, 'e2e-shell-bridge.png')).size > 0);
   });
 });

@@ -8,12 +8,48 @@ import { artifacts } from './shell_session.mjs';
 
 export const SIGN_IN_TIMEOUT_MS = 60_000;
 
-/** Saves what the window shows into the test artifacts, once the last change has been painted
- * (the web view's snapshot is its last painted frame). */
+// How long the page keeps repainting for one screenshot at most, should the request to stop
+// never arrive.
+const REPAINT_LIMIT_MS = 60_000;
+
+/** Saves what the window shows into the test artifacts, once the last change has been painted.
+ * The driver takes its snapshot after the view's next painted frame; where the page is drawn
+ * without GL compositing (a machine without a graphics device), an idle page paints no further
+ * frame and the snapshot would never come. So while it is taken, one transparent pixel of the
+ * page changes every frame: nothing visible, but a frame to wait for. */
 export async function saveScreenshot(browser, name) {
   await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
   fs.mkdirSync(artifacts, { recursive: true });
-  await browser.saveScreenshot(path.join(artifacts, name));
+  await browser.execute(startRepainting, REPAINT_LIMIT_MS);
+  try {
+    await browser.saveScreenshot(path.join(artifacts, name));
+  } finally {
+    await browser.execute(stopRepainting);
+  }
+}
+
+// Runs in the page: adds the transparent pixel and changes its colour every frame until
+// stopRepainting removes it or limitMs have passed.
+function startRepainting(limitMs) {
+  const pixel = document.createElement('div');
+  pixel.id = 'e2e-repaint-pixel';
+  pixel.setAttribute('aria-hidden', 'true');
+  pixel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+  document.documentElement.appendChild(pixel);
+  const until = performance.now() + limitMs;
+  let odd = false;
+  const step = () => {
+    if (!pixel.isConnected) return;
+    if (performance.now() > until) return pixel.remove();
+    odd = !odd;
+    pixel.style.backgroundColor = odd ? 'rgba(0, 0, 1, 0)' : 'rgba(0, 0, 0, 0)';
+    requestAnimationFrame(step);
+  };
+  step();
+}
+
+function stopRepainting() {
+  document.getElementById('e2e-repaint-pixel')?.remove();
 }
 
 /** Fills the welcome screen's sign-in form for the test homeserver and sends it; waits for the

@@ -7,6 +7,7 @@
 
 #include "apps/desktop/lib/app_config.hpp"
 #include "apps/desktop/lib/external_link.hpp"
+#include "apps/desktop/lib/gpu_rendering.hpp"
 #include "apps/desktop/platform/linux/permission_hook.hpp"
 
 namespace halvorsine::desktop {
@@ -74,8 +75,17 @@ MainWindow::MainWindow(GtkApplication* app, WebKitWebContext* context, bool auto
   // The page draws its own title bar.
   gtk_window_set_decorated(window_, FALSE);
 
+  WebKitSettings* settings = webkit_settings_new();
+  // Without a graphics device the compositor's GL would be emulated on the processor: drawing
+  // without it costs the web process a fraction of the time and memory.
+  if (!gpu_rendering_available()) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "is-controlled-by-automation", automation, nullptr));
+                                            "settings", settings, "is-controlled-by-automation",
+                                            automation, nullptr));
+  g_object_unref(settings);
   page_->view = view;
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), page_.get());
   g_signal_connect(view, "close", G_CALLBACK(on_web_view_close), window_);
