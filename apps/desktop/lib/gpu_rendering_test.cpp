@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace halvorsine::desktop {
 namespace {
@@ -10,7 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(GpuRendering, NeedsARenderNodeAndNoRequestForSoftware) {
-  const auto root = fs::temp_directory_path() / "halvorsine-gpu-rendering-test";
+  // Named by process: checkouts side by side may run this test at the same time.
+  const auto root =
+      fs::temp_directory_path() / ("halvorsine-gpu-rendering-test-" + std::to_string(::getpid()));
   fs::remove_all(root);
   const auto with_node = root / "with-node";
   const auto card_only = root / "card-only";
