@@ -3,7 +3,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { currentSessionOf, useAccounts } from '../accounts';
 import type { HalvorClient } from '../rpc';
 import { applyCachedSettings } from './apply_cached_settings';
-import { markInteractive } from './page_marks';
+import { markInteractive, markStartup } from './page_marks';
 
 export type GateState = 'pending' | 'unauthenticated' | 'error' | 'syncing' | 'hiding' | 'ready';
 
@@ -35,6 +35,7 @@ export function useSessionGate(): SessionGate {
     setError(null);
     const onReady = () => {
       if (!live) return;
+      markStartup('client-ready');
       setState('hiding');
       hideTimer = setTimeout(() => {
         if (!live) return;
@@ -49,17 +50,20 @@ export function useSessionGate(): SessionGate {
         info = entry ? currentSessionOf(entry) : null;
       }
       if (!live) return;
+      markStartup('session-read');
       if (!info) {
         setState('unauthenticated');
         return;
       }
       setUserId(info.userId);
       const opened = await sessionStore.openSession(info, onReady);
+      markStartup('session-opened');
       if (!live) return;
       await applyCachedSettings(opened);
       if (!live) return;
       sessionStore.signedInUserId.set(opened.userId<string>());
       void sessionStore.loadUploadLimit(opened);
+      markStartup('cached-settings-applied');
       setClient(opened);
       setState((now) => (now === 'pending' ? 'syncing' : now));
     })().catch((failure: unknown) => {
