@@ -8,29 +8,19 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
 namespace halvorsine::client {
 namespace {
 
-// When the process started, in seconds since boot: the kernel's start time of the process (in
-// clock ticks, field 22 of /proc/self/stat; the name in parentheses may hold spaces, so the
-// fields are counted after its closing parenthesis). Zero when it cannot be read.
+// When the process started, in seconds since boot; zero when that cannot be read.
 double process_started_since_boot() {
   std::ifstream stat("/proc/self/stat");
   const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto name_end = text.rfind(')');
-  if (name_end == std::string::npos)
-    return 0;
-  std::istringstream fields(text.substr(name_end + 2));
-  std::string field;
-  // The state is field 3; the start time is field 22.
-  for (int index = 3; index <= 22 && fields >> field; ++index) {
-    if (index == 22)
-      return std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-  return 0;
+  const auto ticks = start_ticks_from_stat(text);
+  return ticks ? static_cast<double>(*ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) : 0;
 }
 
 double seconds_since_boot() {
@@ -40,6 +30,23 @@ double seconds_since_boot() {
 }
 
 }  // namespace
+
+std::optional<unsigned long long> start_ticks_from_stat(std::string_view stat) {
+  const auto name_end = stat.rfind(')');
+  if (name_end == std::string_view::npos)
+    return std::nullopt;
+  std::istringstream fields(std::string(stat.substr(name_end + 1)));
+  std::string field;
+  // The fields after the name start with the state, field 3.
+  for (int index = 3; fields >> field; ++index) {
+    if (index < 22)
+      continue;
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    return std::stoull(field);
+  }
+  return std::nullopt;
+}
 
 bool startup_trace_enabled() {
   static const bool enabled = std::getenv("HALVORSINE_STARTUP_TRACE") != nullptr;

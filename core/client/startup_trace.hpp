@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace halvorsine::client {
@@ -11,5 +12,10 @@ namespace halvorsine::client {
 // what happened, never an account, a room or anything the user wrote.
 bool startup_trace_enabled();
 void startup_step(std::string_view step);
+
+// A process's start time in clock ticks since boot, from the text of its /proc/<pid>/stat
+// (field 22; the program's name in parentheses may hold spaces and parentheses); none when the
+// text has no such field.
+std::optional<unsigned long long> start_ticks_from_stat(std::string_view stat);
 
 }  // namespace halvorsine::client

@@ -12,6 +12,7 @@ import { REGISTRY_KEY, followRegistryChanges, pageAccounts } from './accounts';
 import { AppRoot } from './app/AppRoot';
 import { PageStoreProvider } from './app/PageStoreProvider';
 import { markStartup } from './app/page_marks';
+import { startEarlySession } from './app/early_session';
 import { makeQueryClient } from './app/query_client';
 import { installDesktopBridge } from './desktop/install_desktop_bridge';
 import { coreRpc, desktopConnection } from './rpc';
@@ -27,6 +28,9 @@ coreRpc
   .connect()
   .then(() => markStartup('rpc-connected'))
   .catch((error) => console.error('[halvorsine-core] connecting failed', error));
+
+// The active account's client is restored while React draws the first frame.
+startEarlySession(pageAccounts(), window.location.pathname);
 
 installDesktopBridge(shell);
 followRegistryChanges(window, REGISTRY_KEY, pageAccounts().sessionStore);

@@ -109,9 +109,7 @@ void serve_asset(WebKitURISchemeRequest* request, std::string_view path) {
   client::startup_step("serving " + std::string(asset->path));
   const auto type = content_type_of(asset->path);
   const bool document = type.rfind("text/html", 0) == 0;
-  finish_scheme_request(request, 200, type,
-                        std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()),
-                        document);
+  finish_scheme_request_static(request, 200, type, asset->bytes, document);
 }
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -4,25 +4,12 @@
 
 #include <string>
 
+#include "apps/desktop/lib/startup_step_name.hpp"
 #include "core/client/startup_trace.hpp"
 
 namespace halvorsine::desktop {
 
 namespace {
-
-constexpr std::size_t kLongestStep = 48;
-
-// A step name as the page sends it: short, lower-case letters, digits and dashes; anything else
-// is not written to the log.
-bool plain_step(const std::string& step) {
-  if (step.empty() || step.size() > kLongestStep)
-    return false;
-  for (const char c : step) {
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
-      return false;
-  }
-  return true;
-}
 
 void on_startup_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -31,7 +18,7 @@ void on_startup_mark(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   gchar* text = jsc_value_to_string(value);
   const std::string step = text ? text : "";
   g_free(text);
-  if (plain_step(step))
+  if (is_plain_step_name(step))
     client::startup_step("page " + step);
 }
 
