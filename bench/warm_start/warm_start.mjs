@@ -31,6 +31,9 @@ const { saveScreenshot, signInThroughWelcome } = await import(path.join(e2eShell
 const signIns = Number(process.env.SIGN_INS ?? 5);
 const launches = Number(process.env.LAUNCHES ?? 5);
 const realShell = process.env.HALVORSINE_REAL_SHELL;
+// A real program of another build (named by the same file name, so that it finds the same web
+// view data), started after each start of the real program: a before/after comparison in turns.
+const compareShell = process.env.HALVORSINE_COMPARE_SHELL;
 const rooms = Number(process.env.BENCH_ROOMS);
 const user = JSON.parse(process.env.BENCH_USER);
 const SYNC_TIMEOUT_MS = 900_000;
@@ -309,24 +312,24 @@ async function warmStart(index) {
 /** Starts the real program (no driver, no automation) on the same profile with its start-up
  * trace on, and waits for the page's mark of the first rows painted; answers the trace's steps
  * and the wall-clock time just before the start. Ends the program with SIGTERM afterwards. */
-async function realStart(index) {
+async function realStart(index, binary = realShell, label = 'real program') {
   // The web view keeps its data (the page's local storage, which names the signed-in account)
   // under the program's name: the real program gets a copy of the test build's.
-  if (index === 0) {
+  if (index === 0 && binary === realShell) {
     const data = process.env.XDG_DATA_HOME;
     fs.rmSync(path.join(data, path.basename(realShell)), { recursive: true, force: true });
     fs.cpSync(path.join(data, path.basename(shellBinary)), path.join(data, path.basename(realShell)), { recursive: true });
   }
-  const logPath = path.join(artifacts, `bench-real-${index + 1}.log`);
+  const logPath = path.join(artifacts, `bench-${label.replace(/ /g, '-')}-${index + 1}.log`);
   const log = fs.openSync(logPath, 'w');
   const startedAt = Date.now();
-  const program = spawn(realShell, [], { stdio: ['ignore', log, log], env: { ...process.env, HALVORSINE_STARTUP_TRACE: '1' } });
+  const program = spawn(binary, [], { stdio: ['ignore', log, log], env: { ...process.env, HALVORSINE_STARTUP_TRACE: '1' } });
   try {
     let steps = new Map();
-    await poll(async () => (steps = traceSteps(fs.readFileSync(logPath, 'utf8'))).has(ROWS_PAINTED), LAUNCH_TIMEOUT_MS, 'the real program\'s rows painted');
+    await poll(async () => (steps = traceSteps(fs.readFileSync(logPath, 'utf8'))).has(ROWS_PAINTED), LAUNCH_TIMEOUT_MS, `the ${label}'s rows painted`);
     const painted = steps.get(ROWS_PAINTED);
     const run = { steps, painted: painted.sinceStart, launched: painted.wall - startedAt };
-    console.log(`real program ${index + 1}: rows painted ${ms(run.painted)} after the process started (${ms(run.launched)} after the launch)`);
+    console.log(`${label} ${index + 1}: rows painted ${ms(run.painted)} after the process started (${ms(run.launched)} after the launch)`);
     return run;
   } finally {
     const tree = processTree(program.pid);
@@ -385,9 +388,11 @@ try {
   // machine.
   const warm = [];
   const real = [];
+  const compared = [];
   for (let i = 0; i < launches; i++) {
     warm.push(await warmStart(i));
     if (realShell) real.push(await realStart(i));
+    if (realShell && compareShell) compared.push(await realStart(i, compareShell, 'compared program'));
   }
 
   const syncs = fresh.map((run) => run.sync).filter(Boolean);
@@ -402,6 +407,7 @@ try {
     line('real program: process start to the rows painted', real.map((run) => run.painted), ms);
     line('real program: launch to the rows painted', real.map((run) => run.launched), ms);
   }
+  if (compared.length > 0) line(`compared program (${compareShell}): process start to the rows painted`, compared.map((run) => run.painted), ms);
   line('idle PSS after a warm start, whole tree, list drawn', warm.map((run) => totalKib(run.tree)), mib);
   console.log(`  per process (median): ${byProcess(warm)}`);
   if (fresh[0]?.welcome) console.log(`idle PSS on the welcome screen before the first sign-in: ${mib(totalKib(fresh[0].welcome))} (${byProcess([{ tree: fresh[0].welcome }])})`);
@@ -418,6 +424,7 @@ try {
   if (warm.some((run) => run.alreadyThere)) console.log('  (some rows were already drawn when the driver first looked: that look is the time taken, an upper bound)');
   if (traced.length > 0) breakdown('\nwarm start through the driver, step by step', traced);
   if (real.length > 0) breakdown('\nwarm start of the real program, step by step', real);
+  if (compared.length > 0) breakdown('\nwarm start of the compared program, step by step', compared);
 } finally {
   await proxy.stop();
 }
