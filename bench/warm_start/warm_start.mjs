@@ -4,7 +4,9 @@
 // the process tree and WebKit's web process spend from sign-in to idle, and the tree's idle
 // PSS; then LAUNCHES (default 5) launches on the last profile with the session restored, taking
 // the time from starting the shell to the room list drawn with its rows and the tree's idle PSS
-// with the list drawn. Prints each figure as min/median/max. Run by ./measure, which provides
+// with the list drawn; after each, a start of the real program without the driver, to the
+// page's mark of the rows painted; both with the start-up trace, whose steps are printed as
+// medians. Prints each figure as min/median/max. Run by ./measure, which provides
 // the display, the D-Bus session with a keyring, the homeserver and the seeded user.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -28,6 +30,10 @@ const { saveScreenshot, signInThroughWelcome } = await import(path.join(e2eShell
 
 const signIns = Number(process.env.SIGN_INS ?? 5);
 const launches = Number(process.env.LAUNCHES ?? 5);
+const realShell = process.env.HALVORSINE_REAL_SHELL;
+// A real program of another build (named by the same file name, so that it finds the same web
+// view data), started after each start of the real program: a before/after comparison in turns.
+const compareShell = process.env.HALVORSINE_COMPARE_SHELL;
 const rooms = Number(process.env.BENCH_ROOMS);
 const user = JSON.parse(process.env.BENCH_USER);
 const SYNC_TIMEOUT_MS = 900_000;
@@ -207,12 +213,31 @@ async function signInAndSync(index) {
   }
 }
 
+const TRACE_LINE = /^halvorsine startup: \+([\d.]+) @(\d+) (.+)$/;
+const ROWS_PAINTED = 'page room-list-rows-painted';
+
+/** The steps of a launch from the shell's start-up trace: each step's first time, in ms since
+ * the process started and as wall-clock ms. */
+function traceSteps(text) {
+  const steps = new Map();
+  for (const line of text.split('\n')) {
+    const match = TRACE_LINE.exec(line.trim());
+    if (match && !steps.has(match[3])) steps.set(match[3], { sinceStart: Number(match[1]), wall: Number(match[2]) });
+  }
+  return steps;
+}
+
 /** Starts the driver, then the shell through it, taking the wall clock just before the session
- * request (the driver launches the shell for it); answers the session and that time. */
-async function launchTimed() {
+ * request (the driver launches the shell for it); answers the session and that time. The shell
+ * traces its start into the driver's log of this launch. */
+async function launchTimed(index) {
   const port = await freePort();
-  const log = fs.openSync(path.join(artifacts, 'bench-driver.log'), 'a');
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', log, log] });
+  const logPath = path.join(artifacts, `bench-driver-${index + 1}.log`);
+  const log = fs.openSync(logPath, 'w');
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', log, log],
+    env: { ...process.env, HALVORSINE_STARTUP_TRACE: '1' },
+  });
   await waitForPort(port, 10_000);
   const launchedAt = Date.now();
   const browser = await remote({
@@ -228,7 +253,7 @@ async function launchTimed() {
   const stop = async () => {
     try { await browser.deleteSession(); } finally { driver.kill(); fs.closeSync(log); }
   };
-  return { browser, driver, stop, launchedAt, sessionAt };
+  return { browser, driver, stop, launchedAt, sessionAt, trace: () => traceSteps(fs.readFileSync(logPath, 'utf8')) };
 }
 
 /** Watches the page every frame until rows of the room list are present and their count has
@@ -257,16 +282,20 @@ function waitForRows(browser) {
 }
 
 async function warmStart(index) {
-  const session = await launchTimed();
+  const session = await launchTimed(index);
   try {
     await session.browser.setTimeout({ script: LAUNCH_TIMEOUT_MS });
     const seen = await waitForRows(session.browser);
     const listed = await listedRooms(session.browser);
+    let steps = new Map();
+    await poll(async () => (steps = session.trace()).has(ROWS_PAINTED), 10_000, 'the page\'s mark of the rows painted').catch(() => {});
     const run = {
+      steps,
       drawn: seen.drawnAt - session.launchedAt,
       session: session.sessionAt - session.launchedAt,
       navigation: seen.navigationAt - session.launchedAt,
       alreadyThere: seen.alreadyThere,
+      launchedAt: session.launchedAt,
       tree: await idlePss(session.driver),
     };
     console.log(
@@ -277,6 +306,55 @@ async function warmStart(index) {
     return run;
   } finally {
     await stopAndWait(session);
+  }
+}
+
+/** Starts the real program (no driver, no automation) on the same profile with its start-up
+ * trace on, and waits for the page's mark of the first rows painted; answers the trace's steps
+ * and the wall-clock time just before the start. Ends the program with SIGTERM afterwards. */
+async function realStart(index, binary = realShell, label = 'real program') {
+  // The web view keeps its data (the page's local storage, which names the signed-in account)
+  // under the program's name: the real program gets a copy of the test build's.
+  if (index === 0 && binary === realShell) {
+    const data = process.env.XDG_DATA_HOME;
+    fs.rmSync(path.join(data, path.basename(realShell)), { recursive: true, force: true });
+    fs.cpSync(path.join(data, path.basename(shellBinary)), path.join(data, path.basename(realShell)), { recursive: true });
+  }
+  const logPath = path.join(artifacts, `bench-${label.replace(/ /g, '-')}-${index + 1}.log`);
+  const log = fs.openSync(logPath, 'w');
+  const startedAt = Date.now();
+  const program = spawn(binary, [], { stdio: ['ignore', log, log], env: { ...process.env, HALVORSINE_STARTUP_TRACE: '1' } });
+  try {
+    let steps = new Map();
+    await poll(async () => (steps = traceSteps(fs.readFileSync(logPath, 'utf8'))).has(ROWS_PAINTED), LAUNCH_TIMEOUT_MS, `the ${label}'s rows painted`);
+    const painted = steps.get(ROWS_PAINTED);
+    const run = { steps, painted: painted.sinceStart, launched: painted.wall - startedAt };
+    console.log(`${label} ${index + 1}: rows painted ${ms(run.painted)} after the process started (${ms(run.launched)} after the launch)`);
+    return run;
+  } finally {
+    const tree = processTree(program.pid);
+    program.kill('SIGTERM');
+    await poll(() => tree.every((pid) => !alive(pid)), 15_000, 'the real program to end').catch(() => {
+      for (const pid of tree.filter(alive)) process.kill(pid, 'SIGKILL');
+    });
+    fs.closeSync(log);
+  }
+}
+
+/** The median time of each traced step over the runs, in the order of those medians. */
+function breakdown(label, runs) {
+  const names = [...new Set(runs.flatMap((run) => [...run.steps.keys()]))];
+  const rows = names
+    .map((name) => {
+      const values = runs.map((run) => run.steps.get(name)?.sinceStart).filter((v) => v !== undefined);
+      return { name, median: stats(values).median, count: values.length };
+    })
+    .sort((a, b) => a.median - b.median);
+  console.log(`${label} (median ms since the process started, over the runs that reached the step):`);
+  let previous = 0;
+  for (const row of rows) {
+    console.log(`  ${row.median.toFixed(0).padStart(6)}  (+${(row.median - previous).toFixed(0).padStart(4)})  ${row.name}${row.count < runs.length ? ` [${row.count} of ${runs.length}]` : ''}`);
+    previous = row.median;
   }
 }
 
@@ -306,13 +384,30 @@ try {
   fs.mkdirSync(artifacts, { recursive: true });
   const fresh = [];
   for (let i = 0; i < signIns; i++) fresh.push(await signInAndSync(i));
+  // Launches through the driver and of the real program take turns, so that both see the same
+  // machine.
   const warm = [];
-  for (let i = 0; i < launches; i++) warm.push(await warmStart(i));
+  const real = [];
+  const compared = [];
+  for (let i = 0; i < launches; i++) {
+    warm.push(await warmStart(i));
+    if (realShell) real.push(await realStart(i));
+    if (realShell && compareShell) compared.push(await realStart(i, compareShell, 'compared program'));
+  }
 
   const syncs = fresh.map((run) => run.sync).filter(Boolean);
   console.log(`\nfigures (${rooms} rooms in the home list; ${signIns} sign-ins, ${launches} warm starts):`);
   line('warm start: launch to the room list drawn', warm.map((run) => run.drawn), ms);
   line('  launch to the page\'s navigation start', warm.map((run) => run.navigation), ms);
+  line('  driver session ready', warm.map((run) => run.session), ms);
+  const traced = warm.filter((run) => run.steps.has(ROWS_PAINTED));
+  line('  the shell\'s process start to the rows painted (its trace)', traced.map((run) => run.steps.get(ROWS_PAINTED).sinceStart), ms);
+  line('  launch to the shell\'s process start', traced.map((run) => run.steps.get(ROWS_PAINTED).wall - run.steps.get(ROWS_PAINTED).sinceStart - run.launchedAt), ms);
+  if (real.length > 0) {
+    line('real program: process start to the rows painted', real.map((run) => run.painted), ms);
+    line('real program: launch to the rows painted', real.map((run) => run.launched), ms);
+  }
+  if (compared.length > 0) line(`compared program (${compareShell}): process start to the rows painted`, compared.map((run) => run.painted), ms);
   line('idle PSS after a warm start, whole tree, list drawn', warm.map((run) => totalKib(run.tree)), mib);
   console.log(`  per process (median): ${byProcess(warm)}`);
   if (fresh[0]?.welcome) console.log(`idle PSS on the welcome screen before the first sign-in: ${mib(totalKib(fresh[0].welcome))} (${byProcess([{ tree: fresh[0].welcome }])})`);
@@ -327,6 +422,9 @@ try {
   line('sign-in to all rooms listed', fresh.map((run) => run.listedMs / 1000), seconds);
   if (fresh.some((run) => !run.idle)) console.log(`  (some sign-ins never went idle within ${IDLE_TIMEOUT_MS / 1000} s: their CPU is the reading at that time)`);
   if (warm.some((run) => run.alreadyThere)) console.log('  (some rows were already drawn when the driver first looked: that look is the time taken, an upper bound)');
+  if (traced.length > 0) breakdown('\nwarm start through the driver, step by step', traced);
+  if (real.length > 0) breakdown('\nwarm start of the real program, step by step', real);
+  if (compared.length > 0) breakdown('\nwarm start of the compared program, step by step', compared);
 } finally {
   await proxy.stop();
 }

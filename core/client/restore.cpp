@@ -4,6 +4,7 @@
 
 #include "core/client/build_client.hpp"
 #include "core/client/identifiers.hpp"
+#include "core/client/startup_trace.hpp"
 #include "core/rpc/error_conversion.hpp"
 
 namespace halvorsine::client {
@@ -23,6 +24,7 @@ boost::asio::awaitable<Expected<std::shared_ptr<ClientState>, rpc::CoreError>> r
   auto client = co_await build_client_with_store(std::move(builder), std::move(store));
   if (!client)
     co_return unexpected(std::move(client.error()));
+  startup_step("core store opened");
   auto user_id = parse_user_id(session.user_id);
   if (!user_id)
     co_return unexpected(std::move(user_id.error()));
@@ -39,6 +41,7 @@ boost::asio::awaitable<Expected<std::shared_ptr<ClientState>, rpc::CoreError>> r
   auto restored = co_await (*client)->restore_session(std::move(matrix_session));
   if (!restored)
     co_return unexpected(rpc::core_error_from_sdk(restored.error()));
+  startup_step("core session restored");
   co_return std::make_shared<ClientState>(ClientState{std::move(*client), std::move(cell), true});
 }
 

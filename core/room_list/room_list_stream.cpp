@@ -3,8 +3,10 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <utility>
 #include <variant>
 
+#include "core/client/startup_trace.hpp"
 #include "core/client/sync_service.hpp"
 #include "core/records/list_diff.hpp"
 #include "core/records/room_summary.hpp"
@@ -124,12 +126,15 @@ awaitable<Expected<RunningList, rpc::CoreError>> start(std::shared_ptr<client::C
 // none is lost when two are ready at once; they run on the task's strand, one step at a time.
 awaitable<void> forward_room_changes(RunningList& list, const rpc::Listener& listener) {
   auto changes = list.view->subscribe();
+  bool first = true;
   for (;;) {
     auto [failure, batch] =
         co_await changes.next(boost::asio::as_tuple(boost::asio::use_awaitable));
     if (failure || !batch)
       co_return;
     co_await send_batch(list, *batch, listener);
+    if (std::exchange(first, false))
+      client::startup_step("core room list first batch sent");
   }
 }
 
@@ -161,6 +166,7 @@ awaitable<void> room_list_stream_task(std::shared_ptr<client::ClientState> state
                                       std::size_t page_size, rpc::RoomFilterReceiver filters,
                                       rpc::Listener listener) {
   using namespace boost::asio::experimental::awaitable_operators;
+  client::startup_step("core room list asked for");
   auto started = co_await start(std::move(state), page_size);
   if (!started) {
     room_list_log().error("room list stream failed: {}", started.error().display_text());

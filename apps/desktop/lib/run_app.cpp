@@ -10,6 +10,7 @@
 
 #include "apps/desktop/lib/app_config.hpp"
 #include "apps/desktop/platform/linux/app_shell.hpp"
+#include "core/client/startup_trace.hpp"
 
 namespace halvorsine::desktop {
 
@@ -46,6 +47,7 @@ struct Running {
 int on_command_line(GApplication* app, GApplicationCommandLine* command_line, Running* running) {
   const auto arguments = read_arguments(command_line);
   if (!running->shell) {
+    client::startup_step("gtk ready");
     running->shell = std::make_unique<AppShell>(GTK_APPLICATION(app), arguments.automation);
     if (auto failure = running->shell->setup()) {
       std::fprintf(stderr, "Failed to setup app: %s\n", failure->c_str());
@@ -63,6 +65,7 @@ int on_command_line(GApplication* app, GApplicationCommandLine* command_line, Ru
 }  // namespace
 
 int run_app(int argc, char** argv) {
+  client::startup_step("main");
   Running running;
   GtkApplication* app =
       gtk_application_new(std::string(kAppIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);

@@ -1,3 +1,4 @@
+import { markStartup } from '../app/page_marks';
 import type { HalvorClient } from '../rpc';
 import type { ProxyClass } from '../rpc/proxy_types';
 import type { WatchSubscription } from '../rpc/subscription';
@@ -299,6 +300,7 @@ export class SessionStore {
     const store: StoreConfig = { ...info.store };
     if (this.deps.excludeInsecureDevices()) store.excludeInsecureDevices = true;
     const client = await this.deps.clients.restore(info.session, store);
+    markStartup('client-restored');
     try {
       this.client = client;
       this.clientLocation = store.location;
@@ -307,6 +309,7 @@ export class SessionStore {
       this.currentSession.set(info);
       this.subscriptions.push(client.watchSession((event: SessionEvent) => void this.onSessionEvent(client, event)));
       await client.startSync();
+      markStartup('sync-started');
       return client;
     } catch (error) {
       // Nothing half-open stays behind: a retry restores afresh.

@@ -2,8 +2,8 @@ import { useAtomValue } from 'jotai';
 import { Navigate, Route, Routes, useSearchParams } from 'react-router';
 
 import { useAccounts } from '../accounts';
-import { WelcomeScreen } from '../signin/WelcomeScreen';
 import { ClientLayout } from './ClientLayout';
+import { WelcomeScreen } from './lazy_screens';
 import { PermalinkEntry } from './PermalinkEntry';
 import { RequireAuth } from './RequireAuth';
 

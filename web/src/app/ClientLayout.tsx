@@ -32,7 +32,7 @@ import { SpaceRail } from '../spaces/SpaceRail';
 import { roomsByIdAtom, spacesAtom } from '../state/rooms';
 import { roomName } from '../state/room_records';
 import { Home } from './Home';
-import { RoomPane } from './RoomPane';
+import { RoomPane } from './lazy_screens';
 import { useAppShortcuts } from './use_app_shortcuts';
 import { useRouteLayout } from './use_route_layout';
 import { useNarrowWindow } from './use_narrow_window';

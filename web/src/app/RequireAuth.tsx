@@ -3,17 +3,10 @@ import { Navigate } from 'react-router';
 
 import { useAccounts } from '../accounts';
 import type { HalvorClient } from '../rpc';
-import { useRoomsBridge } from '../state/use_rooms_bridge';
 import { ClientProvider } from './client_context';
 import { LoadingView } from './LoadingView';
 import { SessionErrorView } from './SessionErrorView';
 import { useSessionGate } from './use_session_gate';
-
-/** The client state bridge, mounted while a client exists. */
-function ClientStateBridge({ client }: { client: HalvorClient }) {
-  useRoomsBridge(client);
-  return null;
-}
 
 /** The session gate: nothing signed-in shows before the active account's client runs. */
 export function RequireAuth({ children }: { children: (client: HalvorClient) => ReactNode }) {
@@ -44,7 +37,6 @@ export function RequireAuth({ children }: { children: (client: HalvorClient) => 
     default:
       return (
         <ClientProvider value={gate.client}>
-          {gate.client && <ClientStateBridge client={gate.client} />}
           {gate.client && children(gate.client)}
           {gate.state !== 'ready' && <LoadingView overlay fading={gate.state === 'hiding'} />}
         </ClientProvider>

@@ -3,6 +3,34 @@
  * benchmark can read the page's time to interactive through the Performance API. */
 export const INTERACTIVE_MARK = 'page-interactive';
 
+/** The first frame painted with rows of the room list. */
+export const ROOM_ROWS_PAINTED_MARK = 'room-list-rows-painted';
+
+interface StartupMarkHandler {
+  postMessage(step: string): void;
+}
+
+/** The shell's receiver of start-up steps: present only while the shell traces its start. */
+function startupHandler(): StartupMarkHandler | undefined {
+  const webkit = (globalThis as { webkit?: { messageHandlers?: { startupMark?: StartupMarkHandler } } }).webkit;
+  return webkit?.messageHandlers?.startupMark;
+}
+
+/** Marks a step of the page's start once per page load, in the Performance API and, while the
+ * shell traces its start, in the shell's time line of the launch. */
+export function markStartup(step: string): void {
+  if (performance.getEntriesByName(step).length > 0) return;
+  performance.mark(step);
+  startupHandler()?.postMessage(step);
+}
+
 export function markInteractive(): void {
-  if (performance.getEntriesByName(INTERACTIVE_MARK).length === 0) performance.mark(INTERACTIVE_MARK);
+  markStartup(INTERACTIVE_MARK);
+}
+
+/** Marks the first frame painted after rows of the room list were first rendered: the next
+ * animation frame runs before that paint, the timer after it. */
+export function markRowsPainted(): void {
+  if (performance.getEntriesByName(ROOM_ROWS_PAINTED_MARK).length > 0) return;
+  requestAnimationFrame(() => setTimeout(() => markStartup(ROOM_ROWS_PAINTED_MARK), 0));
 }

@@ -15,6 +15,7 @@ import { useVirtualizer } from '@tanstack/react-virtual';
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { markRowsPainted } from '../app/page_marks';
 import { classNames } from '../kit/class_names';
 import { IconDots } from '../kit/icons';
 import { IconButton } from '../kit/IconButton';
@@ -246,6 +247,9 @@ export function RoomListView({ model }: { model: RoomListModel }) {
 
   let body: ReactNode;
   const hasRooms = model.rows.some((row) => row.kind === 'room');
+  useEffect(() => {
+    if (hasRooms) markRowsPainted();
+  }, [hasRooms]);
   if (!model.loaded && !hasRooms) {
     body = (
       <div className="hv-room-list-skeleton" aria-busy="true" aria-label={t('room.loadingList')}>

@@ -3,6 +3,7 @@
 import type { QueryClient } from '@tanstack/react-query';
 import { atom, type createStore } from 'jotai';
 
+import { markStartup } from '../app/page_marks';
 import { queryKeys } from '../hooks/query_keys';
 import { applyListDiff, type HalvorClient, type ListDiff, type WatchSubscription } from '../rpc';
 import type {
@@ -125,6 +126,7 @@ export function openRoomsBridge(client: HalvorClient, store: Store, queries: Que
       if (state !== 'loading') store.set(roomsLoadedAtom, true);
     }),
     client.watchRooms(5000, (diffs: ListDiff<RoomSummary>[]) => {
+      markStartup('room-list-first-batch');
       const rooms = applyListDiff(store.get(rawRoomsAtom), diffs);
       store.set(rawRoomsAtom, rooms);
       store.set(leftRoomsAtom, (left) => keepListed(left, rooms));

@@ -14,6 +14,7 @@
 #include "apps/desktop/platform/linux/automation.hpp"
 #include "apps/desktop/platform/linux/page_scheme.hpp"
 #include "apps/desktop/platform/linux/page_script.hpp"
+#include "core/client/startup_trace.hpp"
 
 namespace halvorsine::desktop {
 
@@ -58,7 +59,9 @@ void on_open_room_action(GSimpleAction*, GVariant* parameter, AppShell* shell) {
 }  // namespace
 
 AppShell::AppShell(GtkApplication* app, bool automation)
-    : app_(app), automation_(automation), state_(core_threads()) {}
+    : app_(app), automation_(automation), state_(core_threads()) {
+  client::startup_step("core runtime started");
+}
 
 AppShell::~AppShell() {
   window_.reset();
@@ -71,6 +74,7 @@ std::optional<std::string> AppShell::setup() {
     return failure;
 
   context_ = webkit_web_context_new();
+  client::startup_step("web context made");
   auto* security = webkit_web_context_get_security_manager(context_);
   // The page's origin is a secure context, like an https origin.
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPageScheme).c_str());
@@ -91,6 +95,7 @@ std::optional<std::string> AppShell::setup() {
       app_, context_, automation_,
       [this](const std::string& url) { return !open_external(url).has_value(); });
   window_->load_entry_page();
+  client::startup_step("page load requested");
   return std::nullopt;
 }
 

@@ -9,12 +9,29 @@
 #include "apps/desktop/lib/external_link.hpp"
 #include "apps/desktop/lib/gpu_rendering.hpp"
 #include "apps/desktop/platform/linux/permission_hook.hpp"
+#include "apps/desktop/platform/linux/startup_marks.hpp"
+#include "core/client/startup_trace.hpp"
 
 namespace halvorsine::desktop {
 
 namespace {
 
+const char* load_step(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      return "page load started";
+    case WEBKIT_LOAD_REDIRECTED:
+      return "page load redirected";
+    case WEBKIT_LOAD_COMMITTED:
+      return "page load committed";
+    case WEBKIT_LOAD_FINISHED:
+      return "page load finished";
+  }
+  return "page load changed";
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, PageTarget* page) {
+  client::startup_step(load_step(event));
   // A new page: channels of the previous one must not reach it.
   if (event == WEBKIT_LOAD_COMMITTED)
     page->generation.fetch_add(1);
@@ -87,6 +104,8 @@ MainWindow::MainWindow(GtkApplication* app, WebKitWebContext* context, bool auto
                                             automation, nullptr));
   g_object_unref(settings);
   page_->view = view;
+  client::startup_step("web view made");
+  receive_startup_marks(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), page_.get());
   g_signal_connect(view, "close", G_CALLBACK(on_web_view_close), window_);
   g_signal_connect(view, "permission-request", G_CALLBACK(answer_permission_request), nullptr);
@@ -94,6 +113,7 @@ MainWindow::MainWindow(GtkApplication* app, WebKitWebContext* context, bool auto
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   gtk_widget_show_all(GTK_WIDGET(window_));
+  client::startup_step("window shown");
 }
 
 MainWindow::~MainWindow() {

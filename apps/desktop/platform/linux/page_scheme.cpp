@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "apps/desktop/platform/linux/page_services.hpp"
 #include "apps/desktop/platform/linux/scheme_response.hpp"
 #include "apps/desktop/platform/linux/webkit_command_reply.hpp"
+#include "core/client/startup_trace.hpp"
 
 namespace halvorsine::desktop {
 
@@ -55,6 +57,15 @@ bool from_main_web_view(WebKitURISchemeRequest* request, AppShell& shell) {
   return window && webkit_uri_scheme_request_get_web_view(request) == window->page()->view;
 }
 
+// The first arrival of each command, on the launch's time line.
+void trace_first_command(const std::string& name) {
+  if (!client::startup_trace_enabled())
+    return;
+  static std::set<std::string> seen;
+  if (seen.insert(name).second)
+    client::startup_step("first command " + name);
+}
+
 void handle_command(WebKitURISchemeRequest* request, std::string_view path, AppShell& shell) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   CommandRequestFacts facts;
@@ -82,8 +93,11 @@ void handle_command(WebKitURISchemeRequest* request, std::string_view path, AppS
 
   PageServices services(shell, shell.main_window()->page()->generation.load());
   ShellContext context{shell.state(), services};
-  if (!dispatch_command(std::move(call), context))
+  if (!dispatch_command(std::move(call), context)) {
     reply->fail("unknown command " + name);
+    return;
+  }
+  trace_first_command(name);
 }
 
 void serve_asset(WebKitURISchemeRequest* request, std::string_view path) {
@@ -92,11 +106,10 @@ void serve_asset(WebKitURISchemeRequest* request, std::string_view path) {
     finish_text(request, 404, "not found");
     return;
   }
+  client::startup_step("serving " + std::string(asset->path));
   const auto type = content_type_of(asset->path);
   const bool document = type.rfind("text/html", 0) == 0;
-  finish_scheme_request(request, 200, type,
-                        std::vector<std::uint8_t>(asset->bytes.begin(), asset->bytes.end()),
-                        document);
+  finish_scheme_request_static(request, 200, type, asset->bytes, document);
 }
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer data) {

@@ -6,14 +6,13 @@
 
 namespace halvorsine::desktop {
 
-void finish_scheme_request(WebKitURISchemeRequest* request, unsigned status,
-                           std::string_view content_type, std::vector<std::uint8_t> body,
-                           bool frame_only_by_own_origin) {
-  const auto size = body.size();
-  auto* owned = new std::vector<std::uint8_t>(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(),
-      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+namespace {
+
+// Finishes the request with the body in `bytes` (one reference taken over).
+void finish_with_bytes(WebKitURISchemeRequest* request, unsigned status,
+                       std::string_view content_type, GBytes* bytes,
+                       bool frame_only_by_own_origin) {
+  const auto size = g_bytes_get_size(bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
 
@@ -36,6 +35,25 @@ void finish_scheme_request(WebKitURISchemeRequest* request, unsigned status,
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+}  // namespace
+
+void finish_scheme_request(WebKitURISchemeRequest* request, unsigned status,
+                           std::string_view content_type, std::vector<std::uint8_t> body,
+                           bool frame_only_by_own_origin) {
+  auto* owned = new std::vector<std::uint8_t>(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(),
+      [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+  finish_with_bytes(request, status, content_type, bytes, frame_only_by_own_origin);
+}
+
+void finish_scheme_request_static(WebKitURISchemeRequest* request, unsigned status,
+                                  std::string_view content_type, std::string_view body,
+                                  bool frame_only_by_own_origin) {
+  finish_with_bytes(request, status, content_type, g_bytes_new_static(body.data(), body.size()),
+                    frame_only_by_own_origin);
 }
 
 }  // namespace halvorsine::desktop
