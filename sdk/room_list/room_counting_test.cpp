@@ -123,6 +123,47 @@ TEST_F(RoomCountingTest, AMovedReadReceiptRecountsItsRoomOnly) {
   EXPECT_EQ(counts("!b:hs"), b);
 }
 
+// Only the state a count reads recounts a room: the user's own member event (its display name
+// is what mentions by name match), not the member events of others.
+TEST_F(RoomCountingTest, TheOwnDisplayNameRecountsItsRoomOtherStateDoesNot) {
+  start_counting();
+  json rules = push_rules();
+  rules["content"]["global"]["override"].push_back(
+      {{"rule_id", ".m.rule.contains_display_name"},
+       {"enabled", true},
+       {"conditions", {{{"kind", "contains_display_name"}}}},
+       {"actions", {"notify", {{"set_tweak", "highlight"}}}}});
+  put(rules);
+  join_with("!a:hs", json::array({message("$a1", "@b:hs", 1, {{"body", "hello Maxi"}})}));
+  const auto member = [](const std::string& user, const std::string& name) {
+    return json{{"type", "m.room.member"},
+                {"state_key", user},
+                {"sender", user},
+                {"event_id", "$m" + user + name},
+                {"origin_server_ts", 2},
+                {"content", {{"membership", "join"}, {"displayname", name}}}};
+  };
+  const auto put_state = [&](const json& event) {
+    write([&](rooms::RoomStoreWriter& writer) { return writer.put_state_event("!a:hs", event); });
+  };
+  EXPECT_EQ(counts("!a:hs").unread.mentions, 0u);
+
+  put_state(member("@b:hs", "Maxi"));
+  EXPECT_EQ(counts("!a:hs").unread.mentions, 0u) << "another member's name mentions no one";
+
+  put_state(member(kMe, "Maxi"));
+  const auto named = counts("!a:hs");
+  EXPECT_EQ(named.unread.mentions, 1u);
+  EXPECT_EQ(named.scan_mentions, 1u);
+
+  write([&](rooms::RoomStoreWriter& writer) {
+    return writer.put_receipts(
+        "!a:hs",
+        {{"type", "m.receipt"}, {"content", {{"$a1", {{"m.read", {{"@b:hs", {{"ts", 3}}}}}}}}}});
+  });
+  EXPECT_EQ(counts("!a:hs"), named) << "another user's receipt leaves the user's counts";
+}
+
 TEST_F(RoomCountingTest, ChangedPushRulesRecountEveryRoomFromItsStoredEvents) {
   start_counting();
   put(push_rules());

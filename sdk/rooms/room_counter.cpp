@@ -14,6 +14,13 @@ Expected<std::set<std::string>, Error> every_room(store::StoreTransaction& tx) {
   return std::set<std::string>(ids->begin(), ids->end());
 }
 
+// The state a count reads: the user's own member event (the display name that mentions match)
+// and the power levels (who may notify the room).
+bool shapes_counts(const StateEventKey& event, std::string_view user) {
+  return (event.type == "m.room.member" && event.state_key == user) ||
+         event.type == "m.room.power_levels";
+}
+
 }  // namespace
 
 Expected<Unit, Error> RoomCounter::load(store::StoreTransaction& tx) {
@@ -76,10 +83,11 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_missing(store::StoreTransac
 }
 
 Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(
-    store::StoreTransaction& tx, const StoreChanges& changes,
+    store::StoreTransaction& tx, const RoomStoreWriter& write,
     const std::set<std::string>& reshaped) {
   if (!user_)
     return RoomCountsByRoom{};
+  const auto& changes = write.changes();
   const bool rules_changed = changes.account_data.contains("m.push_rules");
   if (auto read = rules(tx, rules_changed); !read)
     return unexpected(std::move(read.error()));
@@ -93,8 +101,16 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(
     for (const auto& [room_id, appended] : changes.timelines)
       rooms.insert(room_id);
     rooms.insert(changes.rewritten_timelines.begin(), changes.rewritten_timelines.end());
-    rooms.insert(changes.receipts.begin(), changes.receipts.end());
-    rooms.insert(changes.state.begin(), changes.state.end());
+    for (const auto& [room_id, readers] : write.receipt_readers()) {
+      if (readers.contains(*user_))
+        rooms.insert(room_id);
+    }
+    for (const auto& event : changes.state_events) {
+      if (shapes_counts(event, *user_))
+        rooms.insert(event.room_id);
+    }
+    // A joined room falls back on what its invitation left when its full state lacks an event.
+    rooms.insert(write.stripped_state_changes().begin(), write.stripped_state_changes().end());
   }
   return count_rooms(tx, rooms, *user_);
 }

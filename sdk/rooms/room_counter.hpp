@@ -8,6 +8,7 @@
 #include "sdk/expected.hpp"
 #include "sdk/push/push_rules.hpp"
 #include "sdk/rooms/room_counts.hpp"
+#include "sdk/rooms/room_store_writer.hpp"
 #include "sdk/rooms/store_changes.hpp"
 #include "sdk/store/store_transaction.hpp"
 
@@ -32,11 +33,13 @@ class RoomCounter {
   void adopt(std::string own_user_id) { user_ = std::move(own_user_id); }
   const std::optional<std::string>& user() const { return user_; }
 
-  // Counts the rooms a write concerns and writes them: rooms whose cached events grew or
-  // were decrypted, whose receipts or state changed, and `reshaped` (membership or member count
-  // changed); every room when the push rules changed. Nothing before a user is known.
+  // Counts the rooms a write concerns and writes them: rooms whose cached events grew or were
+  // decrypted, whose stripped state changed, where the user's own read receipts, own member
+  // event or power levels changed, and `reshaped` (membership or member count changed); every
+  // room when the push rules changed. Nothing before a user is known. Receipts of others and
+  // other state leave the counts as they were, so their rooms are not read again.
   Expected<RoomCountsByRoom, Error> count_changed(store::StoreTransaction& tx,
-                                                  const StoreChanges& changes,
+                                                  const RoomStoreWriter& write,
                                                   const std::set<std::string>& reshaped);
 
   // A write that counted was rolled back: what it read may not have been stored.

@@ -273,12 +273,12 @@ Expected<std::shared_ptr<const StoreChanges>, Error> RoomStore::write(const Writ
     if (!computed)
       return unexpected(std::move(computed.error()));
     updates = std::move(*computed);
-    changes = std::move(writer.changes());
     // The counts are worked out while the events are at hand, in the same transaction.
-    auto recounted = counter_.count_changed(tx, changes, reshaped_rooms(updates));
+    auto recounted = counter_.count_changed(tx, writer, reshaped_rooms(updates));
     if (!recounted)
       return unexpected(std::move(recounted.error()));
     counted = std::move(*recounted);
+    changes = std::move(writer.changes());
     return Unit{};
   });
   if (!written) {
