@@ -2,6 +2,7 @@
 
 #include "sdk/room_list/room_counting.hpp"
 #include "sdk/rooms/account_data_table.hpp"
+#include "sdk/rooms/membership.hpp"
 #include "sdk/rooms/room_record.hpp"
 
 namespace halvorsine::sdk::rooms {
@@ -19,6 +20,22 @@ Expected<std::set<std::string>, Error> every_room(store::StoreTransaction& tx) {
 bool shapes_counts(const StateEventKey& event, std::string_view user) {
   return (event.type == "m.room.member" && event.state_key == user) ||
          event.type == "m.room.power_levels";
+}
+
+// A joined room that only received new events: its counts from them and the held ones, none
+// when it is to be counted from its cached events.
+Expected<std::optional<RoomCounts>, Error> count_from_appended(
+    store::StoreTransaction& tx, const RoomRecord& record,
+    const std::map<std::string, std::size_t, std::less<>>& appended, const HeldCounts& held,
+    const push::PushRuleSet& rules, const std::string& user) {
+  const auto count = appended.find(record.room_id);
+  if (count == appended.end() || record.membership != Membership::join || !held)
+    return std::optional<RoomCounts>();
+  const auto before = held(record.room_id);
+  if (!before)
+    return std::optional<RoomCounts>();
+  return room_list::count_appended(tx, record.room_id, record.joined_member_count, *before,
+                                   count->second, rules, user);
 }
 
 }  // namespace
@@ -42,9 +59,9 @@ Expected<const push::PushRuleSet*, Error> RoomCounter::rules(store::StoreTransac
   return &*rules_;
 }
 
-Expected<RoomCountsByRoom, Error> RoomCounter::count_rooms(store::StoreTransaction& tx,
-                                                           const std::set<std::string>& room_ids,
-                                                           const std::string& user) {
+Expected<RoomCountsByRoom, Error> RoomCounter::count_rooms(
+    store::StoreTransaction& tx, const std::set<std::string>& room_ids, const std::string& user,
+    const std::map<std::string, std::size_t, std::less<>>& appended, const HeldCounts& held) {
   RoomCountsByRoom counted;
   auto rule_set = rules(tx, false);
   if (!rule_set)
@@ -55,6 +72,14 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_rooms(store::StoreTransacti
       return unexpected(std::move(record.error()));
     if (!*record)
       continue;
+    if (auto added = count_from_appended(tx, **record, appended, held, **rule_set, user); !added) {
+      return unexpected(std::move(added.error()));
+    } else if (*added) {
+      if (auto written = put_room_counts(tx, room_id, **added); !written)
+        return unexpected(std::move(written.error()));
+      counted.emplace(room_id, **added);
+      continue;
+    }
     // Only joined rooms have unread counts; the others only their last activity.
     auto counts =
         (*record)->membership == Membership::join
@@ -82,9 +107,10 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_missing(store::StoreTransac
   return count_rooms(tx, *rooms, own_user_id);
 }
 
-Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(
-    store::StoreTransaction& tx, const RoomStoreWriter& write,
-    const std::set<std::string>& reshaped) {
+Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(store::StoreTransaction& tx,
+                                                             const RoomStoreWriter& write,
+                                                             const std::set<std::string>& reshaped,
+                                                             const HeldCounts& held) {
   if (!user_)
     return RoomCountsByRoom{};
   const auto& changes = write.changes();
@@ -92,14 +118,13 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(
   if (auto read = rules(tx, rules_changed); !read)
     return unexpected(std::move(read.error()));
   std::set<std::string> rooms = reshaped;
+  std::map<std::string, std::size_t, std::less<>> appended;
   if (rules_changed) {
     auto every = every_room(tx);
     if (!every)
       return unexpected(std::move(every.error()));
     rooms = std::move(*every);
   } else {
-    for (const auto& [room_id, appended] : changes.timelines)
-      rooms.insert(room_id);
     rooms.insert(changes.rewritten_timelines.begin(), changes.rewritten_timelines.end());
     for (const auto& [room_id, readers] : write.receipt_readers()) {
       if (readers.contains(*user_))
@@ -111,8 +136,14 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(
     }
     // A joined room falls back on what its invitation left when its full state lacks an event.
     rooms.insert(write.stripped_state_changes().begin(), write.stripped_state_changes().end());
+    // What else changed in a room needs its cached events read; new events alone may not.
+    for (const auto& [room_id, added] : changes.timelines) {
+      if (!added.gap && !rooms.contains(room_id))
+        appended.emplace(room_id, added.event_count);
+      rooms.insert(room_id);
+    }
   }
-  return count_rooms(tx, rooms, *user_);
+  return count_rooms(tx, rooms, *user_, appended, held);
 }
 
 }  // namespace halvorsine::sdk::rooms

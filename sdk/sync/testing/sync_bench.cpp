@@ -187,10 +187,11 @@ int main(int argc, char** argv) {
               static_cast<double>(events) / seconds(storing));
   std::printf("storing by CPU time: %.2f s, %.0f events/s\n", storing_cpu,
               static_cast<double>(events) / storing_cpu);
-  std::printf("  of which the initial response: %.2f s, %.0f events/s; the later ones: %.2f s, "
-              "%.0f events/s\n",
-              first_cpu, static_cast<double>(first_events) / first_cpu, storing_cpu - first_cpu,
-              static_cast<double>(events - first_events) / (storing_cpu - first_cpu));
+  std::printf(
+      "  of which the initial response: %.2f s, %.0f events/s; the later ones: %.2f s, "
+      "%.0f events/s\n",
+      first_cpu, static_cast<double>(first_events) / first_cpu, storing_cpu - first_cpu,
+      static_cast<double>(events - first_events) / (storing_cpu - first_cpu));
   std::printf("parsing + storing: %.2f s, %.0f events/s\n", seconds(parsing + storing),
               static_cast<double>(events) / seconds(parsing + storing));
   std::printf("peak memory (maxrss): %.1f MiB\n", static_cast<double>(peak_rss_kib()) / 1024.0);
