@@ -61,13 +61,17 @@ Expected<const push::PushRuleSet*, Error> RoomCounter::rules(store::StoreTransac
 
 Expected<RoomCountsByRoom, Error> RoomCounter::count_rooms(
     store::StoreTransaction& tx, const std::set<std::string>& room_ids, const std::string& user,
-    const std::map<std::string, std::size_t, std::less<>>& appended, const HeldCounts& held) {
+    const std::map<std::string, std::size_t, std::less<>>& appended, const HeldCounts& held,
+    const RoomStoreWriter* write) {
   RoomCountsByRoom counted;
   auto rule_set = rules(tx, false);
   if (!rule_set)
     return unexpected(std::move(rule_set.error()));
   for (const auto& room_id : room_ids) {
-    auto record = get_room_record(tx, room_id);
+    // The write holds the records it just wrote: no need to read and open them again.
+    const RoomRecord* held_record = write ? write->held_record(room_id) : nullptr;
+    auto record = held_record ? Expected<std::optional<RoomRecord>, Error>(*held_record)
+                              : get_room_record(tx, room_id);
     if (!record)
       return unexpected(std::move(record.error()));
     if (!*record)
@@ -143,7 +147,7 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(store::StoreTransac
       rooms.insert(room_id);
     }
   }
-  return count_rooms(tx, rooms, *user_, appended, held);
+  return count_rooms(tx, rooms, *user_, appended, held, &write);
 }
 
 }  // namespace halvorsine::sdk::rooms

@@ -59,7 +59,7 @@ class RoomCounter {
   Expected<RoomCountsByRoom, Error> count_rooms(
       store::StoreTransaction& tx, const std::set<std::string>& room_ids, const std::string& user,
       const std::map<std::string, std::size_t, std::less<>>& appended = {},
-      const HeldCounts& held = {});
+      const HeldCounts& held = {}, const RoomStoreWriter* write = nullptr);
   Expected<const push::PushRuleSet*, Error> rules(store::StoreTransaction& tx, bool changed);
 
   std::optional<std::string> user_;

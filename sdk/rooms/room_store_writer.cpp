@@ -55,6 +55,15 @@ Expected<std::optional<RoomRecord>, Error> RoomStoreWriter::stored_record(
   return std::optional<RoomRecord>(found->second);
 }
 
+const RoomRecord* RoomStoreWriter::held_record(std::string_view room_id) const {
+  if (const auto written = records_.find(room_id); written != records_.end())
+    return &written->second;
+  if (!stored_)
+    return nullptr;
+  const auto found = stored_->find(room_id);
+  return found != stored_->end() ? &found->second : nullptr;
+}
+
 Expected<RoomRecord*, Error> RoomStoreWriter::record(std::string_view room_id) {
   auto found = records_.find(room_id);
   if (found == records_.end()) {

@@ -91,6 +91,10 @@ class RoomStoreWriter {
   StoreChanges& changes() { return changes_; }
   const StoreChanges& changes() const { return changes_; }
 
+  // The room's record as this write leaves it, when the writer holds it (the records it wrote,
+  // and the room store's copy of the others); none when it is to be read from the table.
+  const RoomRecord* held_record(std::string_view room_id) const;
+
   // Whose receipts this write stored, by room.
   const ReceiptReaders& receipt_readers() const { return receipt_readers_; }
   // Rooms whose stripped state this write cleared or replaced.
