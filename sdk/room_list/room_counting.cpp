@@ -1,7 +1,9 @@
 #include "sdk/room_list/room_counting.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "sdk/push/push_evaluator.hpp"
 #include "sdk/room_list/client_unread.hpp"
 #include "sdk/room_list/unread_scan.hpp"
 #include "sdk/rooms/event_cache_table.hpp"
@@ -79,18 +81,59 @@ push::PushContext push_context_from_state(std::string_view room_id,
   return context;
 }
 
-Expected<rooms::RoomCounts, Error> count_room(store::StoreTransaction& tx, std::string_view room_id,
-                                              std::optional<std::uint64_t> joined_member_count,
-                                              const push::PushRuleSet& rules,
-                                              std::string_view own_user_id) {
+namespace {
+
+Expected<push::PushContext, Error> room_push_context(
+    store::StoreTransaction& tx, std::string_view room_id,
+    std::optional<std::uint64_t> joined_member_count, std::string_view own_user_id) {
   auto member = joined_state_event(tx, room_id, "m.room.member", own_user_id);
   if (!member)
     return unexpected(std::move(member.error()));
   auto levels = joined_state_event(tx, room_id, "m.room.power_levels", "");
   if (!levels)
     return unexpected(std::move(levels.error()));
-  const auto context =
-      push_context_from_state(room_id, joined_member_count, own_user_id, *member, *levels);
+  return push_context_from_state(room_id, joined_member_count, own_user_id, *member, *levels);
+}
+
+// Whether the new events can be added to the counts one by one: each is another user's, is
+// named by no receipt of the user, has a time, and replies to nothing (a reply mentions the
+// user when it answers one of the user's cached messages).
+bool countable_alone(const std::vector<CachedEvent>& events,
+                     const std::vector<rooms::Receipt>& receipts, std::string_view own_user_id) {
+  for (const auto& cached : events) {
+    const json& event = cached.event;
+    const json* sender = push::event_property(event, "sender");
+    const json* id = push::event_property(event, "event_id");
+    if (!sender || !sender->is_string() || sender->get_ref<const std::string&>() == own_user_id ||
+        !id || !id->is_string())
+      return false;
+    for (const auto& receipt : receipts) {
+      if (receipt.user_id == own_user_id && receipt.event_id == id->get_ref<const std::string&>())
+        return false;
+    }
+    const auto time = event_origin_server_ts(event);
+    if (!time || *time == 0 ||
+        push::event_property(event, "content.m\\.relates_to.m\\.in_reply_to"))
+      return false;
+  }
+  return true;
+}
+
+bool has_own_receipt(const std::vector<rooms::Receipt>& receipts, std::string_view own_user_id) {
+  return std::any_of(receipts.begin(), receipts.end(),
+                     [&](const rooms::Receipt& receipt) { return receipt.user_id == own_user_id; });
+}
+
+}  // namespace
+
+Expected<rooms::RoomCounts, Error> count_room(store::StoreTransaction& tx, std::string_view room_id,
+                                              std::optional<std::uint64_t> joined_member_count,
+                                              const push::PushRuleSet& rules,
+                                              std::string_view own_user_id) {
+  auto context_read = room_push_context(tx, room_id, joined_member_count, own_user_id);
+  if (!context_read)
+    return unexpected(std::move(context_read.error()));
+  const auto& context = *context_read;
   auto recent = rooms::newest_items(tx, room_id, kClientUnreadWindow);
   if (!recent)
     return unexpected(std::move(recent.error()));
@@ -133,6 +176,59 @@ Expected<rooms::RoomCounts, Error> count_room(store::StoreTransaction& tx, std::
   counts.boundary_found = scan.boundary_found;
   counts.scanned_activity = newest_time(input.events);
   return counts;
+}
+
+Expected<std::optional<rooms::RoomCounts>, Error> count_appended(
+    store::StoreTransaction& tx, std::string_view room_id,
+    std::optional<std::uint64_t> joined_member_count, const rooms::RoomCounts& before,
+    std::size_t appended, const push::PushRuleSet& rules, std::string_view own_user_id) {
+  const std::optional<rooms::RoomCounts> recount;
+  // A room read to its end is looked at more deeply once a message arrives.
+  if (!before.scanned || appended == 0)
+    return recount;
+  // Beyond this many items, the count and the deeper look leave the oldest out as new ones come.
+  auto cached = rooms::cached_item_count(tx, room_id);
+  if (!cached)
+    return unexpected(std::move(cached.error()));
+  if (*cached > std::min(kClientUnreadWindow, kScanBudget))
+    return recount;
+  auto items = rooms::newest_items(tx, room_id, appended);
+  if (!items)
+    return unexpected(std::move(items.error()));
+  auto events = cached_events(*items);
+  if (events.size() != appended)
+    return recount;
+  auto receipts = rooms::receipts_of(tx, room_id);
+  if (!receipts)
+    return unexpected(std::move(receipts.error()));
+  // Without the read position among the cached events, the deeper look stops at the time of
+  // the user's receipts, which the new events alone cannot tell.
+  if (!countable_alone(events, *receipts, own_user_id) ||
+      (!before.boundary_found && has_own_receipt(*receipts, own_user_id)))
+    return recount;
+  auto context = room_push_context(tx, room_id, joined_member_count, own_user_id);
+  if (!context)
+    return unexpected(std::move(context.error()));
+
+  // The new events all follow the read position: every one that counts is unread.
+  rooms::RoomCounts counts = before;
+  const auto added = count_client_unread(events, {}, rules, *context);
+  counts.unread.messages += added.messages;
+  counts.unread.notifications += added.notifications;
+  counts.unread.mentions += added.mentions;
+  UnreadScanInput input;
+  input.own_user_id = std::string(own_user_id);
+  input.events = std::move(events);
+  if (!rules.empty()) {
+    input.rules = rules;
+    input.context = *context;
+  }
+  const auto scan = unread_scan(input, kScanBudget);
+  counts.scan_notifications += scan.notifications;
+  counts.scan_mentions += scan.mentions.size();
+  counts.recent_activity = newest_time(input.events);
+  counts.scanned_activity = counts.recent_activity;
+  return std::optional(counts);
 }
 
 Expected<rooms::RoomCounts, Error> count_activity(store::StoreTransaction& tx,

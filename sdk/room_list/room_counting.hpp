@@ -31,6 +31,17 @@ Expected<rooms::RoomCounts, Error> count_room(store::StoreTransaction& tx, std::
                                               const push::PushRuleSet& rules,
                                               std::string_view own_user_id);
 
+// A joined room counted as `before` to which a write only appended `appended` events (no gap,
+// no receipt or state of the user): its counts worked out from the new events alone, which
+// gives what `count_room` gives while the room caches few enough items that neither the count
+// nor the deeper look leaves older events out. None where that cannot be told from the new
+// events (a reply, an event of the user or one a receipt of the user names, an event without
+// a time, a room read to its end): the room is then counted from its cached events.
+Expected<std::optional<rooms::RoomCounts>, Error> count_appended(
+    store::StoreTransaction& tx, std::string_view room_id,
+    std::optional<std::uint64_t> joined_member_count, const rooms::RoomCounts& before,
+    std::size_t appended, const push::PushRuleSet& rules, std::string_view own_user_id);
+
 // For a room the user has not joined: only its last activity.
 Expected<rooms::RoomCounts, Error> count_activity(store::StoreTransaction& tx,
                                                   std::string_view room_id);

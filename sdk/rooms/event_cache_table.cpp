@@ -129,6 +129,21 @@ Expected<Unit, Error> remove_gap(store::StoreTransaction& tx, std::string_view r
                       sql::Blob{tx.row_key(room_id)}, position, kGapKind);
 }
 
+Expected<std::size_t, Error> cached_item_count(store::StoreTransaction& tx,
+                                               std::string_view room_id) {
+  std::size_t count = 0;
+  auto read = sql::for_each_row(
+      tx.connection(), "SELECT count(*) FROM room_timeline WHERE room_hash = ?1",
+      [&](store::SqliteStatement& row) -> Expected<Unit, Error> {
+        count = static_cast<std::size_t>(row.column_int(0));
+        return Unit{};
+      },
+      sql::Blob{tx.row_key(room_id)});
+  if (!read)
+    return unexpected(std::move(read.error()));
+  return count;
+}
+
 Expected<std::vector<TimelineItem>, Error> newest_items(store::StoreTransaction& tx,
                                                         std::string_view room_id,
                                                         std::size_t count) {

@@ -35,6 +35,10 @@ Expected<Unit, Error> remove_gap(store::StoreTransaction& tx, std::string_view r
                                  std::int64_t position);
 
 // The newest `count` items, oldest first.
+// How many items (events and gaps) the room caches.
+Expected<std::size_t, Error> cached_item_count(store::StoreTransaction& tx,
+                                               std::string_view room_id);
+
 Expected<std::vector<TimelineItem>, Error> newest_items(store::StoreTransaction& tx,
                                                         std::string_view room_id,
                                                         std::size_t count);

@@ -2,6 +2,7 @@
 
 #include "sdk/room_list/room_counting.hpp"
 #include "sdk/rooms/account_data_table.hpp"
+#include "sdk/rooms/membership.hpp"
 #include "sdk/rooms/room_record.hpp"
 
 namespace halvorsine::sdk::rooms {
@@ -12,6 +13,29 @@ Expected<std::set<std::string>, Error> every_room(store::StoreTransaction& tx) {
   if (!ids)
     return unexpected(std::move(ids.error()));
   return std::set<std::string>(ids->begin(), ids->end());
+}
+
+// The state a count reads: the user's own member event (the display name that mentions match)
+// and the power levels (who may notify the room).
+bool shapes_counts(const StateEventKey& event, std::string_view user) {
+  return (event.type == "m.room.member" && event.state_key == user) ||
+         event.type == "m.room.power_levels";
+}
+
+// A joined room that only received new events: its counts from them and the held ones, none
+// when it is to be counted from its cached events.
+Expected<std::optional<RoomCounts>, Error> count_from_appended(
+    store::StoreTransaction& tx, const RoomRecord& record,
+    const std::map<std::string, std::size_t, std::less<>>& appended, const HeldCounts& held,
+    const push::PushRuleSet& rules, const std::string& user) {
+  const auto count = appended.find(record.room_id);
+  if (count == appended.end() || record.membership != Membership::join || !held)
+    return std::optional<RoomCounts>();
+  const auto before = held(record.room_id);
+  if (!before)
+    return std::optional<RoomCounts>();
+  return room_list::count_appended(tx, record.room_id, record.joined_member_count, *before,
+                                   count->second, rules, user);
 }
 
 }  // namespace
@@ -35,19 +59,31 @@ Expected<const push::PushRuleSet*, Error> RoomCounter::rules(store::StoreTransac
   return &*rules_;
 }
 
-Expected<RoomCountsByRoom, Error> RoomCounter::count_rooms(store::StoreTransaction& tx,
-                                                           const std::set<std::string>& room_ids,
-                                                           const std::string& user) {
+Expected<RoomCountsByRoom, Error> RoomCounter::count_rooms(
+    store::StoreTransaction& tx, const std::set<std::string>& room_ids, const std::string& user,
+    const std::map<std::string, std::size_t, std::less<>>& appended, const HeldCounts& held,
+    const RoomStoreWriter* write) {
   RoomCountsByRoom counted;
   auto rule_set = rules(tx, false);
   if (!rule_set)
     return unexpected(std::move(rule_set.error()));
   for (const auto& room_id : room_ids) {
-    auto record = get_room_record(tx, room_id);
+    // The write holds the records it just wrote: no need to read and open them again.
+    const RoomRecord* held_record = write ? write->held_record(room_id) : nullptr;
+    auto record = held_record ? Expected<std::optional<RoomRecord>, Error>(*held_record)
+                              : get_room_record(tx, room_id);
     if (!record)
       return unexpected(std::move(record.error()));
     if (!*record)
       continue;
+    if (auto added = count_from_appended(tx, **record, appended, held, **rule_set, user); !added) {
+      return unexpected(std::move(added.error()));
+    } else if (*added) {
+      if (auto written = put_room_counts(tx, room_id, **added); !written)
+        return unexpected(std::move(written.error()));
+      counted.emplace(room_id, **added);
+      continue;
+    }
     // Only joined rooms have unread counts; the others only their last activity.
     auto counts =
         (*record)->membership == Membership::join
@@ -75,28 +111,43 @@ Expected<RoomCountsByRoom, Error> RoomCounter::count_missing(store::StoreTransac
   return count_rooms(tx, *rooms, own_user_id);
 }
 
-Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(
-    store::StoreTransaction& tx, const StoreChanges& changes,
-    const std::set<std::string>& reshaped) {
+Expected<RoomCountsByRoom, Error> RoomCounter::count_changed(store::StoreTransaction& tx,
+                                                             const RoomStoreWriter& write,
+                                                             const std::set<std::string>& reshaped,
+                                                             const HeldCounts& held) {
   if (!user_)
     return RoomCountsByRoom{};
+  const auto& changes = write.changes();
   const bool rules_changed = changes.account_data.contains("m.push_rules");
   if (auto read = rules(tx, rules_changed); !read)
     return unexpected(std::move(read.error()));
   std::set<std::string> rooms = reshaped;
+  std::map<std::string, std::size_t, std::less<>> appended;
   if (rules_changed) {
     auto every = every_room(tx);
     if (!every)
       return unexpected(std::move(every.error()));
     rooms = std::move(*every);
   } else {
-    for (const auto& [room_id, appended] : changes.timelines)
-      rooms.insert(room_id);
     rooms.insert(changes.rewritten_timelines.begin(), changes.rewritten_timelines.end());
-    rooms.insert(changes.receipts.begin(), changes.receipts.end());
-    rooms.insert(changes.state.begin(), changes.state.end());
+    for (const auto& [room_id, readers] : write.receipt_readers()) {
+      if (readers.contains(*user_))
+        rooms.insert(room_id);
+    }
+    for (const auto& event : changes.state_events) {
+      if (shapes_counts(event, *user_))
+        rooms.insert(event.room_id);
+    }
+    // A joined room falls back on what its invitation left when its full state lacks an event.
+    rooms.insert(write.stripped_state_changes().begin(), write.stripped_state_changes().end());
+    // What else changed in a room needs its cached events read; new events alone may not.
+    for (const auto& [room_id, added] : changes.timelines) {
+      if (!added.gap && !rooms.contains(room_id))
+        appended.emplace(room_id, added.event_count);
+      rooms.insert(room_id);
+    }
   }
-  return count_rooms(tx, rooms, *user_);
+  return count_rooms(tx, rooms, *user_, appended, held, &write);
 }
 
 }  // namespace halvorsine::sdk::rooms

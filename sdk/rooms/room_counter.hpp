@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,6 +10,7 @@
 #include "sdk/expected.hpp"
 #include "sdk/push/push_rules.hpp"
 #include "sdk/rooms/room_counts.hpp"
+#include "sdk/rooms/room_store_writer.hpp"
 #include "sdk/rooms/store_changes.hpp"
 #include "sdk/store/store_transaction.hpp"
 
@@ -19,6 +22,9 @@ namespace halvorsine::sdk::rooms {
 // store), it counts nothing.
 //
 // Not thread-safe: the room store calls it under its write lock.
+// The counts a room has now, none when it has none.
+using HeldCounts = std::function<std::optional<RoomCounts>(std::string_view room_id)>;
+
 class RoomCounter {
  public:
   // Reads whom the stored counts are for.
@@ -32,20 +38,28 @@ class RoomCounter {
   void adopt(std::string own_user_id) { user_ = std::move(own_user_id); }
   const std::optional<std::string>& user() const { return user_; }
 
-  // Counts the rooms a write concerns and writes them: rooms whose cached events grew or
-  // were decrypted, whose receipts or state changed, and `reshaped` (membership or member count
-  // changed); every room when the push rules changed. Nothing before a user is known.
+  // Counts the rooms a write concerns and writes them: rooms whose cached events grew or were
+  // decrypted, whose stripped state changed, where the user's own read receipts, own member
+  // event or power levels changed, and `reshaped` (membership or member count changed); every
+  // room when the push rules changed. Nothing before a user is known. Receipts of others and
+  // other state leave the counts as they were, so their rooms are not read again.
+  // A room that only received new events is counted from them and its `held` counts where
+  // that gives the same counts (see `room_list::count_appended`).
   Expected<RoomCountsByRoom, Error> count_changed(store::StoreTransaction& tx,
-                                                  const StoreChanges& changes,
-                                                  const std::set<std::string>& reshaped);
+                                                  const RoomStoreWriter& write,
+                                                  const std::set<std::string>& reshaped,
+                                                  const HeldCounts& held);
 
   // A write that counted was rolled back: what it read may not have been stored.
   void forget_rules() { rules_.reset(); }
 
  private:
-  Expected<RoomCountsByRoom, Error> count_rooms(store::StoreTransaction& tx,
-                                                const std::set<std::string>& room_ids,
-                                                const std::string& user);
+  // `appended`: rooms that only received new events, with how many; counted from them and
+  // their held counts where possible.
+  Expected<RoomCountsByRoom, Error> count_rooms(
+      store::StoreTransaction& tx, const std::set<std::string>& room_ids, const std::string& user,
+      const std::map<std::string, std::size_t, std::less<>>& appended = {},
+      const HeldCounts& held = {}, const RoomStoreWriter* write = nullptr);
   Expected<const push::PushRuleSet*, Error> rules(store::StoreTransaction& tx, bool changed);
 
   std::optional<std::string> user_;

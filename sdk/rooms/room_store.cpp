@@ -25,8 +25,7 @@ std::vector<StateSet> state_order(const std::optional<RoomRecord>& record) {
   return {StateSet::full, StateSet::stripped};
 }
 
-Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx,
-                                                  RoomRecords& kept) {
+Expected<std::vector<RoomInfo>, Error> load_infos(store::StoreTransaction& tx, RoomRecords& kept) {
   auto direct_event = get_account_data(tx, "m.direct");
   if (!direct_event)
     return unexpected(std::move(direct_event.error()));
@@ -91,9 +90,9 @@ Expected<std::shared_ptr<RoomStore>, Error> RoomStore::open(
   });
   if (!loaded)
     return unexpected(std::move(loaded.error()));
-  return std::shared_ptr<RoomStore>(
-      new RoomStore(std::move(store), std::move(infos), std::move(records), std::move(counter),
-                    std::move(counts)));
+  return std::shared_ptr<RoomStore>(new RoomStore(std::move(store), std::move(infos),
+                                                  std::move(records), std::move(counter),
+                                                  std::move(counts)));
 }
 
 RoomStore::RoomStore(std::shared_ptr<store::AccountStore> store, std::vector<RoomInfo> infos,
@@ -273,12 +272,14 @@ Expected<std::shared_ptr<const StoreChanges>, Error> RoomStore::write(const Writ
     if (!computed)
       return unexpected(std::move(computed.error()));
     updates = std::move(*computed);
-    changes = std::move(writer.changes());
     // The counts are worked out while the events are at hand, in the same transaction.
-    auto recounted = counter_.count_changed(tx, changes, reshaped_rooms(updates));
+    auto recounted =
+        counter_.count_changed(tx, writer, reshaped_rooms(updates),
+                               [this](std::string_view room_id) { return counts(room_id); });
     if (!recounted)
       return unexpected(std::move(recounted.error()));
     counted = std::move(*recounted);
+    changes = std::move(writer.changes());
     return Unit{};
   });
   if (!written) {

@@ -55,6 +55,15 @@ Expected<std::optional<RoomRecord>, Error> RoomStoreWriter::stored_record(
   return std::optional<RoomRecord>(found->second);
 }
 
+const RoomRecord* RoomStoreWriter::held_record(std::string_view room_id) const {
+  if (const auto written = records_.find(room_id); written != records_.end())
+    return &written->second;
+  if (!stored_)
+    return nullptr;
+  const auto found = stored_->find(room_id);
+  return found != stored_->end() ? &found->second : nullptr;
+}
+
 Expected<RoomRecord*, Error> RoomStoreWriter::record(std::string_view room_id) {
   auto found = records_.find(room_id);
   if (found == records_.end()) {
@@ -166,6 +175,7 @@ Expected<Unit, Error> RoomStoreWriter::clear_stripped_state(std::string_view roo
   if (auto cleared = clear_state(tx_, StateSet::stripped, room_id); !cleared)
     return cleared;
   changes_.state.insert(std::string(room_id));
+  stripped_changed_.insert(std::string(room_id));
   recompute_.insert(std::string(room_id));
   return Unit{};
 }
@@ -278,6 +288,7 @@ Expected<Unit, Error> RoomStoreWriter::put_receipts(std::string_view room_id, co
   if (!event.is_object() || content == event.end() || !content->is_object())
     return Unit{};
   bool any = false;
+  std::set<std::string, std::less<>>* readers = nullptr;
   for (const auto& [event_id, by_type] : content->items()) {
     if (!by_type.is_object())
       continue;
@@ -291,6 +302,9 @@ Expected<Unit, Error> RoomStoreWriter::put_receipts(std::string_view room_id, co
         if (auto written = put_receipt(tx_, room_id, receipt); !written)
           return written;
         any = true;
+        if (!readers)
+          readers = &receipt_readers_[std::string(room_id)];
+        readers->insert(user_id);
       }
     }
   }

@@ -18,6 +18,9 @@
 
 namespace halvorsine::sdk::rooms {
 
+// The users whose receipts a write stored, by room.
+using ReceiptReaders = std::map<std::string, std::set<std::string, std::less<>>, std::less<>>;
+
 // A room whose info changed in a write: its record, and its info when computed anew.
 struct RoomInfoUpdate {
   RoomRecord record;
@@ -86,6 +89,18 @@ class RoomStoreWriter {
   Expected<std::vector<RoomInfoUpdate>, Error> finish();
 
   StoreChanges& changes() { return changes_; }
+  const StoreChanges& changes() const { return changes_; }
+
+  // The room's record as this write leaves it, when the writer holds it (the records it wrote,
+  // and the room store's copy of the others); none when it is to be read from the table.
+  const RoomRecord* held_record(std::string_view room_id) const;
+
+  // Whose receipts this write stored, by room.
+  const ReceiptReaders& receipt_readers() const { return receipt_readers_; }
+  // Rooms whose stripped state this write cleared or replaced.
+  const std::set<std::string, std::less<>>& stripped_state_changes() const {
+    return stripped_changed_;
+  }
 
  private:
   // The room's record, loaded once per transaction; marked for writing and recomputing.
@@ -100,6 +115,8 @@ class RoomStoreWriter {
   std::set<std::string, std::less<>> recompute_;
   std::set<std::string, std::less<>> stored_rooms_;  // loaded records that were in the table
   bool direct_changed_ = false;
+  ReceiptReaders receipt_readers_;
+  std::set<std::string, std::less<>> stripped_changed_;
   StoreChanges changes_;
 };
 

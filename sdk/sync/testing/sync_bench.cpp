@@ -2,7 +2,10 @@
 // sync responses into a fresh sealed store, and prints events per second (by the clock and by
 // the CPU time the storing took, which a busy machine disturbs less) and peak memory.
 //
-//   halvorsine_sync_bench [rooms] [total events]
+//   halvorsine_sync_bench [--counting] [rooms] [total events]
+//
+// With `--counting`, the rooms' unread counts are kept as events are stored, as for a signed-in
+// account whose room list has started.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "sdk/rooms/room_store.hpp"
 #include "sdk/store/account_store.hpp"
@@ -109,6 +113,11 @@ long peak_rss_kib() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool counting = argc > 1 && std::string_view(argv[1]) == "--counting";
+  if (counting) {
+    --argc;
+    ++argv;
+  }
   const int rooms = argc > 1 ? std::atoi(argv[1]) : 1000;
   const long total = argc > 2 ? std::atol(argv[2]) : 50'000;
   const int per_response = 1000;
@@ -127,6 +136,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the room store\n");
     return 1;
   }
+  if (counting && !(*room_store)->keep_counts_for("@me:bench.example")) {
+    std::fprintf(stderr, "cannot start counting\n");
+    return 1;
+  }
 
   long events = 0;
   long serial = 0;
@@ -134,6 +147,8 @@ int main(int argc, char** argv) {
   Clock::duration parsing{};
   Clock::duration storing{};
   double storing_cpu = 0;
+  double first_cpu = 0;  // the initial response (every room's state and first timeline)
+  long first_events = 0;
   std::optional<std::string> since;
   while (events < total) {
     const std::string text =
@@ -147,7 +162,12 @@ int main(int argc, char** argv) {
     const auto store_start = Clock::now();
     const double cpu_start = thread_cpu_seconds();
     auto stored = sync::store_sync_response(**room_store, response, since, "@me:bench.example");
-    storing_cpu += thread_cpu_seconds() - cpu_start;
+    const double cpu = thread_cpu_seconds() - cpu_start;
+    storing_cpu += cpu;
+    if (responses == 0) {
+      first_cpu = cpu;
+      first_events = events;
+    }
     const auto store_end = Clock::now();
     if (!stored || !*stored) {
       std::fprintf(stderr, "response %d was not stored\n", responses);
@@ -162,10 +182,16 @@ int main(int argc, char** argv) {
   const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
   std::printf("sync responses: %d, rooms: %zu, events: %ld\n", responses,
               (*room_store)->rooms().size(), events);
-  std::printf("storing (one transaction per response, sealed): %.2f s, %.0f events/s\n",
-              seconds(storing), static_cast<double>(events) / seconds(storing));
+  std::printf("storing (one transaction per response, sealed%s): %.2f s, %.0f events/s\n",
+              counting ? ", counting" : "", seconds(storing),
+              static_cast<double>(events) / seconds(storing));
   std::printf("storing by CPU time: %.2f s, %.0f events/s\n", storing_cpu,
               static_cast<double>(events) / storing_cpu);
+  std::printf(
+      "  of which the initial response: %.2f s, %.0f events/s; the later ones: %.2f s, "
+      "%.0f events/s\n",
+      first_cpu, static_cast<double>(first_events) / first_cpu, storing_cpu - first_cpu,
+      static_cast<double>(events - first_events) / (storing_cpu - first_cpu));
   std::printf("parsing + storing: %.2f s, %.0f events/s\n", seconds(parsing + storing),
               static_cast<double>(events) / seconds(parsing + storing));
   std::printf("peak memory (maxrss): %.1f MiB\n", static_cast<double>(peak_rss_kib()) / 1024.0);
