@@ -8,7 +8,7 @@
 // page's mark of the rows painted; both with the start-up trace, whose steps are printed as
 // medians. Prints each figure as min/median/max. Run by ./measure, which provides
 // the display, the D-Bus session with a keyring, the homeserver and the seeded user.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -120,8 +120,32 @@ function treeCpu(driver) {
 
 const totalKib = (tree) => tree.reduce((sum, p) => sum + p.kib, 0);
 
+/** With BENCH_SMAPS set, keeps each process's memory map at idle in the artifacts folder, and
+ * for the shell process also the allocator's own account (read through gdb, when present). */
+function dumpMemory(tree, label) {
+  if (!process.env.BENCH_SMAPS) return;
+  const dir = path.join(artifacts, 'memory');
+  fs.mkdirSync(dir, { recursive: true });
+  for (const { pid, name } of tree) {
+    try {
+      fs.writeFileSync(path.join(dir, `${label}-${name}-${pid}.smaps`), fs.readFileSync(`/proc/${pid}/smaps`));
+    } catch { /* the process ended */ }
+    if (!name.startsWith('halvorsine')) continue;
+    const out = path.join(dir, `${label}-${name}-${pid}.malloc.xml`);
+    spawnSync('gdb', ['-p', String(pid), '-batch', '-nx',
+      '-ex', `set $f = (void *) fopen("${out}", "w")`,
+      '-ex', 'call (int) malloc_info(0, $f)',
+      '-ex', 'call (int) fclose($f)'], { stdio: 'ignore', timeout: 60_000 });
+    if (!process.env.BENCH_TRIM) continue;
+    // What a trim at this point would still give back: the PSS before and after one.
+    const before = pssOf(pid)?.kib;
+    spawnSync('gdb', ['-p', String(pid), '-batch', '-nx', '-ex', 'call (int) malloc_trim(0)'], { stdio: 'ignore', timeout: 60_000 });
+    fs.writeFileSync(`${out}.trim`, `PSS before a trim ${before} KiB, after ${pssOf(pid)?.kib} KiB\n`);
+  }
+}
+
 /** Reads the tree's PSS once a second until the total has stayed within 1% for five reads. */
-async function idlePss(driver) {
+async function idlePss(driver, label = 'idle') {
   const totals = [];
   let tree = [];
   await poll(async () => {
@@ -131,6 +155,7 @@ async function idlePss(driver) {
     const recent = totals.slice(-5);
     return recent.length === 5 && Math.max(...recent) - Math.min(...recent) <= Math.max(...recent) * 0.01;
   }, 120_000, 'the PSS to settle');
+  dumpMemory(tree, label);
   return tree;
 }
 
@@ -189,7 +214,7 @@ async function signInAndSync(index) {
     await poll(async () => (await listedRooms(browser)) >= rooms, SYNC_TIMEOUT_MS, `${rooms} rooms in the list`);
     const listedAt = performance.now();
     const atIdle = await cpuAtIdle(driver);
-    const tree = await idlePss(driver);
+    const tree = await idlePss(driver, `signed-in-${index + 1}`);
     const sync = proxy.syncs.find((s) => s.initial && s.startedAt >= signInAt);
     const run = {
       listedMs: listedAt - signInAt,
@@ -296,7 +321,7 @@ async function warmStart(index) {
       navigation: seen.navigationAt - session.launchedAt,
       alreadyThere: seen.alreadyThere,
       launchedAt: session.launchedAt,
-      tree: await idlePss(session.driver),
+      tree: await idlePss(session.driver, `warm-${index + 1}`),
     };
     console.log(
       `launch ${index + 1}: list drawn ${run.alreadyThere ? '<= ' : ''}${ms(run.drawn)} (${seen.rows} rows drawn, ${listed} rooms listed;` +
