@@ -23,8 +23,13 @@ namespace {
 constexpr std::chrono::seconds kSecondRelease{15};
 
 boost::asio::awaitable<void> release_when_loaded(
-    sdk::ValueSubscriber<sdk::sync::RoomListLoadState> states) {
-  auto release = [] {
+    sdk::ValueSubscriber<sdk::sync::RoomListLoadState> states,
+    std::weak_ptr<sdk::store::AccountStore> weak_store) {
+  // The store's page cache holds most of the database after the first sync wrote it; freed
+  // first, its pages are among what the trim gives back.
+  auto release = [weak_store] {
+    if (auto store = weak_store.lock())
+      (void)store->release_cache();  // best effort: the store works the same with its cache
     release_free_heap();
     return true;
   };
@@ -47,10 +52,20 @@ void release_free_heap() {
 #endif
 }
 
+void limit_heap_arenas() {
+#if defined(__GLIBC__)
+  constexpr int kArenas = 4;
+  mallopt(M_ARENA_MAX, kArenas);
+#endif
+}
+
 void release_heap_after_first_sync(const boost::asio::any_io_executor& executor,
-                                   sdk::sync::SyncService& service) {
-  boost::asio::co_spawn(executor, release_when_loaded(service.room_list_load_state().subscribe()),
-                        boost::asio::detached);
+                                   sdk::sync::SyncService& service,
+                                   std::weak_ptr<sdk::store::AccountStore> store) {
+  boost::asio::co_spawn(
+      executor,
+      release_when_loaded(service.room_list_load_state().subscribe(), std::move(store)),
+      boost::asio::detached);
 }
 
 }  // namespace halvorsine::client

@@ -183,6 +183,14 @@ Expected<Unit, Error> AccountStore::remove(std::string_view space, std::string_v
   return kv_remove(connection_, cipher_, space, key);
 }
 
+Expected<Unit, Error> AccountStore::release_cache() {
+  auto lock = enter();
+  if (!lock)
+    return unexpected(std::move(lock.error()));
+  connection_.release_cache();
+  return Unit{};
+}
+
 Expected<Unit, Error> AccountStore::write_batch(std::span<const KvWrite> writes) {
   return transaction([&](StoreTransaction& tx) -> Expected<Unit, Error> {
     for (const auto& write : writes) {

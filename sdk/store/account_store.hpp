@@ -73,6 +73,9 @@ class AccountStore {
   using TransactionWork = std::function<Expected<Unit, Error>(StoreTransaction&)>;
   Expected<Unit, Error> transaction(const TransactionWork& work);
 
+  // Gives the connection's cached pages back to the heap; later reads fetch them again.
+  Expected<Unit, Error> release_cache();
+
  private:
   struct Parts;
   struct OpenFailure;

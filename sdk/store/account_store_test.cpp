@@ -178,6 +178,24 @@ TEST_F(AccountStoreTest, ABatchLandsWhole) {
   EXPECT_TRUE(nested);
 }
 
+TEST_F(AccountStoreTest, ReleasingTheCacheFreesItsPagesAndKeepsTheValues) {
+  auto store = open(kKeyText);
+  std::vector<KvWrite> writes;
+  for (int i = 0; i < 2000; ++i)
+    writes.push_back({"ns", std::to_string(i), std::string(1000, static_cast<char>('a' + i % 26))});
+  ASSERT_TRUE(store->write_batch(writes));
+  const auto cached = sqlite3_memory_used();
+  ASSERT_TRUE(store->release_cache());
+  EXPECT_LT(sqlite3_memory_used(), cached - 1'000'000);  // the batch's pages, about 2 MB
+  EXPECT_EQ(*store->get("ns", "1999"), std::string(1000, 'a' + 1999 % 26));
+
+  auto nested = store->transaction([&](StoreTransaction&) -> Expected<Unit, Error> {
+    EXPECT_FALSE(store->release_cache());
+    return Unit{};
+  });
+  EXPECT_TRUE(nested);
+}
+
 TEST_F(AccountStoreTest, MigrationsRunOnceAndTogether) {
   ModuleMigrations rooms{"rooms", {{1, "CREATE TABLE rooms (id TEXT PRIMARY KEY)"}}};
   ModuleMigrations broken{"broken", {{1, "CREATE TABLE broken (id TEXT); NOT SQL"}}};

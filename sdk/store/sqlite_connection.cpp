@@ -59,6 +59,10 @@ bool SqliteConnection::take_checkpoint_request() {
   return true;
 }
 
+void SqliteConnection::release_cache() {
+  sqlite3_db_release_memory(db_);
+}
+
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       cached_(std::move(other.cached_)),

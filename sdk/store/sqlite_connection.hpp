@@ -44,6 +44,10 @@ class SqliteConnection {
   Expected<Unit, Error> request_checkpoint();
   bool take_checkpoint_request();
 
+  // Frees the page cache's pages that no statement holds. The cache grows to its limit while a
+  // large response is stored and would otherwise keep every page it read until the program ends.
+  void release_cache();
+
  private:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   void close();

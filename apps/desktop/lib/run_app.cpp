@@ -10,6 +10,7 @@
 
 #include "apps/desktop/lib/app_config.hpp"
 #include "apps/desktop/platform/linux/app_shell.hpp"
+#include "core/client/heap_release.hpp"
 #include "core/client/startup_trace.hpp"
 
 namespace halvorsine::desktop {
@@ -66,6 +67,7 @@ int on_command_line(GApplication* app, GApplicationCommandLine* command_line, Ru
 
 int run_app(int argc, char** argv) {
   client::startup_step("main");
+  client::limit_heap_arenas();
   Running running;
   GtkApplication* app =
       gtk_application_new(std::string(kAppIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
