@@ -63,8 +63,7 @@ void release_heap_after_first_sync(const boost::asio::any_io_executor& executor,
                                    sdk::sync::SyncService& service,
                                    std::weak_ptr<sdk::store::AccountStore> store) {
   boost::asio::co_spawn(
-      executor,
-      release_when_loaded(service.room_list_load_state().subscribe(), std::move(store)),
+      executor, release_when_loaded(service.room_list_load_state().subscribe(), std::move(store)),
       boost::asio::detached);
 }
 

@@ -30,8 +30,9 @@ BuildOutcome build_once(const ClientState& state) {
   auto service = sdk::sync::SyncService::create(
       {state.client->executor(), sdk::client::blocking_pool().get_executor(), std::move(api), rooms,
        std::move(*user_id), sdk::sync::SyncSettings{}, sdk::crypto::after_sync_hook(state.client)});
-  release_heap_after_first_sync(state.client->executor(), *service,
-                                std::shared_ptr<sdk::store::AccountStore>(rooms, &rooms->account_store()));
+  release_heap_after_first_sync(
+      state.client->executor(), *service,
+      std::shared_ptr<sdk::store::AccountStore>(rooms, &rooms->account_store()));
   slot.set(service);
   return service;
 }
