@@ -106,7 +106,8 @@ void serve_asset(WebKitURISchemeRequest* request, std::string_view path) {
     finish_text(request, 404, "not found");
     return;
   }
-  client::startup_step("serving " + std::string(asset->path));
+  if (client::startup_trace_enabled())
+    client::startup_step("serving " + std::string(asset->path));
   const auto type = content_type_of(asset->path);
   const bool document = type.rfind("text/html", 0) == 0;
   finish_scheme_request_static(request, 200, type, asset->bytes, document);
