@@ -4,6 +4,8 @@ import { afterEach } from 'vitest';
 
 if (typeof document !== 'undefined') {
   const { cleanup, configure } = await import('@testing-library/react');
-  configure({ asyncUtilTimeout: 5_000 });
+  // A lazy chunk's first import is transformed on demand: at a load of 40 on 8 cores that
+  // alone took over 5 s. The wait ends as soon as the view shows what a test looks for.
+  configure({ asyncUtilTimeout: 15_000 });
   afterEach(cleanup);
 }
