@@ -1,0 +1,206 @@
+// Messages arriving one by one into an open room: 10,000 events, each stored by its own write
+// (as one sync response stores it), taken by the open live timeline and turned into the watch's
+// event (its diffs converted to timeline entries and written as JSON). Every tenth message is a
+// reply to an earlier one; every tenth write also moves another member's read receipt.
+//
+// Prints, around 100, 1,000 and 10,000 loaded events, the mean time per event from the end of
+// its write until the watch's event for it is written (the timeline's own work), and the whole
+// time per event including the write.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "core/records/json_writer.hpp"
+#include "core/timeline/timeline_event_filter.hpp"
+#include "core/timeline/watch_timeline.hpp"
+#include "sdk/client/client_builder.hpp"
+#include "sdk/rooms/room_store.hpp"
+#include "sdk/store/store_secret.hpp"
+#include "sdk/timeline/timeline.hpp"
+
+namespace {
+
+using namespace halvorsine;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRoom = "!bench:bench";
+constexpr const char* kKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+const char* const kSenders[] = {"@anna:bench", "@ben:bench", "@cleo:bench"};
+
+double microseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
+
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+json message(int i) {
+  json content = {{"msgtype", "m.text"},
+                  {"body", "message " + std::to_string(i) + " with a few words in it"}};
+  if (i % 10 == 5)
+    content["m.relates_to"] = {{"m.in_reply_to", {{"event_id", "$e" + std::to_string(i - 3)}}}};
+  return {{"event_id", "$e" + std::to_string(i)},
+          {"type", "m.room.message"},
+          {"sender", kSenders[i % 3]},
+          {"origin_server_ts", 1'700'000'000'000 + static_cast<std::int64_t>(i) * 1'000},
+          {"content", std::move(content)}};
+}
+
+Expected<Unit, sdk::Error> join_room(sdk::rooms::RoomStore& store) {
+  return store.write([](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
+    writer.set_membership(kRoom, sdk::rooms::Membership::join);
+    int n = 0;
+    for (const auto* user : kSenders)
+      writer.put_state_event(kRoom, {{"type", "m.room.member"},
+                                     {"state_key", user},
+                                     {"sender", user},
+                                     {"event_id", "$m" + std::to_string(++n)},
+                                     {"origin_server_ts", 1},
+                                     {"content", {{"membership", "join"}, {"displayname", user}}}});
+    return Unit{};
+  });
+}
+
+Expected<Unit, sdk::Error> store_message(sdk::rooms::RoomStore& store, int i) {
+  return store.write([i](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
+    if (auto appended =
+            writer.append_timeline(kRoom, json::array({message(i)}), false, std::nullopt);
+        !appended)
+      return appended;
+    if (i % 10 != 9)
+      return Unit{};
+    const std::string reader = kSenders[(i + 1) % 3];
+    return writer.put_receipts(
+        kRoom, {{"type", "m.receipt"},
+                {"content", {{"$e" + std::to_string(i), {{"m.read", {{reader, {{"ts", i}}}}}}}}}});
+  });
+}
+
+// What the watch sends for one batch: its diffs as timeline entries, written as JSON.
+std::size_t written(const sdk::VectorDiffBatch<sdk::timeline::TimelineItem>& batch) {
+  std::vector<timeline::TimelineDiff> diffs;
+  for (const auto& change : batch)
+    diffs.push_back(timeline::timeline_diff(change, std::nullopt));
+  std::string text;
+  records::JsonWriter writer(text);
+  records::write_json(writer, diffs);
+  return text.size();
+}
+
+// Whether the timeline's last item is the event `id`. Looked at in place (an edit that changes
+// nothing publishes nothing): copying the items would cost more than what is measured.
+bool shows_last(sdk::timeline::Timeline& timeline, const std::string& id) {
+  bool found = false;
+  timeline.items().batch([&](auto& editor) {
+    if (editor.size() == 0)
+      return;
+    const auto& last = editor.items().back();
+    found = last.event() && last.event()->event_id == id;
+  });
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int total = argc > 1 ? std::atoi(argv[1]) : 10'000;
+  const auto directory = std::filesystem::temp_directory_path() /
+                         ("halvorsine-live-arrival-bench-" + std::to_string(getpid()));
+  int status = 0;
+  std::vector<double> own(total + 1, 0), whole(total + 1, 0);
+  {
+    boost::asio::io_context io;
+    sdk::client::ClientBuilder builder(io.get_executor());
+    builder.homeserver_url("http://127.0.0.1:9")
+        .store(sdk::store::StoreSettings{
+            directory, "account", sdk::store::store_secret_from_passphrase(std::string(kKey))});
+    auto run = [&]() -> boost::asio::awaitable<void> {
+      auto built = co_await builder.build();
+      if (!built) {
+        std::fprintf(stderr, "cannot build the client\n");
+        status = 1;
+        co_return;
+      }
+      std::shared_ptr<sdk::client::Client> client = *built;
+      auto store = client->room_store();
+      if (!join_room(*store)) {
+        std::fprintf(stderr, "cannot write the store\n");
+        status = 1;
+        co_return;
+      }
+      sdk::timeline::TimelineSetup setup;
+      setup.client = client;
+      setup.room_id = kRoom;
+      setup.focus = sdk::timeline::focus::Live{true};
+      setup.filter = timeline::timeline_event_filter;
+      auto opened = co_await sdk::timeline::Timeline::build(std::move(setup));
+      if (!opened) {
+        status = 1;
+        co_return;
+      }
+      std::shared_ptr<sdk::timeline::Timeline> timeline = *opened;
+      auto watch = timeline->items().subscribe();
+      auto first = co_await watch.next(boost::asio::use_awaitable);
+      written(first);
+      for (int i = 1; i <= total; ++i) {
+        const auto start = Clock::now();
+        if (!store_message(*store, i)) {
+          std::fprintf(stderr, "cannot write event %d\n", i);
+          status = 1;
+          co_return;
+        }
+        const auto stored = Clock::now();
+        const std::string id = "$e" + std::to_string(i);
+        do {
+          auto [failed, batch] =
+              co_await watch.next(boost::asio::as_tuple(boost::asio::use_awaitable));
+          if (failed || !batch) {
+            status = 1;
+            co_return;
+          }
+          written(*batch);
+        } while (!shows_last(*timeline, id));
+        const auto done = Clock::now();
+        own[i] = microseconds(done - stored);
+        whole[i] = microseconds(done - start);
+      }
+    };
+    boost::asio::co_spawn(io, run, boost::asio::detached);
+    io.run();
+  }
+  std::filesystem::remove_all(directory);
+  if (status != 0)
+    return status;
+  std::printf("%d messages arriving one by one into an open live timeline\n", total);
+  for (int loaded : {100, 1'000, 10'000}) {
+    if (loaded > total)
+      continue;
+    const int from = std::max(1, loaded - 50), to = std::min(total, loaded + 49);
+    double own_sum = 0, whole_sum = 0;
+    for (int i = from; i <= to; ++i) {
+      own_sum += own[i];
+      whole_sum += whole[i];
+    }
+    const double n = to - from + 1;
+    std::printf("around %5d loaded: timeline %.1f us per event, with the write %.1f us\n", loaded,
+                own_sum / n, whole_sum / n);
+  }
+  std::printf("peak memory: %.1f MiB\n", static_cast<double>(peak_kib()) / 1024);
+  return 0;
+}
