@@ -3,6 +3,9 @@
 // event (its diffs converted to timeline entries and written as JSON). Every tenth message is a
 // reply to an earlier one; every tenth write also moves another member's read receipt.
 //
+// With --bulk, only the messages around the reported counts arrive one by one, the others in
+// writes of up to 500 (for a timeline whose work per event is too slow to wait for 10,000).
+//
 // Prints, around 100, 1,000 and 10,000 loaded events, the mean time per event from the end of
 // its write until the watch's event for it is written (the timeline's own work), and the whole
 // time per event including the write.
@@ -62,34 +65,50 @@ json message(int i) {
           {"content", std::move(content)}};
 }
 
-Expected<Unit, sdk::Error> join_room(sdk::rooms::RoomStore& store) {
-  return store.write([](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
-    writer.set_membership(kRoom, sdk::rooms::Membership::join);
-    int n = 0;
-    for (const auto* user : kSenders)
-      writer.put_state_event(kRoom, {{"type", "m.room.member"},
-                                     {"state_key", user},
-                                     {"sender", user},
-                                     {"event_id", "$m" + std::to_string(++n)},
-                                     {"origin_server_ts", 1},
-                                     {"content", {{"membership", "join"}, {"displayname", user}}}});
-    return Unit{};
-  });
+bool join_room(sdk::rooms::RoomStore& store) {
+  return store
+      .write([](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
+        writer.set_membership(kRoom, sdk::rooms::Membership::join);
+        int n = 0;
+        for (const auto* user : kSenders)
+          writer.put_state_event(kRoom,
+                                 {{"type", "m.room.member"},
+                                  {"state_key", user},
+                                  {"sender", user},
+                                  {"event_id", "$m" + std::to_string(++n)},
+                                  {"origin_server_ts", 1},
+                                  {"content", {{"membership", "join"}, {"displayname", user}}}});
+        return Unit{};
+      })
+      .has_value();
 }
 
-Expected<Unit, sdk::Error> store_message(sdk::rooms::RoomStore& store, int i) {
-  return store.write([i](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
-    if (auto appended =
-            writer.append_timeline(kRoom, json::array({message(i)}), false, std::nullopt);
-        !appended)
-      return appended;
-    if (i % 10 != 9)
-      return Unit{};
-    const std::string reader = kSenders[(i + 1) % 3];
-    return writer.put_receipts(
-        kRoom, {{"type", "m.receipt"},
-                {"content", {{"$e" + std::to_string(i), {{"m.read", {{reader, {{"ts", i}}}}}}}}}});
-  });
+// Stores the messages `first` to `last` in one write.
+bool store_messages(sdk::rooms::RoomStore& store, int first, int last) {
+  return store
+      .write([=](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
+        json events = json::array();
+        for (int i = first; i <= last; ++i)
+          events.push_back(message(i));
+        if (auto appended = writer.append_timeline(kRoom, events, false, std::nullopt); !appended)
+          return appended;
+        if (last % 10 != 9)
+          return Unit{};
+        const std::string reader = kSenders[(last + 1) % 3];
+        return writer.put_receipts(
+            kRoom, {{"type", "m.receipt"},
+                    {"content",
+                     {{"$e" + std::to_string(last), {{"m.read", {{reader, {{"ts", last}}}}}}}}}});
+      })
+      .has_value();
+}
+
+// Whether message `i` is measured: it falls around one of the loaded counts reported.
+bool measured(int i) {
+  for (int loaded : {100, 1'000, 10'000})
+    if (i >= loaded - 50 && i < loaded + 50)
+      return true;
+  return false;
 }
 
 // What the watch sends for one batch: its diffs as timeline entries, written as JSON.
@@ -119,7 +138,15 @@ bool shows_last(sdk::timeline::Timeline& timeline, const std::string& id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int total = argc > 1 ? std::atoi(argv[1]) : 10'000;
+  // [--bulk] [total]: with --bulk only the measured messages arrive one by one.
+  bool bulk = false;
+  int total = 10'000;
+  for (int a = 1; a < argc; ++a) {
+    if (std::string(argv[a]) == "--bulk")
+      bulk = true;
+    else
+      total = std::atoi(argv[a]);
+  }
   const auto directory = std::filesystem::temp_directory_path() /
                          ("halvorsine-live-arrival-bench-" + std::to_string(getpid()));
   int status = 0;
@@ -157,16 +184,25 @@ int main(int argc, char** argv) {
       std::shared_ptr<sdk::timeline::Timeline> timeline = *opened;
       auto watch = timeline->items().subscribe();
       auto first = co_await watch.next(boost::asio::use_awaitable);
-      written(first);
-      for (int i = 1; i <= total; ++i) {
+      if (!first) {
+        status = 1;
+        co_return;
+      }
+      written(*first);
+      for (int i = 1; i <= total;) {
+        // With `bulk`, the messages between the measured ones come in writes of up to 500.
+        int last = i;
+        if (bulk && !measured(i))
+          while (last < total && last - i < 499 && !measured(last + 1))
+            ++last;
         const auto start = Clock::now();
-        if (!store_message(*store, i)) {
+        if (!store_messages(*store, i, last)) {
           std::fprintf(stderr, "cannot write event %d\n", i);
           status = 1;
           co_return;
         }
         const auto stored = Clock::now();
-        const std::string id = "$e" + std::to_string(i);
+        const std::string id = "$e" + std::to_string(last);
         do {
           auto [failed, batch] =
               co_await watch.next(boost::asio::as_tuple(boost::asio::use_awaitable));
@@ -177,8 +213,9 @@ int main(int argc, char** argv) {
           written(*batch);
         } while (!shows_last(*timeline, id));
         const auto done = Clock::now();
-        own[i] = microseconds(done - stored);
-        whole[i] = microseconds(done - start);
+        own[last] = microseconds(done - stored);
+        whole[last] = microseconds(done - start);
+        i = last + 1;
       }
     };
     boost::asio::co_spawn(io, run, boost::asio::detached);
@@ -187,7 +224,9 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(directory);
   if (status != 0)
     return status;
-  std::printf("%d messages arriving one by one into an open live timeline\n", total);
+  std::printf(
+      "%d messages arriving %s into an open live timeline\n", total,
+      bulk ? "(one by one around the loaded counts below, else in writes of 500)" : "one by one");
   for (int loaded : {100, 1'000, 10'000}) {
     if (loaded > total)
       continue;
