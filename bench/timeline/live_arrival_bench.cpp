@@ -10,6 +10,7 @@
 // its write until the watch's event for it is written (the timeline's own work), and the whole
 // time per event including the write.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "bench/timeline/bench_client.hpp"
 #include "core/records/json_writer.hpp"
 #include "core/timeline/timeline_event_filter.hpp"
 #include "core/timeline/watch_timeline.hpp"
@@ -40,7 +42,6 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kRoom = "!bench:bench";
-constexpr const char* kKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 const char* const kSenders[] = {"@anna:bench", "@ben:bench", "@cleo:bench"};
 
 double microseconds(Clock::duration d) {
@@ -151,20 +152,9 @@ int main(int argc, char** argv) {
                          ("halvorsine-live-arrival-bench-" + std::to_string(getpid()));
   int status = 0;
   std::vector<double> own(total + 1, 0), whole(total + 1, 0);
+  double held_mib = 0;
   {
-    boost::asio::io_context io;
-    sdk::client::ClientBuilder builder(io.get_executor());
-    builder.homeserver_url("http://127.0.0.1:9")
-        .store(sdk::store::StoreSettings{
-            directory, "account", sdk::store::store_secret_from_passphrase(std::string(kKey))});
-    auto run = [&]() -> boost::asio::awaitable<void> {
-      auto built = co_await builder.build();
-      if (!built) {
-        std::fprintf(stderr, "cannot build the client\n");
-        status = 1;
-        co_return;
-      }
-      std::shared_ptr<sdk::client::Client> client = *built;
+    auto run = [&](std::shared_ptr<sdk::client::Client> client) -> boost::asio::awaitable<void> {
       auto store = client->room_store();
       if (!join_room(*store)) {
         std::fprintf(stderr, "cannot write the store\n");
@@ -217,9 +207,12 @@ int main(int argc, char** argv) {
         whole[last] = microseconds(done - start);
         i = last + 1;
       }
+      // What the open timeline holds once all arrived (the store's page cache included).
+      malloc_trim(0);
+      held_mib = static_cast<double>(mallinfo2().uordblks) / (1024 * 1024);
     };
-    boost::asio::co_spawn(io, run, boost::asio::detached);
-    io.run();
+    if (!bench::run_with_bench_client(directory, run))
+      status = 1;
   }
   std::filesystem::remove_all(directory);
   if (status != 0)
@@ -240,6 +233,7 @@ int main(int argc, char** argv) {
     std::printf("around %5d loaded: timeline %.1f us per event, with the write %.1f us\n", loaded,
                 own_sum / n, whole_sum / n);
   }
+  std::printf("heap in use with the timeline open after the last arrival: %.1f MiB\n", held_mib);
   std::printf("peak memory: %.1f MiB\n", static_cast<double>(peak_kib()) / 1024);
   return 0;
 }

@@ -203,7 +203,7 @@ class Builder {
         by != relations_.redacted_by.end() && !is_redacted(*source) && !is_state_event(*source)) {
       redacted = redacted_copy(*source, *by->second);
       source = &redacted;
-      item.original_json = redacted.dump();
+      item.original_json = SharedText(redacted.dump());
     }
     item.sender = string_member(*source, "sender").value_or("");
     item.profile = profile_of(sources_, item.sender);
@@ -217,7 +217,10 @@ class Builder {
     std::optional<PollResults> poll;
     if (const auto found = relations_.polls.find(event.event_id); found != relations_.polls.end())
       poll = found->second;
-    item.content = content_of_event(*source, edit ? edit->json.get() : nullptr, poll);
+    // The content is shared with the loaded event unless the item shows a redacted copy.
+    item.content = source == event.json.get()
+                       ? content_of_event(event.json, edit ? edit->json : nullptr, poll)
+                       : content_of_event(*source, edit ? edit->json.get() : nullptr, poll);
     if (edit && item.content.kind == ContentKind::message) {
       item.edited = true;
       item.latest_edit_json = edit->text;
@@ -261,8 +264,7 @@ class Builder {
     if (const auto found = relations_.latest_edit.find(event.event_id);
         found != relations_.latest_edit.end())
       edit = found->second;
-    replied.content =
-        content_of_event(*event.json, edit ? edit->json.get() : nullptr, std::nullopt);
+    replied.content = content_of_event(event.json, edit ? edit->json : nullptr, std::nullopt);
     return ReplyDetails{event.event_id, ReplyDetails::State::loaded, std::move(replied)};
   }
 

@@ -299,7 +299,7 @@ void Timeline::take_rewritten(const std::vector<event_cache::CachedEvent>& held)
     texts.emplace(event.event_id, &event.json);
   for (auto& event : sources_.events) {
     const auto found = texts.find(event.event_id);
-    if (found == texts.end() || *found->second == event.text)
+    if (found == texts.end() || *found->second == *event.text)
       continue;
     if (auto parsed = parse_event(*found->second))
       event = std::move(*parsed);
@@ -402,7 +402,7 @@ awaitable<bool> Timeline::decrypt_loaded_again() {
     std::lock_guard lock(mutex_);
     for (const auto& event : sources_.events)
       if (event.json && event.json->value("type", "") == kEncryptedEventType)
-        waiting.push_back(event.text);
+        waiting.push_back(*event.text);
   }
   if (waiting.empty())
     co_return false;

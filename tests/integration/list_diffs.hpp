@@ -50,4 +50,13 @@ inline nlohmann::json apply_batches(const std::vector<std::string>& events) {
   return list;
 }
 
+// The bodies of the text message entries of a timeline's list, in order.
+inline std::vector<std::string> message_bodies(const nlohmann::json& list) {
+  std::vector<std::string> found;
+  for (const auto& entry : list)
+    if (entry.at("kind") == "event" && entry.at("/content/type"_json_pointer) == "text")
+      found.push_back(entry.at("/content/body"_json_pointer));
+  return found;
+}
+
 }  // namespace halvorsine::integration

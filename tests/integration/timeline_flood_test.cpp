@@ -35,14 +35,6 @@ bool is_creation(const json& entry) {
   return !entry.is_null() && entry.at("content").value("eventType", "") == "m.room.create";
 }
 
-std::vector<std::string> message_bodies(const json& list) {
-  std::vector<std::string> found;
-  for (const auto& entry : list)
-    if (entry.at("kind") == "event" && entry.at("/content/type"_json_pointer) == "text")
-      found.push_back(entry.at("/content/body"_json_pointer));
-  return found;
-}
-
 class TimelineFlood : public CoreFixture {
  protected:
   TimelineFlood() : homeserver_({kTokenLifetime}) {}
