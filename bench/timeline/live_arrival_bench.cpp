@@ -6,14 +6,15 @@
 // With --bulk, only the messages around the reported counts arrive one by one, the others in
 // writes of up to 500 (for a timeline whose work per event is too slow to wait for 10,000).
 //
-// Prints, around 100, 1,000 and 10,000 loaded events, the mean time per event from the end of
-// its write until the watch's event for it is written (the timeline's own work), and the whole
-// time per event including the write.
+// Prints, around 100, 1,000 and 10,000 loaded events, the mean (and median) time per event from the
+// end of its write until the watch's event for it is written (the timeline's own work), and the
+// whole time per event including the write.
 
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -225,13 +226,17 @@ int main(int argc, char** argv) {
       continue;
     const int from = std::max(1, loaded - 50), to = std::min(total, loaded + 49);
     double own_sum = 0, whole_sum = 0;
+    std::vector<double> window;
     for (int i = from; i <= to; ++i) {
       own_sum += own[i];
       whole_sum += whole[i];
+      window.push_back(own[i]);
     }
+    std::sort(window.begin(), window.end());
     const double n = to - from + 1;
-    std::printf("around %5d loaded: timeline %.1f us per event, with the write %.1f us\n", loaded,
-                own_sum / n, whole_sum / n);
+    std::printf(
+        "around %5d loaded: timeline %.1f us per event (median %.1f), with the write %.1f us\n",
+        loaded, own_sum / n, window[window.size() / 2], whole_sum / n);
   }
   std::printf("heap in use with the timeline open after the last arrival: %.1f MiB\n", held_mib);
   std::printf("peak memory: %.1f MiB\n", static_cast<double>(peak_kib()) / 1024);
