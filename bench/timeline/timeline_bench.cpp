@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "bench/timeline/bench_client.hpp"
 #include "core/records/json_writer.hpp"
 #include "core/timeline/timeline_event_filter.hpp"
 #include "core/timeline/watch_timeline.hpp"
@@ -38,7 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kEvents = 500;
 constexpr int kRounds = 200;
 constexpr const char* kRoom = "!bench:bench";
-constexpr const char* kKey = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
 
 double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -145,22 +145,9 @@ int main() {
                          ("halvorsine-timeline-bench-" + std::to_string(getpid()));
   int status = 0;
   {
-    boost::asio::io_context io;
     std::vector<double> opening, full_room;
     std::size_t first_entries = 0, all_entries = 0, first_bytes = 0, all_bytes = 0;
-    // Made outside the coroutine: g++ 12 mishandles braced temporaries inside one.
-    sdk::client::ClientBuilder builder(io.get_executor());
-    builder.homeserver_url("http://127.0.0.1:9")
-        .store(sdk::store::StoreSettings{
-            directory, "account", sdk::store::store_secret_from_passphrase(std::string(kKey))});
-    auto run = [&]() -> boost::asio::awaitable<void> {
-      auto built = co_await builder.build();
-      if (!built) {
-        std::fprintf(stderr, "cannot build the client\n");
-        status = 1;
-        co_return;
-      }
-      std::shared_ptr<sdk::client::Client> client = *built;
+    auto run = [&](std::shared_ptr<sdk::client::Client> client) -> boost::asio::awaitable<void> {
       if (!fill_room(*client->room_store())) {
         std::fprintf(stderr, "cannot write the store\n");
         status = 1;
@@ -196,8 +183,8 @@ int main() {
         full_room.push_back(milliseconds_since(reset_start));
       }
     };
-    boost::asio::co_spawn(io, run, boost::asio::detached);
-    io.run_for(std::chrono::minutes(10));
+    if (!bench::run_with_bench_client(directory, run))
+      status = 1;
     std::printf("cached room: %d messages (with reactions, edits, replies), %d rounds\n", kEvents,
                 kRounds);
     std::printf("open to first reset: %zu entries, %zu bytes: median %.3f ms, p95 %.3f ms\n",

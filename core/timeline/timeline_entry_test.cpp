@@ -27,7 +27,7 @@ item::EventItem remote_message(json event) {
   e.sender = event.at("sender");
   e.timestamp = event.value("origin_server_ts", 0u);
   e.content = item::content_of_event(event, nullptr, std::nullopt);
-  e.original_json = event.dump();
+  e.original_json = item::SharedText(event.dump());
   return e;
 }
 
@@ -125,7 +125,7 @@ TEST(TimelineEntry, MentionsAndHtmlOfAnEditComeFromTheLatestEdit) {
                        {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", "$e"}}}}}};
   event.content = item::content_of_event(text_event(), &edit, std::nullopt);
   event.edited = true;
-  event.latest_edit_json = edit.dump();
+  event.latest_edit_json = item::SharedText(edit.dump());
   const json entry = written(timeline_entry_from_item({event}, std::nullopt));
   EXPECT_EQ(entry.at("edited"), true);
   EXPECT_EQ(entry.at("mentions"), json::parse(R"({"userIds":[],"room":true})"));

@@ -15,6 +15,11 @@ namespace {
 using boost::asio::awaitable;
 using rooms::TimelineItem;
 
+// How many items one read of the store takes when walking the cached timeline.
+constexpr std::size_t kReadPage = 200;
+// How many events one request asks for when a gap among new events is filled.
+constexpr std::size_t kGapPage = 100;
+
 // The events after the last gap of `items` (oldest first).
 std::vector<CachedEvent> events_after_last_gap(const std::vector<TimelineItem>& items) {
   auto last_gap = std::find_if(items.rbegin(), items.rend(),
@@ -85,28 +90,69 @@ awaitable<Expected<CachedEvents, Error>> RoomEventCache::before(std::int64_t pos
 }
 
 awaitable<Expected<std::optional<std::vector<CachedEvent>>, Error>> RoomEventCache::after(
-    std::int64_t position, std::size_t expected_count) {
-  // One more than announced, so that the item at `position` (or a gap) shows where the new
-  // run starts.
-  const std::size_t count = expected_count + 2;
-  auto read = [&] { return store_->latest_events(room_id_, count); };
-  auto items = co_await client::run_blocking(read);
-  if (!items)
-    co_return unexpected(std::move(items.error()));
-  std::vector<CachedEvent> events;
-  bool reached_known = false;
-  for (const auto& item : *items) {
-    if (item.position <= position) {
-      reached_known = true;
-      continue;
+    std::int64_t position, std::size_t expected_count, std::size_t max_fetched) {
+  using Answer = std::optional<std::vector<CachedEvent>>;
+  // Read back from the newest item until `position`: first as many as announced (and two more,
+  // so that the item at `position` shows that nothing else came), then in pages.
+  std::size_t count = expected_count + 2;
+  std::int64_t cursor = std::numeric_limits<std::int64_t>::max();
+  std::size_t fetched = 0;
+  std::vector<CachedEvent> newest_first;
+  for (;;) {
+    auto read = [&] { return store_->events_before(room_id_, cursor, count); };
+    auto items = co_await client::run_blocking(read);
+    if (!items)
+      co_return unexpected(std::move(items.error()));
+    std::optional<TimelineItem> gap;
+    for (auto it = items->rbegin(); it != items->rend(); ++it) {
+      if (it->position <= position) {
+        std::reverse(newest_first.begin(), newest_first.end());
+        co_return Answer(std::move(newest_first));
+      }
+      if (it->is_gap()) {
+        gap = *it;
+        break;
+      }
+      newest_first.push_back({it->position, it->event_id, it->payload});
+      cursor = it->position;
     }
-    if (item.is_gap())
-      co_return std::optional<std::vector<CachedEvent>>();
-    events.push_back({item.position, item.event_id, item.payload});
+    if (gap) {
+      // The page is stored below the gap; reading on from the cursor then finds its events.
+      if (fetched >= max_fetched)
+        co_return Answer();
+      const auto page = static_cast<std::uint16_t>(std::min<std::size_t>(kGapPage, max_fetched));
+      auto filled = co_await fill_gap(gap->position, gap->payload, page);
+      if (!filled)
+        co_return unexpected(std::move(filled.error()));
+      fetched += page;
+    } else if (items->size() < count) {
+      co_return Answer();  // `position` is not cached (any more)
+    }
+    count = kReadPage;
   }
-  if (!reached_known && items->size() >= count)
-    co_return std::optional<std::vector<CachedEvent>>();
-  co_return std::optional<std::vector<CachedEvent>>(std::move(events));
+}
+
+awaitable<Expected<std::vector<CachedEvent>, Error>> RoomEventCache::between(std::int64_t oldest,
+                                                                             std::int64_t newest) {
+  std::vector<CachedEvent> newest_first;
+  std::int64_t cursor = newest + 1;
+  for (;;) {
+    auto read = [&] { return store_->events_before(room_id_, cursor, kReadPage); };
+    auto items = co_await client::run_blocking(read);
+    if (!items)
+      co_return unexpected(std::move(items.error()));
+    for (auto it = items->rbegin(); it != items->rend(); ++it) {
+      if (it->position < oldest)
+        break;
+      if (!it->is_gap())
+        newest_first.push_back({it->position, it->event_id, it->payload});
+    }
+    if (items->size() < kReadPage || items->front().position <= oldest)
+      break;
+    cursor = items->front().position;
+  }
+  std::reverse(newest_first.begin(), newest_first.end());
+  co_return newest_first;
 }
 
 awaitable<void> RoomEventCache::decrypt_page(MessagesPage& page) {

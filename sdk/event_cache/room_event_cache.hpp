@@ -49,10 +49,19 @@ class RoomEventCache {
   boost::asio::awaitable<Expected<CachedEvents, Error>> before(std::int64_t position,
                                                                std::uint16_t count);
 
-  // The events after `position`, oldest first; none when a gap came after it (the caller
-  // then reads the newest run afresh).
+  // The events after `position` up to the newest, oldest first, without a hole: a gap among
+  // them (sync could carry only the newest events of a busy moment) is filled from the server
+  // until it meets what is cached. None when `position` is no longer cached, or when closing the
+  // gaps would take more than `max_fetched` events from the server (the caller then reads the
+  // newest run afresh). `expected_count` is how many the caller expects, to read little when
+  // that is all there is.
   boost::asio::awaitable<Expected<std::optional<std::vector<CachedEvent>>, Error>> after(
-      std::int64_t position, std::size_t expected_count);
+      std::int64_t position, std::size_t expected_count, std::size_t max_fetched = 1000);
+
+  // The cached events from `oldest` to `newest` (both included), oldest first, as the store
+  // holds them now; gaps are skipped and nothing is fetched.
+  boost::asio::awaitable<Expected<std::vector<CachedEvent>, Error>> between(std::int64_t oldest,
+                                                                            std::int64_t newest);
 
  private:
   boost::asio::awaitable<Expected<bool, Error>> fill_gap(std::int64_t gap_position,

@@ -52,7 +52,8 @@ ParsedEvent event_of(const send_queue::LocalEcho& echo, const std::optional<std:
   // Old room versions name the redacted event at the top level; the readers take either.
   if (echo.event_type == "m.room.redaction" && content.contains("redacts"))
     event["redacts"] = content["redacts"];
-  return ParsedEvent{std::move(id), echo.content, std::make_shared<const json>(std::move(event))};
+  return ParsedEvent{std::move(id), SharedText(echo.content),
+                     std::make_shared<const json>(std::move(event))};
 }
 
 bool annotates(const json& event, std::string_view event_id, std::string_view key) {

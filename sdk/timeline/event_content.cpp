@@ -15,53 +15,56 @@ SharedJson share(json value) {
   return std::make_shared<const json>(std::move(value));
 }
 
-void fill_message(EventContent& out, const json& content) {
-  out.kind = ContentKind::message;
-  out.msgtype = string_member(content, "msgtype").value_or("");
-  out.body = string_member(content, "body").value_or("");
-  if (string_member(content, "format") == "org.matrix.custom.html")
-    out.html = string_member(content, "formatted_body");
-  out.content = share(content);
+// `part` of the document `owner` holds, shared with it; a copy when there is no owner.
+SharedJson part_of(const SharedJson& owner, const json& part) {
+  return owner ? SharedJson(owner, &part) : share(part);
 }
 
-EventContent message_like(std::string_view type, const json& content,
+void fill_message(EventContent& out, SharedJson content) {
+  out.kind = ContentKind::message;
+  out.msgtype = string_member(*content, "msgtype").value_or("");
+  out.body = string_member(*content, "body").value_or("");
+  if (string_member(*content, "format") == "org.matrix.custom.html")
+    out.html = string_member(*content, "formatted_body");
+  out.content = std::move(content);
+}
+
+EventContent message_like(std::string_view type, SharedJson content,
                           const std::optional<PollResults>& poll) {
   EventContent out;
   out.event_type = std::string(type);
   if (type == "m.room.message") {
-    fill_message(out, content);
+    fill_message(out, std::move(content));
     return out;
   }
-  out.content = share(content);
   if (type == "m.sticker") {
     out.kind = ContentKind::sticker;
-    out.body = string_member(content, "body").value_or("");
+    out.body = string_member(*content, "body").value_or("");
   } else if (type == kUnstablePollStart && poll) {
     out.kind = ContentKind::poll;
     out.poll = poll;
   } else if (type == "m.room.encrypted") {
     out.kind = ContentKind::unable_to_decrypt;
-    out.algorithm = string_member(content, "algorithm").value_or("");
+    out.algorithm = string_member(*content, "algorithm").value_or("");
   } else {
     out.kind = ContentKind::other_message_like;
   }
+  out.content = std::move(content);
   return out;
 }
 
-}  // namespace
-
-EventContent content_of_event(const json& event, const json* latest_edit,
-                              const std::optional<PollResults>& poll) {
+// `owner` and `edit_owner` hold `event` and `latest_edit` when they are shared documents.
+EventContent content_of(const json& event, const SharedJson& owner, const json* latest_edit,
+                        const SharedJson& edit_owner, const std::optional<PollResults>& poll) {
   const std::string type = string_member(event, "type").value_or("");
-  const json* content = member_of(event, "content");
-  const json empty = json::object();
-  if (!content || !content->is_object())
-    content = &empty;
+  const json* found = member_of(event, "content");
+  const SharedJson content =
+      found && found->is_object() ? part_of(owner, *found) : share(json::object());
   if (event.contains("state_key")) {
     EventContent out;
     out.event_type = type;
     out.state_key = string_member(event, "state_key");
-    out.content = share(*content);
+    out.content = content;
     if (type == "m.room.member") {
       out.kind =
           is_profile_change(event) ? ContentKind::profile_change : ContentKind::membership_change;
@@ -83,9 +86,9 @@ EventContent content_of_event(const json& event, const json* latest_edit,
   if (latest_edit && type == "m.room.message") {
     if (const auto* replacement = value_at(*latest_edit, "/content/m.new_content");
         replacement && replacement->is_object())
-      return message_like(type, *replacement, poll);
+      return message_like(type, part_of(edit_owner, *replacement), poll);
   }
-  auto out = message_like(type, *content, poll);
+  auto out = message_like(type, content, poll);
   if (out.kind == ContentKind::unable_to_decrypt) {
     if (const auto* cause = value_at(event, kUndecryptableCausePointer);
         cause && cause->is_string())
@@ -94,8 +97,21 @@ EventContent content_of_event(const json& event, const json* latest_edit,
   return out;
 }
 
+}  // namespace
+
+EventContent content_of_event(const json& event, const json* latest_edit,
+                              const std::optional<PollResults>& poll) {
+  return content_of(event, nullptr, latest_edit, nullptr, poll);
+}
+
+EventContent content_of_event(const SharedJson& event, const SharedJson& latest_edit,
+                              const std::optional<PollResults>& poll) {
+  return content_of(*event, event, latest_edit.get(), latest_edit, poll);
+}
+
 EventContent content_of_outgoing(std::string_view event_type, const json& content) {
-  return message_like(event_type, content.is_object() ? content : json::object(), std::nullopt);
+  return message_like(event_type, share(content.is_object() ? content : json::object()),
+                      std::nullopt);
 }
 
 }  // namespace halvorsine::sdk::timeline

@@ -1,5 +1,6 @@
 #include "sdk/timeline/item_builder.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -46,29 +47,119 @@ std::uint64_t day_start(std::uint64_t ms) {
   return start < 0 ? 0 : static_cast<std::uint64_t>(start) * 1000;
 }
 
+// Adds `item` after `items`, opened by a date divider when its day differs from the day of the
+// item before (`day`). Days can come back (an echo queued yesterday after today's messages, a
+// server clock out of order); a repeated day's divider is named after the item it opens so that
+// every id stays unique and stable across builds.
+void add_dated(std::vector<TimelineItem>& items, EventItem item, std::optional<std::uint64_t>& day,
+               std::set<std::uint64_t>& days_shown) {
+  const std::uint64_t start = day_start(item.timestamp);
+  if (day != start) {
+    day = start;
+    std::string id = "date:" + std::to_string(start);
+    if (!days_shown.insert(start).second)
+      id += "/" + item.id;
+    items.push_back({DateDivider{std::move(id), start}});
+  }
+  items.push_back({std::move(item)});
+}
+
+using EventIndex = std::map<std::string, std::size_t, std::less<>>;
+
+EventIndex index_of(const std::vector<ParsedEvent>& events) {
+  EventIndex index;
+  for (std::size_t i = 0; i < events.size(); ++i)
+    index.emplace(events[i].event_id, i);
+  return index;
+}
+
+// Each user's newest receipt goes on the last shown event at or before the event it names:
+// the receipts of each remote item (by its place among the remote items), readers in id order.
+std::map<std::size_t, std::vector<ReadReceipt>> receipts_by_item(
+    const ItemSources& sources, const EventIndex& index,
+    const std::vector<std::size_t>& remote_events) {
+  std::map<std::string, std::pair<std::size_t, std::optional<std::uint64_t>>> newest;
+  for (const auto& receipt : sources.receipts) {
+    if (receipt.receipt_type != "m.read" && receipt.receipt_type != "m.read.private")
+      continue;
+    const auto found = index.find(receipt.event_id);
+    if (found == index.end())
+      continue;
+    auto& best = newest[receipt.user_id];
+    if (found->second >= best.first)
+      best = {found->second, receipt.ts};
+  }
+  std::map<std::size_t, std::vector<ReadReceipt>> attached;
+  for (const auto& [user, at] : newest) {
+    auto place = std::upper_bound(remote_events.begin(), remote_events.end(), at.first);
+    if (place == remote_events.begin())
+      continue;
+    attached[static_cast<std::size_t>(place - remote_events.begin()) - 1].push_back(
+        {user, at.second});
+  }
+  return attached;
+}
+
+// The ids an event is about, when it is about others: what it edits, reacts to, redacts,
+// answers, votes on or continues as a thread.
+void add_related(std::set<std::string, std::less<>>& related, const json& event) {
+  if (string_member(event, "type") == "m.room.redaction")
+    if (auto target = redacted_event_id(event))
+      related.insert(std::move(*target));
+  const auto relation = relation_of(event);
+  if (!relation)
+    return;
+  if (!relation->event_id.empty())
+    related.insert(relation->event_id);
+  if (relation->in_reply_to)
+    related.insert(*relation->in_reply_to);
+}
+
+// Whether an event may change items other than its own when it arrives: it redacts, or it
+// relates to another event other than by a plain reply.
+bool reaches_other_items(const json& event) {
+  if (string_member(event, "type") == "m.room.redaction")
+    return true;
+  const auto relation = relation_of(event);
+  return relation && (!relation->rel_type.empty() || !relation->event_id.empty());
+}
+
 class Builder {
  public:
-  Builder(const ItemSources& sources, const ItemSelection& selection)
+  // `relation_events`: the events whose relations count, all loaded ones for a whole build.
+  Builder(const ItemSources& sources, const ItemSelection& selection, const EventIndex& index,
+          const std::vector<ParsedEvent>& relation_events)
       : sources_(sources),
         selection_(selection),
+        index_(index),
         pending_(pending_relation_events(sources)),
-        relations_(relations_of(sources.events, pending_)) {
-    for (std::size_t i = 0; i < sources.events.size(); ++i)
-      index_.emplace(sources.events[i].event_id, i);
+        relations_(relations_of(relation_events, pending_)) {}
+
+  std::vector<TimelineItem> build(ItemLayout* layout) {
+    std::vector<std::size_t> remote_index;  // each remote item's place in the events
+    std::vector<EventItem> remote = remote_items(0, remote_index);
+    const auto receipts = receipts_by_item(sources_, index_, remote_index);
+    for (const auto& [place, readers] : receipts)
+      remote[place].receipts = readers;
+    std::vector<EventItem> echoes = local_items();
+    if (layout) {
+      layout->remote_events = remote_index;
+      for (const auto& [place, readers] : receipts)
+        layout->with_receipts.insert(place);
+    }
+    return with_virtual_items(std::move(remote), std::move(echoes), layout);
   }
 
-  std::vector<TimelineItem> build() {
+  // The remote items of the events from `first` on; `event_indices` gets each one's event.
+  std::vector<EventItem> remote_items(std::size_t first, std::vector<std::size_t>& event_indices) {
     std::vector<EventItem> remote;
-    std::vector<std::size_t> remote_index;  // each remote item's place in the events
-    for (std::size_t i = 0; i < sources_.events.size(); ++i) {
+    for (std::size_t i = first; i < sources_.events.size(); ++i) {
       if (!selected(sources_.events[i]))
         continue;
       remote.push_back(remote_item(sources_.events[i]));
-      remote_index.push_back(i);
+      event_indices.push_back(i);
     }
-    attach_receipts(remote, remote_index);
-    std::vector<EventItem> echoes = local_items();
-    return with_virtual_items(std::move(remote), std::move(echoes));
+    return remote;
   }
 
  private:
@@ -112,7 +203,7 @@ class Builder {
         by != relations_.redacted_by.end() && !is_redacted(*source) && !is_state_event(*source)) {
       redacted = redacted_copy(*source, *by->second);
       source = &redacted;
-      item.original_json = redacted.dump();
+      item.original_json = SharedText(redacted.dump());
     }
     item.sender = string_member(*source, "sender").value_or("");
     item.profile = profile_of(sources_, item.sender);
@@ -126,7 +217,10 @@ class Builder {
     std::optional<PollResults> poll;
     if (const auto found = relations_.polls.find(event.event_id); found != relations_.polls.end())
       poll = found->second;
-    item.content = content_of_event(*source, edit ? edit->json.get() : nullptr, poll);
+    // The content is shared with the loaded event unless the item shows a redacted copy.
+    item.content = source == event.json.get()
+                       ? content_of_event(event.json, edit ? edit->json : nullptr, poll)
+                       : content_of_event(*source, edit ? edit->json.get() : nullptr, poll);
     if (edit && item.content.kind == ContentKind::message) {
       item.edited = true;
       item.latest_edit_json = edit->text;
@@ -170,8 +264,7 @@ class Builder {
     if (const auto found = relations_.latest_edit.find(event.event_id);
         found != relations_.latest_edit.end())
       edit = found->second;
-    replied.content =
-        content_of_event(*event.json, edit ? edit->json.get() : nullptr, std::nullopt);
+    replied.content = content_of_event(event.json, edit ? edit->json : nullptr, std::nullopt);
     return ReplyDetails{event.event_id, ReplyDetails::State::loaded, std::move(replied)};
   }
 
@@ -206,29 +299,6 @@ class Builder {
       summary.latest = std::move(newest);
     }
     return summary;
-  }
-
-  // Each user's newest receipt goes on the last shown event at or before the event it names.
-  void attach_receipts(std::vector<EventItem>& remote,
-                       const std::vector<std::size_t>& remote_index) const {
-    std::map<std::string, std::pair<std::size_t, std::optional<std::uint64_t>>> newest;
-    for (const auto& receipt : sources_.receipts) {
-      if (receipt.receipt_type != "m.read" && receipt.receipt_type != "m.read.private")
-        continue;
-      const auto found = index_.find(receipt.event_id);
-      if (found == index_.end())
-        continue;
-      auto& best = newest[receipt.user_id];
-      if (!newest.contains(receipt.user_id) || found->second >= best.first)
-        best = {found->second, receipt.ts};
-    }
-    for (const auto& [user, at] : newest) {
-      auto place = std::upper_bound(remote_index.begin(), remote_index.end(), at.first);
-      if (place == remote_index.begin())
-        continue;
-      remote[static_cast<std::size_t>(place - remote_index.begin()) - 1].receipts.push_back(
-          {user, at.second});
-    }
   }
 
   // Echoes follow the thread rules of remote events.
@@ -269,7 +339,8 @@ class Builder {
   }
 
   std::vector<TimelineItem> with_virtual_items(std::vector<EventItem> remote,
-                                               std::vector<EventItem> echoes) const {
+                                               std::vector<EventItem> echoes,
+                                               ItemLayout* layout) const {
     std::vector<TimelineItem> items;
     items.reserve(remote.size() * 2 + echoes.size() + 2);
     if (sources_.start_reached)
@@ -281,25 +352,21 @@ class Builder {
         if (remote[i].event_id == sources_.fully_read)
           marker_after = i;
     }
-    // Days can come back (an echo queued yesterday after today's messages, a server clock
-    // out of order); a repeated day's divider is named after the item it opens so that every
-    // id stays unique and stable across rebuilds.
     std::set<std::uint64_t> days_shown;
-    const auto add = [&](EventItem item) {
-      const std::uint64_t start = day_start(item.timestamp);
-      if (day != start) {
-        day = start;
-        std::string id = "date:" + std::to_string(start);
-        if (!days_shown.insert(start).second)
-          id += "/" + item.id;
-        items.push_back({DateDivider{std::move(id), start}});
-      }
-      items.push_back({std::move(item)});
-    };
+    const auto add = [&](EventItem item) { add_dated(items, std::move(item), day, days_shown); };
     for (std::size_t i = 0; i < remote.size(); ++i) {
       add(std::move(remote[i]));
-      if (marker_after == i)
+      if (layout)
+        layout->remote_positions.push_back(items.size() - 1);
+      if (marker_after == i) {
+        if (layout)
+          layout->marker_position = items.size();
         items.push_back({ReadMarker{"read-marker"}});
+      }
+    }
+    if (layout) {
+      layout->days_shown = days_shown;
+      layout->last_day = day;
     }
     for (auto& echo : echoes)
       add(std::move(echo));
@@ -308,16 +375,165 @@ class Builder {
 
   const ItemSources& sources_;
   const ItemSelection& selection_;
+  const EventIndex& index_;
   // The own relations on their way, shown on the events they are about.
   const std::vector<ParsedEvent> pending_;
   const EventRelations relations_;
-  std::map<std::string, std::size_t, std::less<>> index_;
 };
+
+// Where the read marker belongs: after the remote item (by its place) of the event read up to,
+// while newer remote items follow.
+std::optional<std::size_t> marker_place(const ItemSources& sources, const ItemSelection& selection,
+                                        const ItemLayout& layout) {
+  if (!selection.read_marker || !sources.fully_read)
+    return std::nullopt;
+  const auto event = layout.event_index.find(*sources.fully_read);
+  if (event == layout.event_index.end())
+    return std::nullopt;
+  const auto& remote = layout.remote_events;
+  const auto found = std::lower_bound(remote.begin(), remote.end(), event->second);
+  if (found == remote.end() || *found != event->second || found + 1 == remote.end())
+    return std::nullopt;
+  return static_cast<std::size_t>(found - remote.begin());
+}
+
+// Shifts the places of the remote items at or after `position` by `by` (an item went in or out).
+void shift_positions(ItemLayout& layout, std::size_t position, int by) {
+  auto& positions = layout.remote_positions;
+  for (auto it = std::lower_bound(positions.begin(), positions.end(), position);
+       it != positions.end(); ++it)
+    *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + by);
+}
+
+// Whether the events from `first` on can be added as items of their own, leaving the items
+// before them as they are.
+bool appendable(const ItemSources& sources, std::size_t first, const ItemLayout& layout) {
+  if (first != layout.event_count || first > sources.events.size())
+    return false;
+  for (std::size_t i = first; i < sources.events.size(); ++i) {
+    const auto& event = sources.events[i];
+    if (layout.related.contains(event.event_id) || layout.event_index.contains(event.event_id) ||
+        reaches_other_items(*event.json))
+      return false;
+    // A reply shows the event it answers as that event stands; one edited since is left to a
+    // whole build.
+    if (const auto relation = relation_of(*event.json);
+        relation && relation->in_reply_to && layout.related.contains(*relation->in_reply_to))
+      return false;
+  }
+  return true;
+}
+
+void append_events(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                   const ItemSelection& selection, ItemLayout& layout) {
+  const std::size_t first = layout.event_count;
+  for (std::size_t i = first; i < sources.events.size(); ++i) {
+    const auto& event = sources.events[i];
+    layout.event_index.emplace(event.event_id, i);
+    if (const auto relation = relation_of(*event.json); relation && relation->in_reply_to)
+      layout.related.insert(*relation->in_reply_to);
+  }
+  layout.event_count = sources.events.size();
+  // Nothing among the new events relates to another, so their relations are their own.
+  const std::vector<ParsedEvent> added(sources.events.begin() + static_cast<std::ptrdiff_t>(first),
+                                       sources.events.end());
+  Builder builder(sources, selection, layout.event_index, added);
+  std::vector<std::size_t> event_indices;
+  auto remote = builder.remote_items(first, event_indices);
+  std::vector<TimelineItem> tail;
+  for (std::size_t k = 0; k < remote.size(); ++k) {
+    add_dated(tail, std::move(remote[k]), layout.last_day, layout.days_shown);
+    layout.remote_events.push_back(event_indices[k]);
+    layout.remote_positions.push_back(editor.size() + tail.size() - 1);
+  }
+  editor.append(std::move(tail));
+}
+
+void update_receipts(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                     ItemLayout& layout) {
+  auto attached = receipts_by_item(sources, layout.event_index, layout.remote_events);
+  std::set<std::size_t> places = layout.with_receipts;
+  for (const auto& [place, readers] : attached)
+    places.insert(place);
+  layout.with_receipts.clear();
+  for (const auto place : places) {
+    const auto found = attached.find(place);
+    std::vector<ReadReceipt> readers;
+    if (found != attached.end()) {
+      readers = std::move(found->second);
+      layout.with_receipts.insert(place);
+    }
+    const std::size_t position = layout.remote_positions[place];
+    const auto* current = editor.items()[position].event();
+    if (current && current->receipts == readers)
+      continue;
+    TimelineItem changed = editor.items()[position];
+    std::get<EventItem>(changed.value).receipts = std::move(readers);
+    editor.set(position, std::move(changed));
+  }
+}
+
+void place_read_marker(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                       const ItemSelection& selection, ItemLayout& layout) {
+  const auto place = marker_place(sources, selection, layout);
+  const std::optional<std::size_t> wanted =
+      place ? std::optional(layout.remote_positions[*place] + 1) : std::nullopt;
+  if (wanted == layout.marker_position)
+    return;
+  if (layout.marker_position) {
+    editor.remove(*layout.marker_position);
+    shift_positions(layout, *layout.marker_position, -1);
+    layout.marker_position.reset();
+  }
+  if (place) {
+    const std::size_t position = layout.remote_positions[*place] + 1;
+    editor.insert(position, {ReadMarker{"read-marker"}});
+    shift_positions(layout, position, 1);
+    layout.marker_position = position;
+  }
+}
 
 }  // namespace
 
 std::vector<TimelineItem> build_items(const ItemSources& sources, const ItemSelection& selection) {
-  return Builder(sources, selection).build();
+  const auto index = index_of(sources.events);
+  return Builder(sources, selection, index, sources.events).build(nullptr);
+}
+
+BuiltItems build_items_with_layout(const ItemSources& sources, const ItemSelection& selection) {
+  auto index = index_of(sources.events);
+  BuiltItems built;
+  if (!sources.echoes.empty()) {
+    built.items = Builder(sources, selection, index, sources.events).build(nullptr);
+    return built;
+  }
+  ItemLayout layout;
+  built.items = Builder(sources, selection, index, sources.events).build(&layout);
+  layout.event_count = sources.events.size();
+  layout.event_index = std::move(index);
+  for (const auto& event : sources.events)
+    add_related(layout.related, *event.json);
+  built.layout = std::move(layout);
+  return built;
+}
+
+bool take_item_changes(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                       const ItemSelection& selection, const ItemChanges& changes,
+                       ItemLayout& layout) {
+  if (!sources.echoes.empty())
+    return false;
+  if (changes.appended && !appendable(sources, layout.event_count, layout))
+    return false;
+  if (!changes.appended && layout.event_count != sources.events.size())
+    return false;
+  const bool appended = layout.event_count < sources.events.size();
+  if (appended)
+    append_events(editor, sources, selection, layout);
+  if (appended || changes.receipts)
+    update_receipts(editor, sources, layout);
+  if (appended || changes.fully_read)
+    place_read_marker(editor, sources, selection, layout);
+  return true;
 }
 
 }  // namespace halvorsine::sdk::timeline

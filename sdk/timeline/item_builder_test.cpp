@@ -365,8 +365,8 @@ TEST(ItemBuilder, MembershipEventsTellTheirChange) {
     sources.events = {c.event};
     const auto events = events_of(build_items(sources, main_selection()));
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].content.kind, c.kind) << c.event.text;
-    EXPECT_EQ(events[0].content.membership_change, c.change) << c.event.text;
+    EXPECT_EQ(events[0].content.kind, c.kind) << *c.event.text;
+    EXPECT_EQ(events[0].content.membership_change, c.change) << *c.event.text;
   }
 }
 

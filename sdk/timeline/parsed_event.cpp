@@ -13,7 +13,7 @@ std::optional<ParsedEvent> parse_event(std::string text) {
   auto event_id = string_member(json, "event_id");
   if (!event_id)
     return std::nullopt;
-  return ParsedEvent{std::move(*event_id), std::move(text),
+  return ParsedEvent{std::move(*event_id), SharedText(std::move(text)),
                      std::make_shared<const nlohmann::json>(std::move(json))};
 }
 

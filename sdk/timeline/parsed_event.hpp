@@ -10,7 +10,7 @@ namespace halvorsine::sdk::timeline {
 // A remote event with its JSON text as received and that text parsed once.
 struct ParsedEvent {
   std::string event_id;
-  std::string text;
+  SharedText text;
   SharedJson json;
 };
 

@@ -95,30 +95,46 @@ Error no_store() {
   return Error::local("the client's store was closed");
 }
 
-struct RoomExtras {
-  std::map<std::string, SenderProfile, std::less<>> profiles;
-  std::vector<rooms::Receipt> receipts;
-  std::optional<std::string> fully_read;
+// Which of the room's extras a timeline reads again.
+struct ExtrasToRead {
+  bool profiles = true;
+  bool receipts = true;
+  bool fully_read = true;
 };
 
-Expected<RoomExtras, Error> read_room_extras(rooms::RoomStore& store, const std::string& room_id) {
+struct RoomExtras {
+  std::optional<std::map<std::string, SenderProfile, std::less<>>> profiles;
+  std::optional<std::vector<rooms::Receipt>> receipts;
+  std::optional<std::optional<std::string>> fully_read;
+};
+
+Expected<RoomExtras, Error> read_room_extras(rooms::RoomStore& store, const std::string& room_id,
+                                             ExtrasToRead parts) {
   RoomExtras extras;
-  auto members = store.members(room_id);
-  if (!members)
-    return unexpected(std::move(members.error()));
-  for (auto& member : *members)
-    extras.profiles[member.user_id] =
-        SenderProfile{true, std::move(member.display_name), std::move(member.avatar_url)};
-  auto receipts = store.receipts(room_id);
-  if (!receipts)
-    return unexpected(std::move(receipts.error()));
-  extras.receipts = std::move(*receipts);
-  auto fully_read = store.room_account_data(room_id, "m.fully_read");
-  if (!fully_read)
-    return unexpected(std::move(fully_read.error()));
-  if (*fully_read) {
-    const auto event = json::parse(**fully_read, nullptr, false);
-    extras.fully_read = string_at(event, "/content/event_id");
+  if (parts.profiles) {
+    auto members = store.members(room_id);
+    if (!members)
+      return unexpected(std::move(members.error()));
+    auto& profiles = extras.profiles.emplace();
+    for (auto& member : *members)
+      profiles[member.user_id] =
+          SenderProfile{true, std::move(member.display_name), std::move(member.avatar_url)};
+  }
+  if (parts.receipts) {
+    auto receipts = store.receipts(room_id);
+    if (!receipts)
+      return unexpected(std::move(receipts.error()));
+    extras.receipts = std::move(*receipts);
+  }
+  if (parts.fully_read) {
+    auto fully_read = store.room_account_data(room_id, "m.fully_read");
+    if (!fully_read)
+      return unexpected(std::move(fully_read.error()));
+    auto& event_id = extras.fully_read.emplace();
+    if (*fully_read) {
+      const auto event = json::parse(**fully_read, nullptr, false);
+      event_id = string_at(event, "/content/event_id");
+    }
   }
   return extras;
 }
@@ -175,7 +191,7 @@ awaitable<Expected<Unit, Error>> Timeline::load_first() {
   if (setup_.echoes && !std::holds_alternative<focus::PinnedEvents>(setup_.focus) &&
       !std::holds_alternative<focus::Event>(setup_.focus)) {
     std::lock_guard lock(mutex_);
-    sources_.echoes = setup_.echoes->get();
+    rebuilt_sources().echoes = setup_.echoes->get();
   }
   if (std::holds_alternative<focus::Live>(setup_.focus)) {
     auto loaded = co_await reload_live();
@@ -201,9 +217,9 @@ awaitable<Expected<Unit, Error>> Timeline::load_first() {
     auto focused = co_await readable(std::move(focused_event));
     auto after = co_await readable(std::move(context->after));
     std::lock_guard lock(mutex_);
-    sources_.events = parse_all(before);
-    append(sources_.events, parse_all(focused));
-    append(sources_.events, parse_all(after));
+    rebuilt_sources().events = parse_all(before);
+    append(rebuilt_sources().events, parse_all(focused));
+    append(rebuilt_sources().events, parse_all(after));
     back_token_ = context->start;
     forward_token_ = context->end;
   }
@@ -223,8 +239,9 @@ awaitable<Expected<Unit, Error>> Timeline::reload_live() {
   if (!run)
     co_return unexpected(std::move(run.error()));
   std::lock_guard lock(mutex_);
-  sources_.events = parse_cached(run->events);
-  sources_.start_reached = run->start_reached;
+  ++live_run_;
+  rebuilt_sources().events = parse_cached(run->events);
+  rebuilt_sources().start_reached = run->start_reached;
   oldest_position_.reset();
   newest_position_.reset();
   if (!run->events.empty()) {
@@ -232,6 +249,61 @@ awaitable<Expected<Unit, Error>> Timeline::reload_live() {
     newest_position_ = run->events.back().position;
   }
   co_return Unit{};
+}
+
+awaitable<void> Timeline::take_newer_live(std::size_t expected_count, bool rewritten) {
+  std::optional<std::int64_t> oldest;
+  std::optional<std::int64_t> newest;
+  {
+    std::lock_guard lock(mutex_);
+    oldest = oldest_position_;
+    newest = newest_position_;
+  }
+  auto store = setup_.client->room_store();
+  if (!store)
+    co_return;
+  event_cache::RoomEventCache cache(store, setup_.client->api(), setup_.room_id,
+                                    setup_.client->opened_encryption());
+  // What the timeline holds stays: it has been shown, and whoever was told that the room's
+  // start is loaded relies on it. Events rewritten in place (decrypted) are read again, and
+  // the new events are added after the held ones, a gap between them filled from the server.
+  if (rewritten && oldest && newest) {
+    auto held = co_await cache.between(*oldest, *newest);
+    if (held) {
+      std::lock_guard lock(mutex_);
+      take_rewritten(*held);
+    }
+  }
+  if (newest) {
+    auto after = co_await cache.after(*newest, expected_count);
+    if (after && *after) {
+      std::lock_guard lock(mutex_);
+      if (newest_position_ == newest) {
+        if (!(*after)->empty())
+          newest_position_ = (*after)->back().position;
+        // The store holds each event of a room once, and these come after all the held ones.
+        for (auto& event : parse_cached(**after))
+          sources_.events.push_back(std::move(event));
+        co_return;
+      }
+    }
+  }
+  // Nothing held yet, or too much missing to fetch: start again from the newest events.
+  co_await reload_live();
+}
+
+void Timeline::take_rewritten(const std::vector<event_cache::CachedEvent>& held) {
+  layout_.reset();
+  std::map<std::string_view, const std::string*> texts;
+  for (const auto& event : held)
+    texts.emplace(event.event_id, &event.json);
+  for (auto& event : sources_.events) {
+    const auto found = texts.find(event.event_id);
+    if (found == texts.end() || *found->second == *event.text)
+      continue;
+    if (auto parsed = parse_event(*found->second))
+      event = std::move(*parsed);
+  }
 }
 
 awaitable<Expected<Unit, Error>> Timeline::load_thread() {
@@ -250,26 +322,35 @@ awaitable<Expected<Unit, Error>> Timeline::load_thread() {
   auto readable_root = co_await readable(std::move(root_event));
   auto readable_replies = co_await readable(std::move(replies->events));
   std::lock_guard lock(mutex_);
-  sources_.events = parse_all(readable_root);
-  append(sources_.events, parse_all(readable_replies));
+  rebuilt_sources().events = parse_all(readable_root);
+  append(rebuilt_sources().events, parse_all(readable_replies));
   back_token_ = replies->next;
-  sources_.start_reached = !replies->next;
+  rebuilt_sources().start_reached = !replies->next;
   co_return Unit{};
 }
 
 awaitable<Expected<Unit, Error>> Timeline::load_room_extras() {
+  co_return co_await load_room_extras(true, true, true);
+}
+
+awaitable<Expected<Unit, Error>> Timeline::load_room_extras(bool profiles, bool receipts,
+                                                            bool fully_read) {
   auto store = setup_.client->room_store();
   if (!store)
     co_return unexpected(no_store());
   const std::string room_id = setup_.room_id;
-  auto read = [&] { return read_room_extras(*store, room_id); };
+  const ExtrasToRead parts{profiles, receipts, fully_read};
+  auto read = [&] { return read_room_extras(*store, room_id, parts); };
   auto extras = co_await client::run_blocking(read);
   if (!extras)
     co_return unexpected(std::move(extras.error()));
   std::lock_guard lock(mutex_);
-  sources_.profiles = std::move(extras->profiles);
-  sources_.receipts = std::move(extras->receipts);
-  sources_.fully_read = std::move(extras->fully_read);
+  if (extras->profiles)
+    rebuilt_sources().profiles = std::move(*extras->profiles);
+  if (extras->receipts)
+    sources_.receipts = std::move(*extras->receipts);
+  if (extras->fully_read)
+    sources_.fully_read = std::move(*extras->fully_read);
   co_return Unit{};
 }
 
@@ -299,7 +380,7 @@ awaitable<Expected<Unit, Error>> Timeline::load_pinned() {
   }
   texts = co_await readable(std::move(texts));
   std::lock_guard lock(mutex_);
-  sources_.events = parse_all(texts);
+  rebuilt_sources().events = parse_all(texts);
   co_return Unit{};
 }
 
@@ -321,7 +402,7 @@ awaitable<bool> Timeline::decrypt_loaded_again() {
     std::lock_guard lock(mutex_);
     for (const auto& event : sources_.events)
       if (event.json && event.json->value("type", "") == kEncryptedEventType)
-        waiting.push_back(event.text);
+        waiting.push_back(*event.text);
   }
   if (waiting.empty())
     co_return false;
@@ -332,6 +413,7 @@ awaitable<bool> Timeline::decrypt_loaded_again() {
   if (now.empty())
     co_return false;
   std::lock_guard lock(mutex_);
+  layout_.reset();
   for (auto& decrypted : now) {
     const auto found = std::find_if(
         sources_.events.begin(), sources_.events.end(),
@@ -344,8 +426,28 @@ awaitable<bool> Timeline::decrypt_loaded_again() {
 
 void Timeline::publish() {
   std::lock_guard lock(mutex_);
-  auto next = build_items(sources_, selection_);
-  items_.batch([&](VectorEditor<TimelineItem>& editor) { edit_to(editor, std::move(next)); });
+  publish_all();
+}
+
+void Timeline::publish(const ItemChanges& changes) {
+  std::lock_guard lock(mutex_);
+  if (layout_ && items_.batch([&](VectorEditor<TimelineItem>& editor) {
+        return take_item_changes(editor, sources_, selection_, changes, *layout_);
+      }))
+    return;
+  publish_all();
+}
+
+void Timeline::publish_all() {
+  auto built = build_items_with_layout(sources_, selection_);
+  layout_ = std::move(built.layout);
+  items_.batch(
+      [&](VectorEditor<TimelineItem>& editor) { edit_to(editor, std::move(built.items)); });
+}
+
+ItemSources& Timeline::rebuilt_sources() {
+  layout_.reset();
+  return sources_;
 }
 
 awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
@@ -357,10 +459,12 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
     if (!store)
       co_return unexpected(no_store());
     std::int64_t before = std::numeric_limits<std::int64_t>::max();
+    std::uint64_t run_at_start = 0;
     {
       std::lock_guard lock(mutex_);
       if (oldest_position_)
         before = *oldest_position_;
+      run_at_start = live_run_;
     }
     event_cache::RoomEventCache cache(store, api, setup_.room_id,
                                       setup_.client->opened_encryption());
@@ -369,14 +473,18 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
       co_return unexpected(std::move(run.error()));
     {
       std::lock_guard lock(mutex_);
+      // The timeline started again from the newest events meanwhile: these older ones no
+      // longer join what it holds, and its start is not reached.
+      if (live_run_ != run_at_start)
+        co_return false;
       if (!run->events.empty()) {
         if (!oldest_position_ || run->events.front().position < *oldest_position_)
           oldest_position_ = run->events.front().position;
         if (!newest_position_)
           newest_position_ = run->events.back().position;
       }
-      prepend(sources_.events, parse_cached(run->events));
-      sources_.start_reached = run->start_reached;
+      prepend(rebuilt_sources().events, parse_cached(run->events));
+      rebuilt_sources().start_reached = run->start_reached;
     }
     publish();
     co_return run->start_reached;
@@ -389,7 +497,7 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
   if (!from) {
     {
       std::lock_guard lock(mutex_);
-      sources_.start_reached = true;
+      rebuilt_sources().start_reached = true;
     }
     publish();
     co_return true;
@@ -426,13 +534,13 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
         root.push_back(std::move(sources_.events.front()));
         sources_.events.erase(sources_.events.begin());
       }
-      prepend(sources_.events, parse_all(older));
-      prepend(sources_.events, std::move(root));
+      prepend(rebuilt_sources().events, parse_all(older));
+      prepend(rebuilt_sources().events, std::move(root));
     } else {
-      prepend(sources_.events, parse_all(older));
+      prepend(rebuilt_sources().events, parse_all(older));
     }
     back_token_ = next;
-    sources_.start_reached = reached;
+    rebuilt_sources().start_reached = reached;
   }
   publish();
   co_return reached;
@@ -462,7 +570,7 @@ awaitable<Expected<bool, Error>> Timeline::paginate_forward(std::uint16_t count)
   newer = co_await readable(std::move(newer));
   {
     std::lock_guard lock(mutex_);
-    append(sources_.events, parse_all(newer));
+    append(rebuilt_sources().events, parse_all(newer));
     forward_token_ = reached ? std::nullopt : page->end;
   }
   publish();
@@ -499,7 +607,8 @@ awaitable<Expected<Unit, Error>> Timeline::fetch_reply_details(std::string event
     if (const auto pending = sources_.replies.find(*target);
         pending != sources_.replies.end() && pending->second.state == ReplyDetails::State::loading)
       co_return Unit{};
-    sources_.replies[*target] = ReplyDetails{*target, ReplyDetails::State::loading, std::nullopt};
+    rebuilt_sources().replies[*target] =
+        ReplyDetails{*target, ReplyDetails::State::loading, std::nullopt};
   }
   publish();
   auto loaded = co_await fetch_event(setup_.client->api(), setup_.room_id, *target);
@@ -523,7 +632,7 @@ awaitable<Expected<Unit, Error>> Timeline::fetch_reply_details(std::string event
         details = ReplyDetails{*target, ReplyDetails::State::loaded, std::move(replied)};
       }
     }
-    sources_.replies[*target] = std::move(details);
+    rebuilt_sources().replies[*target] = std::move(details);
   }
   publish();
   for (const auto& item : items_.get())
@@ -561,7 +670,7 @@ awaitable<void> Timeline::follow_echoes(std::weak_ptr<Timeline> weak, EchoSubscr
       co_return;
     {
       std::lock_guard lock(self->mutex_);
-      self->sources_.echoes = self->setup_.echoes->get();
+      self->rebuilt_sources().echoes = self->setup_.echoes->get();
     }
     self->publish();
   }
@@ -589,33 +698,14 @@ awaitable<void> Timeline::take_store_change(const rooms::StoreChanges& change, b
   const std::string& room_id = setup_.room_id;
   const auto appended = change.timelines.find(room_id);
   const bool grew = appended != change.timelines.end();
-  // Events already shown were rewritten (decrypted): the run is read afresh.
+  // Events already shown were rewritten (decrypted): they are read again.
   missed = missed || change.rewritten_timelines.contains(room_id);
   bool changed = false;
+  ItemChanges item_changes;
   if (std::holds_alternative<focus::Live>(setup_.focus) && (grew || missed)) {
-    std::optional<std::int64_t> newest;
-    {
-      std::lock_guard lock(mutex_);
-      newest = newest_position_;
-    }
-    bool taken = false;
-    if (newest && !missed) {
-      auto store = setup_.client->room_store();
-      if (store) {
-        event_cache::RoomEventCache cache(store, setup_.client->api(), room_id);
-        auto after = co_await cache.after(*newest, appended->second.event_count);
-        if (after && *after) {
-          std::lock_guard lock(mutex_);
-          if (!(*after)->empty())
-            newest_position_ = (*after)->back().position;
-          append(sources_.events, parse_cached(**after));
-          taken = true;
-        }
-      }
-    }
-    if (!taken)
-      co_await reload_live();
-    changed = true;
+    co_await take_newer_live(grew ? appended->second.event_count : 0,
+                             change.rewritten_timelines.contains(room_id));
+    item_changes.appended = true;
   } else if (std::holds_alternative<focus::Thread>(setup_.focus) && missed) {
     // Replies may have come in the writes that were skipped: load the thread afresh.
     auto loaded = co_await load_thread();
@@ -635,7 +725,7 @@ awaitable<void> Timeline::take_store_change(const rooms::StoreChanges& change, b
             replies.push_back(std::move(event));  // edits, reactions of thread events
         }
         std::lock_guard lock(mutex_);
-        append(sources_.events, std::move(replies));
+        append(rebuilt_sources().events, std::move(replies));
         changed = true;
       }
     }
@@ -651,14 +741,20 @@ awaitable<void> Timeline::take_store_change(const rooms::StoreChanges& change, b
     changed = true;
   }
   const auto account_data = change.room_account_data.find(room_id);
-  if (missed || change.state.contains(room_id) || change.receipts.contains(room_id) ||
-      (account_data != change.room_account_data.end() &&
-       account_data->second.contains("m.fully_read"))) {
-    co_await load_room_extras();
-    changed = true;
+  const bool profiles = missed || change.state.contains(room_id);
+  item_changes.receipts = missed || change.receipts.contains(room_id);
+  item_changes.fully_read = missed || (account_data != change.room_account_data.end() &&
+                                       account_data->second.contains("m.fully_read"));
+  if (profiles || item_changes.receipts || item_changes.fully_read) {
+    co_await load_room_extras(profiles, item_changes.receipts, item_changes.fully_read);
+    changed = changed || profiles;
   }
+  // What only added events or moved receipts or the read marker changes just the items it
+  // touches; anything else builds every item.
   if (changed)
     publish();
+  else if (item_changes.appended || item_changes.receipts || item_changes.fully_read)
+    publish(item_changes);
 }
 
 std::optional<OwnReaction> Timeline::own_reaction(std::string_view event_id,

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "sdk/error.hpp"
+#include "sdk/event_cache/cached_event.hpp"
 #include "sdk/expected.hpp"
 #include "sdk/observable/observable_value.hpp"
 #include "sdk/observable/observable_vector.hpp"
 #include "sdk/send_queue/local_echo.hpp"
 #include "sdk/timeline/echo_relations.hpp"
 #include "sdk/timeline/event_filter.hpp"
+#include "sdk/timeline/item_builder.hpp"
+#include "sdk/timeline/item_layout.hpp"
 #include "sdk/timeline/item_sources.hpp"
 #include "sdk/timeline/timeline_focus.hpp"
 #include "sdk/timeline/timeline_item.hpp"
@@ -84,6 +87,12 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   boost::asio::awaitable<Expected<Unit, Error>> load_room_extras();
   boost::asio::awaitable<Expected<Unit, Error>> load_pinned();
   boost::asio::awaitable<Expected<Unit, Error>> reload_live();
+  // Takes what sync added to the room after the live timeline's newest event, `expected_count`
+  // events as announced; `rewritten` when cached events were rewritten in place.
+  boost::asio::awaitable<void> take_newer_live(std::size_t expected_count, bool rewritten);
+  // Puts the rewritten texts of `held` in place of the loaded events they differ from. Called
+  // with the lock held.
+  void take_rewritten(const std::vector<event_cache::CachedEvent>& held);
   // `events` (JSON texts loaded from the server) with the encrypted ones decrypted where the
   // keys allow; unchanged when the client has no encryption.
   boost::asio::awaitable<std::vector<std::string>> readable(std::vector<std::string> events);
@@ -106,6 +115,15 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   void start_following(std::optional<StoreSubscriber> store_changes, std::uint64_t read_up_to);
   // Builds the items from the sources as they stand and publishes the difference.
   void publish();
+  // Publishes what `changes` changed, touching only the items concerned when it can.
+  void publish(const ItemChanges& changes);
+  // Called with the lock held.
+  void publish_all();
+  // The sources, for a change that the item layout cannot follow: the next publish builds
+  // every item. Called with the lock held.
+  ItemSources& rebuilt_sources();
+  boost::asio::awaitable<Expected<Unit, Error>> load_room_extras(bool profiles, bool receipts,
+                                                                 bool fully_read);
 
   const TimelineSetup setup_;
   const ItemSelection selection_;
@@ -114,9 +132,13 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 
   mutable std::mutex mutex_;
   ItemSources sources_;
+  // Where the last build put the items; none until a build makes one (see `ItemLayout`).
+  std::optional<ItemLayout> layout_;
   // The live timeline's cached run: positions of its oldest and newest events.
   std::optional<std::int64_t> oldest_position_;
   std::optional<std::int64_t> newest_position_;
+  // Counts the live timeline's fresh starts from the newest events.
+  std::uint64_t live_run_ = 0;
   // Tokens for going on from the loaded events (threads and event focus).
   std::optional<std::string> back_token_;
   std::optional<std::string> forward_token_;

@@ -16,6 +16,26 @@ namespace halvorsine::sdk::timeline {
 // A parsed JSON document that items share without copying.
 using SharedJson = std::shared_ptr<const nlohmann::json>;
 
+// A text that items share with the loaded events instead of holding a copy each; compared by
+// what it says. Empty when there is none.
+class SharedText {
+ public:
+  SharedText() = default;
+  explicit SharedText(std::string text)
+      : text_(std::make_shared<const std::string>(std::move(text))) {}
+
+  explicit operator bool() const { return text_ != nullptr; }
+  const std::string& operator*() const { return *text_; }
+  const std::string* operator->() const { return text_.get(); }
+
+  friend bool operator==(const SharedText& a, const SharedText& b) {
+    return a.text_ == b.text_ || (a.text_ && b.text_ && *a.text_ == *b.text_);
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
 // What the room's member list tells of a sender.
 struct SenderProfile {
   bool loaded = false;  // the store holds the sender's membership
@@ -151,8 +171,8 @@ struct EventItem {
   bool edited = false;
   std::vector<ReadReceipt> receipts;
   // Remote events: the JSON text as received, and that of the latest edit when edited.
-  std::optional<std::string> original_json;
-  std::optional<std::string> latest_edit_json;
+  SharedText original_json;
+  SharedText latest_edit_json;
   friend bool operator==(const EventItem&, const EventItem&) = default;
 };
 

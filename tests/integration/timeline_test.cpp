@@ -15,15 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The bodies of the message entries, in order.
-std::vector<std::string> bodies(const json& list) {
-  std::vector<std::string> found;
-  for (const auto& entry : list)
-    if (entry.at("kind") == "event" && entry.at("/content/type"_json_pointer) == "text")
-      found.push_back(entry.at("/content/body"_json_pointer));
-  return found;
-}
-
 json entry_with_body(const json& list, const std::string& body) {
   for (const auto& entry : list)
     if (entry.at("kind") == "event" && entry.at("content").value("body", "") == body)
@@ -113,7 +104,7 @@ TEST_F(Timeline, WatchStartsWithOneResetAndBsMessageArrivesAsADiff) {
   ASSERT_TRUE(call("RoomTimeline.watch", args(2), same.value.at("$handle")).ok);
   const json other =
       wait_for_list(2, [](const json& l) { return !entry_with_body(l, "hello from B").is_null(); });
-  EXPECT_EQ(bodies(other), bodies(list));
+  EXPECT_EQ(message_bodies(other), message_bodies(list));
   EXPECT_EQ(call("RoomTimeline.paginateForward", args(10), timeline).value, true);
 }
 
@@ -172,7 +163,7 @@ TEST_F(Timeline, PaginateBackWalksTheHistoryUntilTheStart) {
   std::vector<std::string> expected;
   for (int i = 0; i < 100; ++i)
     expected.push_back("seed " + std::to_string(i));
-  EXPECT_EQ(bodies(list), expected);
+  EXPECT_EQ(message_bodies(list), expected);
   // The room's first events are its creation and B's join.
   bool has_create = false;
   for (const auto& entry : list)
@@ -192,7 +183,7 @@ TEST_F(Timeline, AnEventFocusShowsTheEventWithItsContext) {
   const auto timeline = timeline_of(client, {{"type", "event"}, {"eventId", ids[5]}});
   ASSERT_TRUE(call("RoomTimeline.watch", args(1), timeline).ok);
   const json list = wait_for_list(1, [](const json& l) { return !l.empty(); });
-  const auto shown = bodies(list);
+  const auto shown = message_bodies(list);
   for (const char* body : {"m0", "m4", "m5", "m6", "m9"})
     EXPECT_NE(std::find(shown.begin(), shown.end(), body), shown.end()) << body;
   EXPECT_EQ(call("RoomTimeline.paginateForward", args(10), timeline).value, true);
@@ -217,8 +208,8 @@ TEST_F(Timeline, AThreadFocusShowsOnlyTheThread) {
 
   const auto thread = timeline_of(client, {{"type", "thread"}, {"rootEventId", root}});
   ASSERT_TRUE(call("RoomTimeline.watch", args(1), thread).ok);
-  const json list = wait_for_list(1, [](const json& l) { return bodies(l).size() >= 2; });
-  EXPECT_EQ(bodies(list), (std::vector<std::string>{"thread root", "in thread"}));
+  const json list = wait_for_list(1, [](const json& l) { return message_bodies(l).size() >= 2; });
+  EXPECT_EQ(message_bodies(list), (std::vector<std::string>{"thread root", "in thread"}));
   EXPECT_EQ(entry_with_body(list, "in thread").at("threadRoot"), root);
   EXPECT_EQ(call("RoomTimeline.paginateForward", args(10), thread).value,
             error("sdk", "Pagination type not supported in this focus mode"));
@@ -282,8 +273,8 @@ TEST_F(Timeline, APinnedFocusListsThePinnedEvents) {
   const auto client = signed_in_a();
   const auto timeline = timeline_of(client, {{"type", "pinned"}});
   ASSERT_TRUE(call("RoomTimeline.watch", args(1), timeline).ok);
-  const json list = wait_for_list(1, [](const json& l) { return !bodies(l).empty(); });
-  EXPECT_EQ(bodies(list), std::vector<std::string>{"pin me"});
+  const json list = wait_for_list(1, [](const json& l) { return !message_bodies(l).empty(); });
+  EXPECT_EQ(message_bodies(list), std::vector<std::string>{"pin me"});
   for (const char* method : {"RoomTimeline.paginateBack", "RoomTimeline.paginateForward"})
     EXPECT_EQ(call(method, args(5), timeline).value,
               error("sdk", "Pagination type not supported in this focus mode"))
