@@ -279,12 +279,6 @@ export const de: TextTable = {
     suggestions_other: '{{count}} Vorschläge',
     suggestionsLabel: 'Vorschläge',
     notifyEveryone: 'Alle in diesem Raum benachrichtigen',
-    typing: {
-      one: '{{name}} schreibt…',
-      two: '{{first}} und {{second}} schreiben…',
-      many_one: '{{count}} Personen schreiben…',
-      many_other: '{{count}} Personen schreiben…',
-    },
     format: {
       title: 'Formatierung',
       bold: 'Fett',
@@ -337,8 +331,8 @@ export const de: TextTable = {
     jumpToBottom: 'Zur neuesten Nachricht springen',
     beginningDm: 'Hier beginnt deine Unterhaltung mit {{name}}.',
     beginningRoom: 'Hier beginnt dieser Raum.',
-    typingOne: '{{names}} schreibt...',
-    typingMany: '{{names}} schreiben...',
+    typing_one: '{{names}} schreibt...',
+    typing_other: '{{names}} schreiben...',
     messageActions: 'Aktionen für die Nachricht',
     reply: 'Antworten',
     replyInThread: 'Im Thread antworten',

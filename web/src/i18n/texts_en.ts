@@ -277,12 +277,6 @@ export const en = {
     suggestions_other: '{{count}} suggestions',
     suggestionsLabel: 'Suggestions',
     notifyEveryone: 'Notify everyone in this room',
-    typing: {
-      one: '{{name}} is typing…',
-      two: '{{first}} and {{second}} are typing…',
-      many_one: '{{count}} people are typing…',
-      many_other: '{{count}} people are typing…',
-    },
     format: {
       title: 'Formatting',
       bold: 'Bold',
@@ -335,8 +329,8 @@ export const en = {
     jumpToBottom: 'Jump to the latest message',
     beginningDm: 'This is the beginning of your conversation with {{name}}.',
     beginningRoom: 'This is the beginning of this room.',
-    typingOne: '{{names}} is typing...',
-    typingMany: '{{names}} are typing...',
+    typing_one: '{{names}} is typing...',
+    typing_other: '{{names}} are typing...',
     messageActions: 'Message actions',
     reply: 'Reply',
     replyInThread: 'Reply in thread',

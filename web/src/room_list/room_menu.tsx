@@ -46,12 +46,19 @@ export interface RoomMenuModel {
 
 const ICON = { size: 16, 'aria-hidden': true } as const;
 
+const LEVEL_LABELS = {
+  default: 'room.notifications.default',
+  all: 'room.notifications.all',
+  mentions: 'room.notifications.mentions',
+  mute: 'room.notifications.mute',
+} as const satisfies Record<NotificationLevel, string>;
+
 function levelItems(model: RoomMenuModel, t: TFunction): MenuItem {
   return {
     label: t('room.notifications.title'),
     icon: <IconBell {...ICON} />,
     submenu: NOTIFICATION_LEVELS.map((level) => ({
-      label: t(`room.notifications.${level}`),
+      label: t(LEVEL_LABELS[level]),
       icon: level === model.level ? <IconCheck {...ICON} /> : <span className="hv-menu-icon-space" />,
       onClick: () => model.setLevel(level),
     })),

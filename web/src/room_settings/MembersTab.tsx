@@ -36,6 +36,12 @@ const FIRST = 10;
 
 type Group = 'admins' | 'moderators' | 'members';
 
+const GROUP_TITLES = {
+  admins: 'roomSettings.members.admins',
+  moderators: 'roomSettings.members.moderators',
+  members: 'roomSettings.members.members',
+} as const satisfies Record<Group, string>;
+
 /** Admins from level 100, moderators from 50, everyone else a member. */
 export function groupOf(level: number): Group {
   if (level >= 100) return 'admins';
@@ -119,7 +125,7 @@ export function MembersTab({ memberCount, joined, levelOf, knocking, banned, may
         groups.map((group) => {
           const members = shown.filter((member) => groupOf(levelOf(member.userId)) === group);
           return members.length === 0 ? null : (
-            <MemberSection key={group} title={t(`roomSettings.members.${group}`)} empty="" members={members} actions={() => null} />
+            <MemberSection key={group} title={t(GROUP_TITLES[group])} empty="" members={members} actions={() => null} />
           );
         })
       )}

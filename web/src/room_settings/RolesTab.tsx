@@ -60,13 +60,13 @@ export function RolesTab({ isSpace, content, ownLevel, mayChange, save }: RolesT
       {!mayChange && <p className="hv-rs-note">{t('roomSettings.roles.readOnly')}</p>}
       {groups.map((group) => (
         <section key={group.title} className="hv-rs-section">
-          <h3 className="hv-rs-heading">{t(`roomSettings.roles.groups.${group.title}`)}</h3>
+          <h3 className="hv-rs-heading">{t(group.title)}</h3>
           <div className="hv-rs-matrix">
             {group.rows.map((row) => (
               <LevelRow
                 key={row.key}
                 row={row}
-                label={t(`roomSettings.roles.rows.${row.label}`)}
+                label={t(row.label)}
                 value={changes.get(row.key) ?? rowValue(content, row)}
                 choices={choices}
                 disabled={!mayChange || saving}

@@ -36,6 +36,13 @@ import './room_settings.css';
 
 type Tab = 'general' | 'members' | 'roles' | 'widgets';
 
+const TAB_LABELS = {
+  general: 'roomSettings.tabs.general',
+  members: 'roomSettings.tabs.members',
+  roles: 'roomSettings.tabs.roles',
+  widgets: 'roomSettings.tabs.widgets',
+} as const satisfies Record<Tab, string>;
+
 function developerMode(): boolean {
   try {
     return localStorage.getItem('hv_developer_mode') === 'true';
@@ -219,8 +226,8 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
       mayAnswerKnocks={level >= 50}
       mayUnban={(member) => level >= banLevel && level > userLevel(settings.data, member)}
       actions={{
-        accept: (member) => write(() => client.acceptKnock(roomId, member), (error) => t('roomSettings.members.knockFailed', { error })).finally(reloadMembers),
-        reject: (member) => write(() => client.rejectKnock(roomId, member, null), (error) => t('roomSettings.members.knockFailed', { error })).finally(reloadMembers),
+        accept: (member) => write(() => client.acceptKnock(roomId, member), (error) => t('profile.approveFailed', { error })).finally(reloadMembers),
+        reject: (member) => write(() => client.rejectKnock(roomId, member, null), (error) => t('profile.rejectFailed', { error })).finally(reloadMembers),
         unban: async (member: MemberEntry) => {
           const name = member.displayName || member.userId;
           const yes = await confirm({
@@ -313,7 +320,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
                 className={classNames('hv-rs-tab', tab === name && 'hv-rs-tab-active')}
                 onClick={() => setTab(name)}
               >
-                {t(`roomSettings.tabs.${name}`)}
+                {t(TAB_LABELS[name])}
               </button>
             ))}
           </nav>

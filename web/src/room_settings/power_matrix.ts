@@ -1,10 +1,6 @@
 /** The roles-and-permissions matrix over a room's `m.room.power_levels` content: its rows, the
  * level each row holds now, the role labels of levels, and the content a set of changes gives. */
-import type { TFunction } from 'i18next';
-
-import type { TextTable } from '../i18n/texts_en';
-
-type RoleTexts = TextTable['roomSettings']['roles'];
+import type { ParseKeys, TFunction } from 'i18next';
 
 export type PowerContent = Record<string, unknown>;
 
@@ -12,7 +8,7 @@ export type RowKind = 'message' | 'state' | 'top' | 'nested';
 
 export interface PowerRow {
   /** The text key of the row's label. */
-  label: keyof RoleTexts['rows'];
+  label: ParseKeys;
   key: string;
   kind: RowKind;
   /** The level when the content does not set it (top-level and nested rows). */
@@ -22,7 +18,8 @@ export interface PowerRow {
 }
 
 export interface PowerGroup {
-  title: keyof RoleTexts['groups'];
+  /** The text key of the group's heading. */
+  title: ParseKeys;
   rows: PowerRow[];
 }
 
@@ -31,53 +28,53 @@ const roomsOnly = { rooms: true, spaces: false };
 
 /** Every group and row, in the order the matrix shows them. */
 export const POWER_GROUPS: readonly PowerGroup[] = [
-  { title: 'roles', rows: [{ label: 'defaultRole', key: 'users_default', kind: 'top', fallback: 0, ...both }] },
+  { title: 'roomSettings.roles.groups.roles', rows: [{ label: 'roomSettings.roles.rows.defaultRole', key: 'users_default', kind: 'top', fallback: 0, ...both }] },
   {
-    title: 'messages',
+    title: 'roomSettings.roles.groups.messages',
     rows: [
-      { label: 'sendMessages', key: 'm.room.message', kind: 'message', ...roomsOnly },
-      { label: 'sendStickers', key: 'm.sticker', kind: 'message', ...roomsOnly },
-      { label: 'sendReactions', key: 'm.reaction', kind: 'message', ...roomsOnly },
-      { label: 'pinEvents', key: 'm.room.pinned_events', kind: 'state', ...roomsOnly },
-      { label: 'notifyEveryone', key: 'room', kind: 'nested', fallback: 50, ...roomsOnly },
-      { label: 'otherMessages', key: 'events_default', kind: 'top', fallback: 0, ...roomsOnly },
+      { label: 'roomSettings.roles.rows.sendMessages', key: 'm.room.message', kind: 'message', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.sendStickers', key: 'm.sticker', kind: 'message', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.sendReactions', key: 'm.reaction', kind: 'message', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.pinEvents', key: 'm.room.pinned_events', kind: 'state', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.notifyEveryone', key: 'room', kind: 'nested', fallback: 50, ...roomsOnly },
+      { label: 'roomSettings.roles.rows.otherMessages', key: 'events_default', kind: 'top', fallback: 0, ...roomsOnly },
     ],
   },
-  { title: 'calls', rows: [{ label: 'joinCall', key: 'org.matrix.msc3401.call.member', kind: 'state', ...roomsOnly }] },
+  { title: 'roomSettings.roles.groups.calls', rows: [{ label: 'roomSettings.roles.rows.joinCall', key: 'org.matrix.msc3401.call.member', kind: 'state', ...roomsOnly }] },
   {
-    title: 'moderation',
+    title: 'roomSettings.roles.groups.moderation',
     rows: [
-      { label: 'invite', key: 'invite', kind: 'top', fallback: 0, ...both },
-      { label: 'kick', key: 'kick', kind: 'top', fallback: 50, ...both },
-      { label: 'ban', key: 'ban', kind: 'top', fallback: 50, ...both },
-      { label: 'redactOthers', key: 'redact', kind: 'top', fallback: 50, ...roomsOnly },
-      { label: 'redactOwn', key: 'm.room.redaction', kind: 'message', ...roomsOnly },
-    ],
-  },
-  {
-    title: 'profile',
-    rows: [
-      { label: 'avatar', key: 'm.room.avatar', kind: 'state', ...both },
-      { label: 'name', key: 'm.room.name', kind: 'state', ...both },
-      { label: 'topic', key: 'm.room.topic', kind: 'state', ...both },
-      { label: 'mainAddress', key: 'm.room.canonical_alias', kind: 'state', ...both },
+      { label: 'roomSettings.roles.rows.invite', key: 'invite', kind: 'top', fallback: 0, ...both },
+      { label: 'roomSettings.roles.rows.kick', key: 'kick', kind: 'top', fallback: 50, ...both },
+      { label: 'roomSettings.roles.rows.ban', key: 'ban', kind: 'top', fallback: 50, ...both },
+      { label: 'roomSettings.roles.rows.redactOthers', key: 'redact', kind: 'top', fallback: 50, ...roomsOnly },
+      { label: 'roomSettings.roles.rows.redactOwn', key: 'm.room.redaction', kind: 'message', ...roomsOnly },
     ],
   },
   {
-    title: 'settings',
+    title: 'roomSettings.roles.groups.profile',
     rows: [
-      { label: 'access', key: 'm.room.join_rules', kind: 'state', ...both },
-      { label: 'history', key: 'm.room.history_visibility', kind: 'state', ...roomsOnly },
-      { label: 'permissions', key: 'm.room.power_levels', kind: 'state', ...both },
-      { label: 'serverAcl', key: 'm.room.server_acl', kind: 'state', ...roomsOnly },
-      { label: 'upgrade', key: 'm.room.tombstone', kind: 'state', ...roomsOnly },
-      { label: 'encryption', key: 'm.room.encryption', kind: 'state', ...roomsOnly },
-      { label: 'otherSettings', key: 'state_default', kind: 'top', fallback: 50, ...both },
-      { label: 'emojiPacks', key: 'im.ponies.room_emotes', kind: 'state', ...both },
-      { label: 'widgets', key: 'm.room.widget', kind: 'state', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.avatar', key: 'm.room.avatar', kind: 'state', ...both },
+      { label: 'roomSettings.roles.rows.name', key: 'm.room.name', kind: 'state', ...both },
+      { label: 'roomSettings.roles.rows.topic', key: 'm.room.topic', kind: 'state', ...both },
+      { label: 'roomSettings.roles.rows.mainAddress', key: 'm.room.canonical_alias', kind: 'state', ...both },
     ],
   },
-  { title: 'spaces', rows: [{ label: 'spaceChildren', key: 'm.space.child', kind: 'state', rooms: false, spaces: true }] },
+  {
+    title: 'roomSettings.roles.groups.settings',
+    rows: [
+      { label: 'roomSettings.roles.rows.access', key: 'm.room.join_rules', kind: 'state', ...both },
+      { label: 'roomSettings.roles.rows.history', key: 'm.room.history_visibility', kind: 'state', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.permissions', key: 'm.room.power_levels', kind: 'state', ...both },
+      { label: 'roomSettings.roles.rows.serverAcl', key: 'm.room.server_acl', kind: 'state', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.upgrade', key: 'm.room.tombstone', kind: 'state', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.encryption', key: 'm.room.encryption', kind: 'state', ...roomsOnly },
+      { label: 'roomSettings.roles.rows.otherSettings', key: 'state_default', kind: 'top', fallback: 50, ...both },
+      { label: 'roomSettings.roles.rows.emojiPacks', key: 'im.ponies.room_emotes', kind: 'state', ...both },
+      { label: 'roomSettings.roles.rows.widgets', key: 'm.room.widget', kind: 'state', ...roomsOnly },
+    ],
+  },
+  { title: 'roomSettings.roles.groups.spaces', rows: [{ label: 'roomSettings.roles.rows.spaceChildren', key: 'm.space.child', kind: 'state', rooms: false, spaces: true }] },
 ];
 
 /** The groups shown for a room or a space; groups without rows are dropped. */

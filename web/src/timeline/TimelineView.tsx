@@ -413,7 +413,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
           </p>
         ) : typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
           <p className="hv-typing-line" role="status">
-            {t(typing.length === 1 ? 'timeline.typingOne' : 'timeline.typingMany', { names: typing.map((user) => user.displayName || user.userId).join(', ') })}
+            {t('timeline.typing', { count: typing.length, names: typing.map((user) => user.displayName || user.userId).join(', ') })}
           </p>
         )}
         {showBottomButton && (
