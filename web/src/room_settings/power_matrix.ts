@@ -28,53 +28,53 @@ const roomsOnly = { rooms: true, spaces: false };
 
 /** Every group and row, in the order the matrix shows them. */
 export const POWER_GROUPS: readonly PowerGroup[] = [
-  { title: 'roomSettings.roles.groups.roles', rows: [{ label: 'roomSettings.roles.rows.defaultRole', key: 'users_default', kind: 'top', fallback: 0, ...both }] },
+  { title: 'room.settings.permissions.groups.roles', rows: [{ label: 'room.settings.permissions.rows.users_default', key: 'users_default', kind: 'top', fallback: 0, ...both }] },
   {
-    title: 'roomSettings.roles.groups.messages',
+    title: 'room.settings.permissions.groups.messages',
     rows: [
-      { label: 'roomSettings.roles.rows.sendMessages', key: 'm.room.message', kind: 'message', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.sendStickers', key: 'm.sticker', kind: 'message', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.sendReactions', key: 'm.reaction', kind: 'message', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.pinEvents', key: 'm.room.pinned_events', kind: 'state', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.notifyEveryone', key: 'room', kind: 'nested', fallback: 50, ...roomsOnly },
-      { label: 'roomSettings.roles.rows.otherMessages', key: 'events_default', kind: 'top', fallback: 0, ...roomsOnly },
+      { label: 'room.settings.permissions.rows.send_message', key: 'm.room.message', kind: 'message', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.send_sticker', key: 'm.sticker', kind: 'message', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.send_reaction', key: 'm.reaction', kind: 'message', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.pin_events', key: 'm.room.pinned_events', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.notify_everyone', key: 'room', kind: 'nested', fallback: 50, ...roomsOnly },
+      { label: 'room.settings.permissions.rows.other_message_events', key: 'events_default', kind: 'top', fallback: 0, ...roomsOnly },
     ],
   },
-  { title: 'roomSettings.roles.groups.calls', rows: [{ label: 'roomSettings.roles.rows.joinCall', key: 'org.matrix.msc3401.call.member', kind: 'state', ...roomsOnly }] },
+  { title: 'room.settings.permissions.groups.calls', rows: [{ label: 'room.settings.permissions.rows.start_join_call', key: 'org.matrix.msc3401.call.member', kind: 'state', ...roomsOnly }] },
   {
-    title: 'roomSettings.roles.groups.moderation',
+    title: 'room.settings.permissions.groups.moderation',
     rows: [
-      { label: 'roomSettings.roles.rows.invite', key: 'invite', kind: 'top', fallback: 0, ...both },
-      { label: 'roomSettings.roles.rows.kick', key: 'kick', kind: 'top', fallback: 50, ...both },
-      { label: 'roomSettings.roles.rows.ban', key: 'ban', kind: 'top', fallback: 50, ...both },
-      { label: 'roomSettings.roles.rows.redactOthers', key: 'redact', kind: 'top', fallback: 50, ...roomsOnly },
-      { label: 'roomSettings.roles.rows.redactOwn', key: 'm.room.redaction', kind: 'message', ...roomsOnly },
-    ],
-  },
-  {
-    title: 'roomSettings.roles.groups.profile',
-    rows: [
-      { label: 'roomSettings.roles.rows.avatar', key: 'm.room.avatar', kind: 'state', ...both },
-      { label: 'roomSettings.roles.rows.name', key: 'm.room.name', kind: 'state', ...both },
-      { label: 'roomSettings.roles.rows.topic', key: 'm.room.topic', kind: 'state', ...both },
-      { label: 'roomSettings.roles.rows.mainAddress', key: 'm.room.canonical_alias', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.invite', key: 'invite', kind: 'top', fallback: 0, ...both },
+      { label: 'room.settings.permissions.rows.kick', key: 'kick', kind: 'top', fallback: 50, ...both },
+      { label: 'room.settings.permissions.rows.ban', key: 'ban', kind: 'top', fallback: 50, ...both },
+      { label: 'room.settings.permissions.rows.redact_others', key: 'redact', kind: 'top', fallback: 50, ...roomsOnly },
+      { label: 'room.settings.permissions.rows.redact_self', key: 'm.room.redaction', kind: 'message', ...roomsOnly },
     ],
   },
   {
-    title: 'roomSettings.roles.groups.settings',
+    title: 'room.settings.permissions.groups.profile',
     rows: [
-      { label: 'roomSettings.roles.rows.access', key: 'm.room.join_rules', kind: 'state', ...both },
-      { label: 'roomSettings.roles.rows.history', key: 'm.room.history_visibility', kind: 'state', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.permissions', key: 'm.room.power_levels', kind: 'state', ...both },
-      { label: 'roomSettings.roles.rows.serverAcl', key: 'm.room.server_acl', kind: 'state', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.upgrade', key: 'm.room.tombstone', kind: 'state', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.encryption', key: 'm.room.encryption', kind: 'state', ...roomsOnly },
-      { label: 'roomSettings.roles.rows.otherSettings', key: 'state_default', kind: 'top', fallback: 50, ...both },
-      { label: 'roomSettings.roles.rows.emojiPacks', key: 'im.ponies.room_emotes', kind: 'state', ...both },
-      { label: 'roomSettings.roles.rows.widgets', key: 'm.room.widget', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.change_avatar', key: 'm.room.avatar', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_name', key: 'm.room.name', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_topic', key: 'm.room.topic', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_alias', key: 'm.room.canonical_alias', kind: 'state', ...both },
     ],
   },
-  { title: 'roomSettings.roles.groups.spaces', rows: [{ label: 'roomSettings.roles.rows.spaceChildren', key: 'm.space.child', kind: 'state', rooms: false, spaces: true }] },
+  {
+    title: 'room.settings.permissions.groups.settings',
+    rows: [
+      { label: 'room.settings.permissions.rows.change_join_rules', key: 'm.room.join_rules', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_history_visibility', key: 'm.room.history_visibility', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.change_power_levels', key: 'm.room.power_levels', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_server_acl', key: 'm.room.server_acl', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.upgrade_room', key: 'm.room.tombstone', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.change_encryption', key: 'm.room.encryption', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.other_state_events', key: 'state_default', kind: 'top', fallback: 50, ...both },
+      { label: 'room.settings.permissions.rows.manage_emotes', key: 'im.ponies.room_emotes', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.modify_widgets', key: 'm.room.widget', kind: 'state', ...roomsOnly },
+    ],
+  },
+  { title: 'room.settings.permissions.groups.spaces', rows: [{ label: 'room.settings.permissions.rows.space_child', key: 'm.space.child', kind: 'state', rooms: false, spaces: true }] },
 ];
 
 /** The groups shown for a room or a space; groups without rows are dropped. */
@@ -134,13 +134,13 @@ export function applyChanges(content: PowerContent, rows: readonly PowerRow[], c
 /** The label of a level: Admin, Moderator, Member, Muted below 0, Level above 100, with the
  * number wherever the level is not exactly 100, 50 or 0. */
 export function roleLabel(level: number, t: TFunction): string {
-  if (level === Infinity) return t('roomSettings.roles.founder');
-  if (level === 100) return t('roomSettings.roles.admin');
-  if (level === 50) return t('roomSettings.roles.moderator');
-  if (level === 0) return t('roomSettings.roles.member');
-  if (level < 0) return `${t('roomSettings.roles.muted')} ${level}`;
-  if (level > 100) return `${t('roomSettings.roles.level')} ${level}`;
-  const base = level > 50 ? t('roomSettings.roles.moderator') : t('roomSettings.roles.member');
+  if (level === Infinity) return t('room.members.founder');
+  if (level === 100) return t('room.members.admin');
+  if (level === 50) return t('room.members.moderator');
+  if (level === 0) return t('room.members.member');
+  if (level < 0) return `${t('room.members.muted')} ${level}`;
+  if (level > 100) return `${t('room.settings.permissions.level')} ${level}`;
+  const base = level > 50 ? t('room.members.moderator') : t('room.members.member');
   return `${base} ${level}`;
 }
 
