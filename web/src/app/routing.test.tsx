@@ -128,7 +128,7 @@ describe('the user panel', () => {
   it('signs the account out', async () => {
     const app = await renderSignedIn('/');
     await reachReady(app);
-    fireEvent.click(screen.getByRole('button', { name: 'User settings' }));
+    fireEvent.click(screen.getByRole('button', { name: 'User Settings' }));
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Sign out' }));
     await waitFor(() => expect(app.page.navigate).toHaveBeenCalledWith('/'));
     expect(app.core.callsTo('HalvorClient.logout')).toHaveLength(1);

@@ -13,7 +13,7 @@ import { avatarColour } from '../kit/avatar_colour';
 import { clockTime } from '../kit/format';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
-import { Timeline as TimelineView } from '../timeline/Timeline';
+import { Timeline } from '../timeline/Timeline';
 import { useThreadLastSeen } from './last_seen';
 
 const PAGE = 30;
@@ -147,7 +147,7 @@ export function ThreadPanel({ roomId, rootId }: { roomId: string; rootId: string
             : t('timeline.threadPanelCount', { count: replies.length })}
       </div>
       <div className="hv-thread-replies">
-        <TimelineView
+        <Timeline
           roomId={roomId}
           focus={{ kind: 'thread', rootId }}
           actions={{

@@ -2,7 +2,7 @@
 import { useRef, useState } from 'react';
 
 import { Composer, type ComposerHandle } from '../composer/Composer';
-import { Timeline as TimelineView } from '../timeline/Timeline';
+import { Timeline } from '../timeline/Timeline';
 
 export function VoiceRoomChatPanel({ roomId }: { roomId: string }) {
   const [replyTo, setReplyTo] = useState<string | null>(null);
@@ -10,7 +10,7 @@ export function VoiceRoomChatPanel({ roomId }: { roomId: string }) {
   return (
     <div className="hv-thread-panel">
       <div className="hv-thread-replies">
-        <TimelineView
+        <Timeline
           roomId={roomId}
           focus={{ kind: 'live' }}
           actions={{
