@@ -431,6 +431,8 @@ export const de: TextTable = {
       },
       incomplete: 'Nicht alle Räume dieses Space konnten geladen werden.',
       chooseTitle: 'Space erstellen oder beitreten',
+      membersCount_one: '{{count}} Mitglied',
+      membersCount_other: '{{count}} Mitglieder',
     },
     dm: {
       directMessages: 'Direktnachrichten',

@@ -242,8 +242,8 @@ export const en = {
       unseenThreads: 'New replies in threads',
     },
     settings: {
-      membersCount_one: '{{count}} member',
-      membersCount_other: '{{count}} members',
+      membersCount_one: '{{count}} Member',
+      membersCount_other: '{{count}} Members',
       general: {
         title: 'General',
         id: 'Room ID',
@@ -431,6 +431,8 @@ export const en = {
       },
       incomplete: 'Not every room of this space could be loaded.',
       chooseTitle: 'Create or Join Space',
+      membersCount_one: '{{count}} member',
+      membersCount_other: '{{count}} members',
     },
     dm: {
       directMessages: 'Direct Messages',
