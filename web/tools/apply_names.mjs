@@ -42,7 +42,12 @@ const IDENTIFIER = /^[A-Za-z_$][\w$]*$/;
 class TableError extends Error {}
 
 function readTable() {
-  const table = JSON.parse(fs.readFileSync(TABLE_FILE, 'utf8'));
+  let table;
+  try {
+    table = JSON.parse(fs.readFileSync(TABLE_FILE, 'utf8'));
+  } catch (error) {
+    throw new TableError(`${path.relative(ROOT, TABLE_FILE)} cannot be read: ${error.message}`);
+  }
   const keys = table.keys ?? [];
   const moves = new Map();
   for (const [from, to] of keys) {
@@ -121,12 +126,12 @@ function nest(flat) {
 }
 
 function quote(text) {
-  if (!text.includes("'")) return `'${escape(text, "'")}'`;
-  if (!text.includes('"')) return `"${escape(text, '"')}"`;
-  return `'${escape(text, "'").replaceAll("'", "\\'")}'`;
+  if (!text.includes("'")) return `'${escapeText(text)}'`;
+  if (!text.includes('"')) return `"${escapeText(text)}"`;
+  return `'${escapeText(text).replaceAll("'", "\\'")}'`;
 }
 
-function escape(text) {
+function escapeText(text) {
   return text.replaceAll('\\', '\\\\').replaceAll('\n', '\\n');
 }
 
