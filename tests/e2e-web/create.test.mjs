@@ -129,7 +129,7 @@ describe('creating rooms and spaces, direct chats and the directory on the dev h
     await screenshot(page, 'create-space-choice-en');
     await page.locator('.hv-space-choice-button', { hasText: 'Create Space' }).click();
     await page.getByLabel('Space name').fill(`Harbour ${suffix}`);
-    await page.getByLabel('Topic (optional)').fill('Boats, tides and the people who mind them');
+    await page.getByLabel('Topic', { exact: true }).fill('Boats, tides and the people who mind them');
     await screenshot(page, 'create-space-en');
     await dialog(page).getByRole('button', { name: 'Create', exact: true }).click();
     ids.space = await openedId(page, 'space');

@@ -145,7 +145,7 @@ describe('room settings on the dev host', { timeout: 300_000 }, () => {
       return content;
     });
     assert.equal(avatar.info.mimetype, 'image/png');
-    await dialog(page).getByRole('button', { name: 'Remove picture' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await dialog(page).getByRole('button', { name: 'Remove avatar' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
   });
 
   test('changes who may enter and what newcomers read', async () => {
@@ -189,7 +189,7 @@ describe('room settings on the dev host', { timeout: 300_000 }, () => {
     // The list is read again when the room's membership changes.
     await pending.waitFor({ timeout: LIVE_TIMEOUT_MS });
     await screenshot(page, 'room-settings-members-en');
-    await pending.getByRole('button', { name: 'Let in' }).click();
+    await pending.getByRole('button', { name: 'Approve' }).click();
     await pending.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
   });
 

@@ -14,7 +14,7 @@ import { SidePanel } from '../room_panels/SidePanel';
 import { UserProfilePopup } from '../room_panels/UserProfilePopup';
 import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
 import { roomSearchFieldAtom } from '../search/room_search_state';
-import { LazyTimelineView } from '../timeline/LazyTimelineView';
+import { Timeline } from '../timeline/Timeline';
 import type { TimelineActions, TimelineFocus } from '../timeline/TimelineView';
 import '../room_panels/room_panels.css';
 
@@ -65,7 +65,7 @@ export function RoomPane() {
         ) : (
           <div className="hv-room-pane-conversation">
             <div className="hv-room-pane-timeline">
-              <LazyTimelineView key={roomId} roomId={roomId} focus={focus} actions={actions} searchQuery={searchQuery} />
+              <Timeline key={roomId} roomId={roomId} focus={focus} actions={actions} searchQuery={searchQuery} />
             </div>
             <Composer
               roomId={roomId}

@@ -70,7 +70,8 @@ describe('top-level routes', () => {
 
   it('shows a room address inside the signed-in layout', async () => {
     await renderSignedIn('/r/!room%3Ahs.test');
-    expect(await screen.findByText('!room:hs.test')).toBeTruthy();
+    // The conversation loads as its own chunk, which takes a while on a busy machine.
+    expect(await screen.findByText('!room:hs.test', undefined, { timeout: 10_000 })).toBeTruthy();
   });
 });
 
@@ -128,7 +129,7 @@ describe('the user panel', () => {
   it('signs the account out', async () => {
     const app = await renderSignedIn('/');
     await reachReady(app);
-    fireEvent.click(screen.getByRole('button', { name: 'User settings' }));
+    fireEvent.click(screen.getByRole('button', { name: 'User Settings' }));
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Sign out' }));
     await waitFor(() => expect(app.page.navigate).toHaveBeenCalledWith('/'));
     expect(app.core.callsTo('HalvorClient.logout')).toHaveLength(1);

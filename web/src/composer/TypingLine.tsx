@@ -6,10 +6,7 @@ import type { TypingUser } from '../hooks/live_values';
 export function TypingLine({ users }: { users: readonly TypingUser[] }) {
   const { t } = useTranslation();
   const names = users.map((user) => user.displayName || user.userId);
-  let text = '';
-  if (names.length === 1) text = t('composer.typing.one', { name: names[0] });
-  else if (names.length === 2) text = t('composer.typing.two', { first: names[0], second: names[1] });
-  else if (names.length > 2) text = t('composer.typing.many', { count: names.length });
+  const text = names.length > 0 ? t('room.header.typing', { count: names.length, names: names.join(', ') }) : '';
   return (
     <div className="hv-composer-typing" aria-live="polite">
       {text}

@@ -79,7 +79,7 @@ describe('creation dialogs', () => {
     expect((screen.getByRole('button', { name: 'Previous' }) as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole('button', { name: 'Next' }));
     await screen.findByText('!second', undefined, WAIT);
-    expect(screen.getByText('Page 2')).toBeTruthy();
+    expect(await screen.findByText('Page 2', undefined, WAIT)).toBeTruthy();
     expect((screen.getByRole('button', { name: 'Next' }) as HTMLButtonElement).disabled).toBe(true);
     expect(app.core.callsTo('HalvorClient.publicRoomsPage').map((call) => call.args)).toEqual([
       ['', null, null, 15, null],

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
+import { COMMANDS } from '../composer/slash_commands';
 import { de } from './texts_de';
 import { en } from './texts_en';
 
@@ -60,5 +61,71 @@ describe('the text tables', () => {
         }
       }
     }
+  });
+});
+
+/** The page's sources (tests left out: they may name keys that do not exist on purpose). */
+const SOURCES = Object.entries(import.meta.glob(['../**/*.{ts,tsx}', '!../**/*.test.{ts,tsx}', '!../**/*.bench.ts'], { query: '?raw', import: 'default', eager: true }) as Record<string, string>);
+
+const SECTIONS = new Set(Object.keys(en));
+
+/** Keys the code builds from a prefix and a value, by the prefix as written before the value. */
+const BUILT_KEYS: Record<string, readonly string[]> = {
+  'globalSearch.': ['places', 'recent', 'roomsAndDms', 'spaces', 'messagesIn', 'noResults', 'noMessages'].map((name) => `globalSearch.${name}`),
+  'welcome.passwordRequirements.': ['length', 'uppercase', 'lowercase', 'number', 'special'].map((name) => `welcome.passwordRequirements.${name}`),
+  'welcome.passwordStrength.': ['weak', 'okay', 'strong'].map((name) => `welcome.passwordStrength.${name}`),
+  'composer.echoWait.': ['failed', 'unknown', 'timeout'].map((name) => `composer.echoWait.${name}`),
+  'timeline.commands.': COMMANDS.map((command) => command.descriptionKey),
+};
+
+/** A key is a text, a list, or the base of a counted pair. */
+function inTable(table: Map<string, Leaf>, key: string): boolean {
+  return table.has(key) || (table.has(`${key}_one`) && table.has(`${key}_other`));
+}
+
+/** Every string literal in the sources that reads as a text key: dotted, starting with a section. */
+function literalKeys(): Map<string, string> {
+  const found = new Map<string, string>();
+  for (const [file, text] of SOURCES) {
+    for (const match of text.matchAll(/(['"`])([A-Za-z]\w*(?:\.\w+)+)\1/g)) {
+      const key = match[2];
+      if (SECTIONS.has(key.split('.')[0]) && !found.has(key)) found.set(key, file);
+    }
+  }
+  return found;
+}
+
+/** The heads of template literals that build a key from a value, such as `section.name.${…}`. */
+function builtKeyHeads(): Map<string, string> {
+  const found = new Map<string, string>();
+  for (const [file, text] of SOURCES) {
+    for (const match of text.matchAll(/`([A-Za-z]\w*\.[\w.]*)\$\{/g)) {
+      if (SECTIONS.has(match[1].split('.')[0])) found.set(match[1], file);
+    }
+  }
+  return found;
+}
+
+describe('the keys the page looks up', () => {
+  it('are found in the sources', () => {
+    // Guards the scan itself: a pattern that silently stopped matching would pass everything.
+    expect(literalKeys().size).toBeGreaterThan(300);
+    expect(literalKeys().get('composer.replyingTo')).toMatch(/ReplyPreview/);
+  });
+
+  it('are all in the tables', () => {
+    // A literal naming a whole section (as comments do) is no lookup.
+    const isSection = (key: string) => [...english.keys()].some((known) => known.startsWith(`${key}.`));
+    const missing = [...literalKeys()]
+      .filter(([key]) => !inTable(english, key) && !isSection(key))
+      .map(([key, file]) => `${key} (${file})`);
+    expect(missing).toEqual([]);
+  });
+
+  it('built from a value are listed here, and all in the tables', () => {
+    const unlisted = [...builtKeyHeads()].filter(([head]) => !(head in BUILT_KEYS)).map(([head, file]) => `${head}… (${file})`);
+    expect(unlisted).toEqual([]);
+    const missing = Object.values(BUILT_KEYS).flat().filter((key) => !inTable(english, key));
+    expect(missing).toEqual([]);
   });
 });

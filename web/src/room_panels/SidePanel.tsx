@@ -14,7 +14,7 @@ import { MembersList } from './MembersList';
 import { clampPanelWidth, MIN_PANEL_WIDTH, PANEL_WIDTH_KEY, sidePanelAtom } from './panel_state';
 import { ThreadListPanel } from './ThreadListPanel';
 import { ThreadPanel } from './ThreadPanel';
-import { RoomChat } from './RoomChat';
+import { VoiceRoomChatPanel } from './VoiceRoomChatPanel';
 
 const RESIZABLE_FROM_PX = 769;
 
@@ -105,7 +105,7 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
         <aside
           className="hv-side-panel"
           style={{ width }}
-          aria-label={t('voiceRoom.chat')}
+          aria-label={t('room.chat')}
           data-testid="room-chat-panel"
         >
           {wide && <ResizeHandle width={width} onWidth={setWidth} />}
@@ -115,7 +115,7 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
               <IconX size={16} aria-hidden="true" />
             </IconButton>
           </header>
-          <RoomChat roomId={panel.roomId} />
+          <VoiceRoomChatPanel roomId={panel.roomId} />
         </aside>
       </>
     );
@@ -130,7 +130,7 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
       <aside
         className={classNames('hv-side-panel', expanded && 'hv-side-panel-expanded')}
         style={expanded ? undefined : { width }}
-        aria-label={view.type === 'thread' ? t('threads.thread') : t('threads.title')}
+        aria-label={view.type === 'thread' ? t('timeline.threadPanel') : t('timeline.threads')}
       >
         {wide && !expanded && <ResizeHandle width={width} onWidth={setWidth} />}
         <header className="hv-side-panel-header">
@@ -143,7 +143,7 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
               <IconArrowLeft size={16} aria-hidden="true" />
             </IconButton>
           )}
-          <h2 className="hv-side-panel-title">{view.type === 'thread' ? t('threads.thread') : t('threads.title')}</h2>
+          <h2 className="hv-side-panel-title">{view.type === 'thread' ? t('timeline.threadPanel') : t('timeline.threads')}</h2>
           {wide && (
             <IconButton
               label={expanded ? t('common.collapse') : t('common.expand')}

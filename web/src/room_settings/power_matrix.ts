@@ -1,10 +1,6 @@
 /** The roles-and-permissions matrix over a room's `m.room.power_levels` content: its rows, the
  * level each row holds now, the role labels of levels, and the content a set of changes gives. */
-import type { TFunction } from 'i18next';
-
-import type { TextTable } from '../i18n/texts_en';
-
-type RoleTexts = TextTable['roomSettings']['roles'];
+import type { ParseKeys, TFunction } from 'i18next';
 
 export type PowerContent = Record<string, unknown>;
 
@@ -12,7 +8,7 @@ export type RowKind = 'message' | 'state' | 'top' | 'nested';
 
 export interface PowerRow {
   /** The text key of the row's label. */
-  label: keyof RoleTexts['rows'];
+  label: ParseKeys;
   key: string;
   kind: RowKind;
   /** The level when the content does not set it (top-level and nested rows). */
@@ -22,7 +18,8 @@ export interface PowerRow {
 }
 
 export interface PowerGroup {
-  title: keyof RoleTexts['groups'];
+  /** The text key of the group's heading. */
+  title: ParseKeys;
   rows: PowerRow[];
 }
 
@@ -31,53 +28,53 @@ const roomsOnly = { rooms: true, spaces: false };
 
 /** Every group and row, in the order the matrix shows them. */
 export const POWER_GROUPS: readonly PowerGroup[] = [
-  { title: 'roles', rows: [{ label: 'defaultRole', key: 'users_default', kind: 'top', fallback: 0, ...both }] },
+  { title: 'room.settings.permissions.groups.roles', rows: [{ label: 'room.settings.permissions.rows.users_default', key: 'users_default', kind: 'top', fallback: 0, ...both }] },
   {
-    title: 'messages',
+    title: 'room.settings.permissions.groups.messages',
     rows: [
-      { label: 'sendMessages', key: 'm.room.message', kind: 'message', ...roomsOnly },
-      { label: 'sendStickers', key: 'm.sticker', kind: 'message', ...roomsOnly },
-      { label: 'sendReactions', key: 'm.reaction', kind: 'message', ...roomsOnly },
-      { label: 'pinEvents', key: 'm.room.pinned_events', kind: 'state', ...roomsOnly },
-      { label: 'notifyEveryone', key: 'room', kind: 'nested', fallback: 50, ...roomsOnly },
-      { label: 'otherMessages', key: 'events_default', kind: 'top', fallback: 0, ...roomsOnly },
+      { label: 'room.settings.permissions.rows.send_message', key: 'm.room.message', kind: 'message', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.send_sticker', key: 'm.sticker', kind: 'message', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.send_reaction', key: 'm.reaction', kind: 'message', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.pin_events', key: 'm.room.pinned_events', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.notify_everyone', key: 'room', kind: 'nested', fallback: 50, ...roomsOnly },
+      { label: 'room.settings.permissions.rows.other_message_events', key: 'events_default', kind: 'top', fallback: 0, ...roomsOnly },
     ],
   },
-  { title: 'calls', rows: [{ label: 'joinCall', key: 'org.matrix.msc3401.call.member', kind: 'state', ...roomsOnly }] },
+  { title: 'room.settings.permissions.groups.calls', rows: [{ label: 'room.settings.permissions.rows.start_join_call', key: 'org.matrix.msc3401.call.member', kind: 'state', ...roomsOnly }] },
   {
-    title: 'moderation',
+    title: 'room.settings.permissions.groups.moderation',
     rows: [
-      { label: 'invite', key: 'invite', kind: 'top', fallback: 0, ...both },
-      { label: 'kick', key: 'kick', kind: 'top', fallback: 50, ...both },
-      { label: 'ban', key: 'ban', kind: 'top', fallback: 50, ...both },
-      { label: 'redactOthers', key: 'redact', kind: 'top', fallback: 50, ...roomsOnly },
-      { label: 'redactOwn', key: 'm.room.redaction', kind: 'message', ...roomsOnly },
-    ],
-  },
-  {
-    title: 'profile',
-    rows: [
-      { label: 'avatar', key: 'm.room.avatar', kind: 'state', ...both },
-      { label: 'name', key: 'm.room.name', kind: 'state', ...both },
-      { label: 'topic', key: 'm.room.topic', kind: 'state', ...both },
-      { label: 'mainAddress', key: 'm.room.canonical_alias', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.invite', key: 'invite', kind: 'top', fallback: 0, ...both },
+      { label: 'room.settings.permissions.rows.kick', key: 'kick', kind: 'top', fallback: 50, ...both },
+      { label: 'room.settings.permissions.rows.ban', key: 'ban', kind: 'top', fallback: 50, ...both },
+      { label: 'room.settings.permissions.rows.redact_others', key: 'redact', kind: 'top', fallback: 50, ...roomsOnly },
+      { label: 'room.settings.permissions.rows.redact_self', key: 'm.room.redaction', kind: 'message', ...roomsOnly },
     ],
   },
   {
-    title: 'settings',
+    title: 'room.settings.permissions.groups.profile',
     rows: [
-      { label: 'access', key: 'm.room.join_rules', kind: 'state', ...both },
-      { label: 'history', key: 'm.room.history_visibility', kind: 'state', ...roomsOnly },
-      { label: 'permissions', key: 'm.room.power_levels', kind: 'state', ...both },
-      { label: 'serverAcl', key: 'm.room.server_acl', kind: 'state', ...roomsOnly },
-      { label: 'upgrade', key: 'm.room.tombstone', kind: 'state', ...roomsOnly },
-      { label: 'encryption', key: 'm.room.encryption', kind: 'state', ...roomsOnly },
-      { label: 'otherSettings', key: 'state_default', kind: 'top', fallback: 50, ...both },
-      { label: 'emojiPacks', key: 'im.ponies.room_emotes', kind: 'state', ...both },
-      { label: 'widgets', key: 'm.room.widget', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.change_avatar', key: 'm.room.avatar', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_name', key: 'm.room.name', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_topic', key: 'm.room.topic', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_alias', key: 'm.room.canonical_alias', kind: 'state', ...both },
     ],
   },
-  { title: 'spaces', rows: [{ label: 'spaceChildren', key: 'm.space.child', kind: 'state', rooms: false, spaces: true }] },
+  {
+    title: 'room.settings.permissions.groups.settings',
+    rows: [
+      { label: 'room.settings.permissions.rows.change_join_rules', key: 'm.room.join_rules', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_history_visibility', key: 'm.room.history_visibility', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.change_power_levels', key: 'm.room.power_levels', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.change_server_acl', key: 'm.room.server_acl', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.upgrade_room', key: 'm.room.tombstone', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.change_encryption', key: 'm.room.encryption', kind: 'state', ...roomsOnly },
+      { label: 'room.settings.permissions.rows.other_state_events', key: 'state_default', kind: 'top', fallback: 50, ...both },
+      { label: 'room.settings.permissions.rows.manage_emotes', key: 'im.ponies.room_emotes', kind: 'state', ...both },
+      { label: 'room.settings.permissions.rows.modify_widgets', key: 'm.room.widget', kind: 'state', ...roomsOnly },
+    ],
+  },
+  { title: 'room.settings.permissions.groups.spaces', rows: [{ label: 'room.settings.permissions.rows.space_child', key: 'm.space.child', kind: 'state', rooms: false, spaces: true }] },
 ];
 
 /** The groups shown for a room or a space; groups without rows are dropped. */
@@ -137,13 +134,13 @@ export function applyChanges(content: PowerContent, rows: readonly PowerRow[], c
 /** The label of a level: Admin, Moderator, Member, Muted below 0, Level above 100, with the
  * number wherever the level is not exactly 100, 50 or 0. */
 export function roleLabel(level: number, t: TFunction): string {
-  if (level === Infinity) return t('roomSettings.roles.founder');
-  if (level === 100) return t('roomSettings.roles.admin');
-  if (level === 50) return t('roomSettings.roles.moderator');
-  if (level === 0) return t('roomSettings.roles.member');
-  if (level < 0) return `${t('roomSettings.roles.muted')} ${level}`;
-  if (level > 100) return `${t('roomSettings.roles.level')} ${level}`;
-  const base = level > 50 ? t('roomSettings.roles.moderator') : t('roomSettings.roles.member');
+  if (level === Infinity) return t('room.members.founder');
+  if (level === 100) return t('room.members.admin');
+  if (level === 50) return t('room.members.moderator');
+  if (level === 0) return t('room.members.member');
+  if (level < 0) return `${t('room.members.muted')} ${level}`;
+  if (level > 100) return `${t('room.settings.permissions.level')} ${level}`;
+  const base = level > 50 ? t('room.members.moderator') : t('room.members.member');
   return `${base} ${level}`;
 }
 

@@ -14,7 +14,7 @@ import { maySendMessage } from '../hooks/permissions';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { dayLabel } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
-import { ReportDialog } from '../kit/ReportDialog';
+import { ReportMessageModal } from '../kit/ReportMessageModal';
 import { useConnectionOffline } from '../media/connection';
 import { setMediaAccount } from '../media/decrypted_media_store';
 import type { RoomTimeline } from '../rpc';
@@ -278,9 +278,9 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const coverOf = (row: TimelineRow): Cover | null => {
     const first = row.event.content;
     if (revealed.has(row.eventId)) return null;
-    if ('media' in first && first.media.spoiler) return { label: t('message.spoiler'), reason: first.media.spoilerReason };
+    if ('media' in first && first.media.spoiler) return { label: t('timeline.spoiler'), reason: first.media.spoilerReason };
     const media = row.galleryEvents ?? [row.event];
-    if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return { label: t('message.showMedia'), reason: null };
+    if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return { label: t('timeline.showMedia'), reason: null };
     return null;
   };
 
@@ -374,7 +374,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
               <>
                 {atHistoryStart && rows.length > 0 && focus.kind !== 'thread' && (
                   <p className="hv-history-start">
-                    {summary?.isDirect ? t('timeline.beginningDm', { name: summary.dmUserName || summary.name || '' }) : t('timeline.beginningRoom')}
+                    {summary?.isDirect ? t('timeline.startOfDm', { name: summary.dmUserName || summary.name || '' }) : t('timeline.startOfConversation')}
                   </p>
                 )}
                 {!atHistoryStart && (
@@ -409,11 +409,11 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
         {summary?.isTombstoned && <UpgradedBanner client={client} roomId={roomId} />}
         {offline && focus.kind !== 'thread' ? (
           <p className="hv-typing-line hv-offline-line" role="status">
-            {t('conversation.offlineReconnecting')}
+            {t('timeline.offlineReconnecting')}
           </p>
         ) : typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
           <p className="hv-typing-line" role="status">
-            {t(typing.length === 1 ? 'timeline.typingOne' : 'timeline.typingMany', { names: typing.map((user) => user.displayName || user.userId).join(', ') })}
+            {t('room.header.typing', { count: typing.length, names: typing.map((user) => user.displayName || user.userId).join(', ') })}
           </p>
         )}
         {showBottomButton && (
@@ -431,7 +431,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
           </IconButton>
         )}
         <EventSourceDialog request={sourceRequest} onClose={() => setSourceRequest(null)} />
-        <ReportDialog
+        <ReportMessageModal
           open={!!reportAnswer}
           onAnswer={(reason) => {
             reportAnswer?.(reason);

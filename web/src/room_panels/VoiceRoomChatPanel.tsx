@@ -2,15 +2,15 @@
 import { useRef, useState } from 'react';
 
 import { Composer, type ComposerHandle } from '../composer/Composer';
-import { LazyTimelineView as TimelineView } from '../timeline/LazyTimelineView';
+import { Timeline } from '../timeline/Timeline';
 
-export function RoomChat({ roomId }: { roomId: string }) {
+export function VoiceRoomChatPanel({ roomId }: { roomId: string }) {
   const [replyTo, setReplyTo] = useState<string | null>(null);
   const composer = useRef<ComposerHandle>(null);
   return (
     <div className="hv-thread-panel">
       <div className="hv-thread-replies">
-        <TimelineView
+        <Timeline
           roomId={roomId}
           focus={{ kind: 'live' }}
           actions={{
