@@ -1,5 +1,6 @@
 #include "sdk/http/message_exchange.hpp"
 
+#include <boost/asio/error.hpp>
 #include <boost/beast/http/error.hpp>
 
 namespace halvorsine::sdk::http::exchange {
@@ -34,6 +35,21 @@ bhttp::request<bhttp::string_body> build_message(const Request& request, std::st
   return message;
 }
 
+bhttp::request<bhttp::buffer_body> build_streamed_head(const Request& request,
+                                                       std::string_view target,
+                                                       const Origin& origin,
+                                                       std::string_view user_agent) {
+  bhttp::request<bhttp::buffer_body> message{verb_of(request.method), target, 11};
+  message.set(bhttp::field::host, origin.authority());
+  message.set(bhttp::field::user_agent, user_agent);
+  for (const auto& header : request.headers)
+    message.insert(header.name, header.value);
+  message.content_length(request.body_source->size());
+  message.body().data = nullptr;
+  message.body().more = true;
+  return message;
+}
+
 std::string describe_exchange_failure(const error_code& error, const Origin& origin) {
   if (error == beast::error::timeout)
     return "timed out waiting for " + origin.to_string();
@@ -46,8 +62,9 @@ std::string describe_exchange_failure(const error_code& error, const Origin& ori
 // A kept-alive connection that the server closed fails before any answer and is worth one more
 // try on a new connection. A time-out is not: the request's time is used up (a new connection
 // would fail at once, misreported as a failed lookup), and the server may still be working on it.
+// Nor is a cancelled one.
 bool may_send_again(const error_code& error) {
-  return error != beast::error::timeout;
+  return error != beast::error::timeout && error != asio::error::operation_aborted;
 }
 
 Response take_response(bhttp::response<bhttp::string_body>& answer) {
