@@ -20,16 +20,24 @@ bhttp::verb verb_of(Method method) {
   return bhttp::verb::get;
 }
 
+// The request line and the headers, without a body.
+template <class Body>
+bhttp::request<Body> head_of(const Request& request, std::string_view target, const Origin& origin,
+                             std::string_view user_agent) {
+  bhttp::request<Body> message{verb_of(request.method), target, 11};
+  message.set(bhttp::field::host, origin.authority());
+  message.set(bhttp::field::user_agent, user_agent);
+  for (const auto& header : request.headers)
+    message.insert(header.name, header.value);
+  return message;
+}
+
 }  // namespace
 
 bhttp::request<bhttp::string_body> build_message(const Request& request, std::string_view target,
                                                  const Origin& origin,
                                                  std::string_view user_agent) {
-  bhttp::request<bhttp::string_body> message{verb_of(request.method), target, 11};
-  message.set(bhttp::field::host, origin.authority());
-  message.set(bhttp::field::user_agent, user_agent);
-  for (const auto& header : request.headers)
-    message.insert(header.name, header.value);
+  auto message = head_of<bhttp::string_body>(request, target, origin, user_agent);
   message.body() = request.body;
   message.prepare_payload();
   return message;
@@ -39,11 +47,7 @@ bhttp::request<bhttp::buffer_body> build_streamed_head(const Request& request,
                                                        std::string_view target,
                                                        const Origin& origin,
                                                        std::string_view user_agent) {
-  bhttp::request<bhttp::buffer_body> message{verb_of(request.method), target, 11};
-  message.set(bhttp::field::host, origin.authority());
-  message.set(bhttp::field::user_agent, user_agent);
-  for (const auto& header : request.headers)
-    message.insert(header.name, header.value);
+  auto message = head_of<bhttp::buffer_body>(request, target, origin, user_agent);
   message.content_length(request.body_source->size());
   message.body().data = nullptr;
   message.body().more = true;

@@ -3,29 +3,20 @@
 // upload leaves on the server's disk, a cancelled upload, the upload limit, a poll voted by two
 // users, and the packs a room offers. The other user talks to the server by raw HTTP.
 
-#include <array>
-#include <atomic>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/write.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <map>
-#include <memory>
 #include <set>
-#include <thread>
 
+#include "sdk/sync/testing/loopback_proxy.hpp"
 #include "tests/integration/list_diffs.hpp"
 #include "tests/integration/two_users.hpp"
 
 namespace halvorsine::integration {
 namespace {
 
-namespace asio = boost::asio;
-using asio::ip::tcp;
 using test_homeserver::build_path;
 using Bytes = testing::Bytes;
 
@@ -88,106 +79,6 @@ bool contains(const Bytes& haystack, const std::string& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
          haystack.end();
 }
-
-// A loopback relay in front of the homeserver that, once told to stall, passes `allowance` bytes
-// towards the server and then stops reading: an upload through it stalls half way, as on a
-// slow link. Released, it passes on what is left and closes the server's side when the client's
-// side closed.
-class StallingRelay {
- public:
-  StallingRelay(unsigned short target_port, std::size_t allowance)
-      : target_port_(target_port), allowance_(allowance) {
-    acceptor_.open(tcp::v4());
-    acceptor_.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    acceptor_.listen();
-    accept();
-    runner_ = std::thread([this] { io_.run(); });
-  }
-  ~StallingRelay() {
-    io_.stop();
-    runner_.join();
-  }
-
-  std::string base_url() const {
-    return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port());
-  }
-  void stall() { stalling_ = true; }
-  void release() {
-    asio::post(io_, [this] {
-      stalling_ = false;
-      auto paused = std::move(paused_);
-      for (auto& resume : paused)
-        resume();
-    });
-  }
-  // How many connections that stalled have closed since.
-  int closed_pipes() const { return closed_.load(); }
-
- private:
-  struct Pipe {
-    tcp::socket client;
-    tcp::socket server;
-    std::array<char, 16384> up{};
-    std::array<char, 16384> down{};
-    bool paused = false;
-    explicit Pipe(asio::io_context& io) : client(io), server(io) {}
-  };
-
-  void accept() {
-    auto pipe = std::make_shared<Pipe>(io_);
-    acceptor_.async_accept(pipe->client, [this, pipe](boost::system::error_code error) {
-      if (error)
-        return;
-      boost::system::error_code failed;
-      pipe->server.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), target_port_),
-                           failed);
-      if (!failed) {
-        relay(pipe, pipe->client, pipe->server, pipe->up, true);
-        relay(pipe, pipe->server, pipe->client, pipe->down, false);
-      }
-      accept();
-    });
-  }
-
-  void relay(const std::shared_ptr<Pipe>& pipe, tcp::socket& from, tcp::socket& to,
-             std::array<char, 16384>& buffer, bool upstream) {
-    if (upstream && stalling_ && passed_ >= allowance_) {
-      // Stop reading: the sender's writes back up.
-      pipe->paused = true;
-      paused_.push_back(
-          [=, this, &from, &to, &buffer] { relay(pipe, from, to, buffer, upstream); });
-      return;
-    }
-    from.async_read_some(asio::buffer(buffer),
-                         [this, pipe, &from, &to, &buffer, upstream](
-                             boost::system::error_code error, std::size_t size) {
-                           if (error) {
-                             boost::system::error_code ignored;
-                             pipe->client.close(ignored);
-                             pipe->server.close(ignored);
-                             if (upstream && pipe->paused)
-                               ++closed_;
-                             return;
-                           }
-                           if (upstream)
-                             passed_ += size;
-                           boost::system::error_code failed;
-                           asio::write(to, asio::buffer(buffer.data(), size), failed);
-                           if (!failed)
-                             relay(pipe, from, to, buffer, upstream);
-                         });
-  }
-
-  asio::io_context io_;
-  tcp::acceptor acceptor_{io_};
-  unsigned short target_port_;
-  std::size_t allowance_;
-  std::atomic<bool> stalling_{false};
-  std::size_t passed_ = 0;
-  std::vector<std::function<void()>> paused_;
-  std::atomic<int> closed_{0};
-  std::thread runner_;
-};
 
 class Attachments : public TwoUsers {
  protected:
@@ -446,11 +337,11 @@ TEST_F(Attachments, EncryptedRoomUploadLeavesOnlyCiphertextOnTheServer) {
 // and no message goes out.
 TEST_F(Attachments, CancelledUploadLeavesNothingOnTheServer) {
   const std::string room = create_shared_room(false);
-  StallingRelay relay(server_.state().port, 1024 * 1024);
-  const auto client = signed_in_a(relay.base_url());
+  sdk::sync::testing::LoopbackProxy proxy(server_.state().port);
+  const auto client = signed_in_a("http://127.0.0.1:" + std::to_string(proxy.port()));
   const auto timeline = timeline_of(client, room);
 
-  relay.stall();
+  proxy.stall_after(1024 * 1024);
   const Bytes data = patterned(8 * 1024 * 1024);
   constexpr std::uint64_t kProgress = 21;
   auto upload = std::async(std::launch::async, [&] {
@@ -474,9 +365,8 @@ TEST_F(Attachments, CancelledUploadLeavesNothingOnTheServer) {
 
   // The rest of what the core wrote reaches the server and the connection closes half way
   // through the body: the server keeps nothing of it.
-  const int closed = relay.closed_pipes();
-  relay.release();
-  wait_until([&] { return relay.closed_pipes() > closed; });
+  proxy.release();
+  wait_until([&] { return proxy.held_connections_closed() > 0; });
   EXPECT_FALSE(server_keeps_any_of(data));
   for (const auto& event : events_seen_by_b(room))
     EXPECT_NE(event.at("type"), "m.room.message") << event;
