@@ -307,9 +307,6 @@ void rpc_room_timeline_watch_typing(std::shared_ptr<RoomTimeline> timeline, List
   spawn_listener_task(listener, sending::watch_typing_task(std::move(timeline), listener));
 }
 
-}  // namespace halvorsine::rpc
-
-namespace halvorsine::rpc {
 namespace {
 
 // A thumbnail's type as given when it reads as a MIME type; JPEG otherwise.
