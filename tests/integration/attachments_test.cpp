@@ -494,5 +494,44 @@ TEST_F(Attachments, PacksFromUserRoomParentSpaceAndEnabledRoom) {
   EXPECT_EQ(ids(everywhere.value), (std::vector<std::string>{"user", enabled + "/e1"}));
 }
 
+// Parent spaces are followed five levels up and each is read once, even when two name each
+// other as parent.
+TEST_F(Attachments, PacksOfAncestorsStopFiveLevelsUpAndAtCycles) {
+  const auto state = [](const std::string& type, const std::string& key, const json& content) {
+    return json{{"type", type}, {"state_key", key}, {"content", content}};
+  };
+  const auto parent = [&](const std::string& space) {
+    return state("m.space.parent", space, {{"canonical", true}, {"via", {server_.server_name()}}});
+  };
+  const auto pack = [&](const std::string& shortcode) {
+    return state("m.room.image_pack", "p", {{"images", {{shortcode, {{"url", "mxc://hs/x"}}}}}});
+  };
+  // Built from the top: space 6 is the farthest; space 2 also names space 1 its parent, which
+  // names 2 back (a cycle).
+  std::vector<std::string> spaces(7);
+  for (int level = 6; level >= 1; --level) {
+    json initial = json::array({pack("level" + std::to_string(level))});
+    if (level < 6)
+      initial.push_back(parent(spaces[level + 1]));
+    spaces[level] = create_room(
+        a_.access_token, {{"creation_content", {{"type", "m.space"}}}, {"initial_state", initial}});
+  }
+  as(a_.access_token, "PUT",
+     build_path("/_matrix/client/v3/rooms", {spaces[2], "state", "m.space.parent", spaces[1]}),
+     {{"canonical", true}, {"via", {server_.server_name()}}});
+  const std::string room = create_room(a_.access_token, {{"initial_state", {parent(spaces[1])}}});
+
+  const auto client = sign_in_a();
+  const auto packs = call("HalvorClient.emojiPacks", args(room), client);
+  ASSERT_TRUE(packs.ok) << packs.value;
+  std::vector<std::string> ids;
+  for (const auto& p : packs.value)
+    ids.push_back(p.at("id"));
+  std::vector<std::string> expected;
+  for (int level = 1; level <= 5; ++level)
+    expected.push_back(spaces[level] + "/p");
+  EXPECT_EQ(ids, expected);
+}
+
 }  // namespace
 }  // namespace halvorsine::integration
