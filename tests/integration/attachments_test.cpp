@@ -189,14 +189,20 @@ TEST_F(Attachments, FilesByBothRoads) {
        "m.file"},
   };
   std::map<std::string, Bytes> sent;
+  const Bytes thumbnail = bytes_of("the image's thumbnail");
   std::uint64_t listener = 100;
   for (const auto& c : cases) {
     const Bytes data = bytes_of("the " + c.name + " file");
     json one_step = c.options;
     one_step["filename"] = "one-" + c.name;
     one_step["mimetype"] = c.mimetype;
+    std::vector<Bytes> blobs = {data};
+    if (c.name == "image") {  // with a thumbnail: a second attachment of the call
+      one_step["thumbnail"] = json::array({json{{"$bytes", 1}}, "image/png", 2, 1});
+      blobs.push_back(thumbnail);
+    }
     const auto one =
-        call_with("RoomTimeline.sendFile", args(json{{"$bytes", 0}}, one_step), timeline, {data});
+        call_with("RoomTimeline.sendFile", args(json{{"$bytes", 0}}, one_step), timeline, blobs);
     ASSERT_TRUE(one.ok) << c.name << ": " << one.value;
 
     const auto source =
@@ -242,6 +248,10 @@ TEST_F(Attachments, FilesByBothRoads) {
     EXPECT_EQ(messages.at(std::string(road) + "video").at("/info/duration"_json_pointer), 1500);
     EXPECT_EQ(messages.at(std::string(road) + "image").at("/info/w"_json_pointer), 4);
   }
+  const json& with_thumbnail = messages.at("one-image").at("info");
+  EXPECT_EQ(with_thumbnail.at("thumbnail_info"),
+            json({{"mimetype", "image/png"}, {"w", 2}, {"h", 1}, {"size", thumbnail.size()}}));
+  EXPECT_EQ(download(with_thumbnail.at("thumbnail_url")), thumbnail);
   // Where the roads differ: spoilers on a sound, and mentions checked or taken as given.
   EXPECT_EQ(messages.at("one-spoiler").value("m.spoiler.reason", ""), "ending");
   EXPECT_FALSE(messages.at("two-spoiler").contains("m.spoiler"));
