@@ -187,8 +187,14 @@ std::string malformed_call_reply() {
   return encode_error_reply(RpcError::sdk("malformed call"));
 }
 
-Expected<ParsedCall, std::string> parse_call_frame(std::span<const std::uint8_t> body,
-                                                   std::shared_ptr<RpcHub> hub) {
+namespace {
+
+// Reads a call frame. With `storage` (the frame's own bytes, which `body` views), an attachment
+// that ends the frame takes the frame's storage over instead of being copied, so that a large
+// file (an upload) is held once, not twice, while the call runs.
+Expected<ParsedCall, std::string> parse_frame(std::span<const std::uint8_t> body,
+                                              std::shared_ptr<RpcHub> hub,
+                                              std::vector<std::uint8_t>* storage) {
   const auto malformed = [] { return unexpected(malformed_call_reply()); };
   if (body.size() < 4)
     return malformed();
@@ -213,7 +219,12 @@ Expected<ParsedCall, std::string> parse_call_frame(std::span<const std::uint8_t>
   for (const std::uint64_t length : fields->blobs) {
     if (length > body.size() || offset > body.size() - length)
       return malformed();
-    call.request.blobs.emplace_back(body.begin() + offset, body.begin() + offset + length);
+    if (storage != nullptr && offset + length == body.size() && length > 0) {
+      storage->erase(storage->begin(), storage->begin() + static_cast<std::ptrdiff_t>(offset));
+      call.request.blobs.emplace_back(std::move(*storage));
+    } else {
+      call.request.blobs.emplace_back(body.begin() + offset, body.begin() + offset + length);
+    }
     offset += length;
   }
   call.request.self = fields->self;
@@ -222,6 +233,13 @@ Expected<ParsedCall, std::string> parse_call_frame(std::span<const std::uint8_t>
   call.request.hub = std::move(hub);
   call.method = std::move(fields->method);
   return call;
+}
+
+}  // namespace
+
+Expected<ParsedCall, std::string> parse_call_frame(std::span<const std::uint8_t> body,
+                                                   std::shared_ptr<RpcHub> hub) {
+  return parse_frame(body, std::move(hub), nullptr);
 }
 
 Expected<std::vector<std::uint8_t>, RpcError> build_reply_frame(RpcReply reply) {
@@ -249,7 +267,7 @@ Expected<std::vector<std::uint8_t>, RpcError> build_reply_frame(RpcReply reply) 
 
 boost::asio::awaitable<CallAnswer> answer_call_frame(std::shared_ptr<RpcHub> hub,
                                                      std::vector<std::uint8_t> body) {
-  auto parsed = parse_call_frame(body, std::move(hub));
+  auto parsed = parse_frame(body, std::move(hub), &body);
   std::vector<std::uint8_t>().swap(body);
   if (!parsed)
     co_return error_answer(std::move(parsed.error()));

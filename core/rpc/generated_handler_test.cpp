@@ -77,7 +77,7 @@ TEST_F(Handlers, ResolveSelfThenDecodeThenRunThenAnswer) {
       {"RoomTimeline.paginateBack", R"(["x"])", 999, sdk_error("this RoomTimeline was released")},
       {"RoomTimeline.paginateBack", "[]", t,
        sdk_error("invalid argument 1: invalid type: null, expected u16")},
-      {"RoomTimeline.endPoll", R"(["$e"])", t, sdk_error("not implemented: RoomTimeline.endPoll")},
+      {"RoomTimeline.endPoll", R"(["$e:x"])", t, sdk_error("this timeline has no room")},
       {"QrLoginControl.sendCheckCode", "[256]", q,
        sdk_error("invalid argument 1: invalid value: integer `256`, expected u8")},
       // Methods without an object never read `self`.

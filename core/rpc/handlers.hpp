@@ -5,6 +5,7 @@
 
 #include "core/rpc/account_bodies.hpp"
 #include "core/rpc/client_bodies.hpp"
+#include "core/rpc/emoji_pack_bodies.hpp"
 #include "core/rpc/encryption_bodies.hpp"
 #include "core/rpc/getters.hpp"
 #include "core/rpc/login_bodies.hpp"
@@ -12,8 +13,8 @@
 #include "core/rpc/profile_bodies.hpp"
 #include "core/rpc/room_admin_bodies.hpp"
 #include "core/rpc/room_bodies.hpp"
-#include "core/rpc/room_event_bodies.hpp"
 #include "core/rpc/room_create_bodies.hpp"
+#include "core/rpc/room_event_bodies.hpp"
 #include "core/rpc/room_list_bodies.hpp"
 #include "core/rpc/sending_bodies.hpp"
 #include "core/rpc/space_section_bodies.hpp"

@@ -10,7 +10,8 @@
 namespace halvorsine::rpc {
 
 // A listener id decoded from a call, with the call's hub and connection. `abort` is the flag of
-// the listener task that a subscription registers under it; a progress listener never sets it.
+// the listener task that a subscription registers under it, or of the long call that a progress
+// listener watches (see `CancellableProgress`).
 struct Listener {
   std::shared_ptr<RpcHub> hub;
   ListenerId id = 0;

@@ -106,7 +106,9 @@ std::optional<records::PackImage> parse_pack_image(const records::JsonValue* pac
   if (!image.is_object())
     return std::nullopt;
   const auto url = image.find("url");
-  if (url == image.end() || !url->is_string())
+  // Only media of a homeserver: any other address would have every reader fetch it from there.
+  if (url == image.end() || !url->is_string() ||
+      !url->get_ref<const std::string&>().starts_with("mxc://"))
     return std::nullopt;
 
   const records::JsonValue* usage = nullptr;

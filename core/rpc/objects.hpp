@@ -52,9 +52,9 @@ std::optional<std::string> raw_state_key(const records::JsonValue& event);
 // Whether a raw event's "type" is the string `type`.
 bool raw_event_has_type(std::string_view type, const records::JsonValue& event);
 
-// One image of an image pack, or nothing when it has no string "url". Its usage is its own
-// "usage" array, else the pack's usage list (`pack_usage`, null when the pack has none);
-// without either it is both an emoji and a sticker.
+// One image of an image pack, or nothing when it has no string "url" that is an mxc:// URI. Its
+// usage is its own "usage" array, else the pack's usage list (`pack_usage`, null when the pack has
+// none); without either it is both an emoji and a sticker.
 std::optional<records::PackImage> parse_pack_image(const records::JsonValue* pack_usage,
                                                    std::string_view shortcode,
                                                    const records::JsonValue& image);

@@ -151,6 +151,9 @@ TEST(ObjectHelpers, PackImagesTakeTheirOwnUsageBeforeThePacks) {
   EXPECT_EQ(described->shortcode, "blob");
   EXPECT_EQ(described->body, "a blob");
   EXPECT_FALSE(parse_pack_image(nullptr, "blob", JsonValue::parse(R"({"url": 5})")));
+  // An image elsewhere than on a homeserver would have every reader fetch it from there.
+  EXPECT_FALSE(
+      parse_pack_image(nullptr, "blob", JsonValue::parse(R"({"url": "https://x.example/a.png"})")));
 }
 
 }  // namespace

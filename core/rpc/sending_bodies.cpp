@@ -5,15 +5,21 @@
 
 #include "core/client/client_state.hpp"
 #include "core/client/find_room.hpp"
+#include "core/records/upload_progress.hpp"
+#include "core/rpc/cancellable_progress.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/rpc/subscriptions.hpp"
 #include "core/sending/content_schema.hpp"
+#include "core/sending/media_message_content.hpp"
 #include "core/sending/message_content.hpp"
+#include "core/sending/poll_content.hpp"
+#include "core/sending/room_upload.hpp"
 #include "core/sending/timeline_send.hpp"
 #include "core/sending/typing_stream.hpp"
 #include "core/timeline/message_changes.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/ids/event_id.hpp"
+#include "sdk/media/media_upload.hpp"
 #include "sdk/receipts/mark_read.hpp"
 #include "sdk/rooms/event_cache_table.hpp"
 #include "sdk/rooms/room_store.hpp"
@@ -171,7 +177,10 @@ SendOutcome rpc_room_timeline_send_html(std::shared_ptr<RoomTimeline> timeline, 
 
 SendOutcome rpc_room_timeline_send_sticker(std::shared_ptr<RoomTimeline> timeline, std::string body,
                                            std::string url) {
-  co_return co_await send_plain(*timeline, "m.sticker", sending::sticker_content(body, url));
+  json content = sending::sticker_content(body, url);
+  if (auto checked = sending::check_content("m.sticker", content); !checked)
+    co_return unexpected(CoreError::sdk(std::move(checked.error())));
+  co_return co_await send_plain(*timeline, "m.sticker", std::move(content));
 }
 
 SendOutcome rpc_room_timeline_send_location(std::shared_ptr<RoomTimeline> timeline,
@@ -296,6 +305,114 @@ SendOutcome rpc_client_mark_room_as_read(std::shared_ptr<HalvorClient> client, s
 
 void rpc_room_timeline_watch_typing(std::shared_ptr<RoomTimeline> timeline, Listener listener) {
   spawn_listener_task(listener, sending::watch_typing_task(std::move(timeline), listener));
+}
+
+namespace {
+
+// A thumbnail's type as given when it reads as a MIME type; JPEG otherwise.
+std::string thumbnail_type(const std::string& mimetype) {
+  const auto readable = sdk::media::content_type_or_default(mimetype);
+  return readable == "application/octet-stream" && mimetype != readable ? "image/jpeg" : readable;
+}
+
+awaitable<Expected<std::optional<records::UploadedThumbnail>, CoreError>> upload_thumbnail(
+    const client::ClientState& state, const std::string& room_id,
+    const std::optional<records::AttachmentThumbnail>& thumbnail) {
+  if (!thumbnail)
+    co_return std::nullopt;
+  const std::string type = thumbnail_type(thumbnail->mimetype);
+  auto source = co_await sending::upload_for_room(state, room_id, thumbnail->data, type);
+  if (!source)
+    co_return unexpected(std::move(source.error()));
+  co_return records::UploadedThumbnail{std::move(*source), type, thumbnail->width,
+                                       thumbnail->height, thumbnail->data.size()};
+}
+
+SendOutcome send_message_or_reply(const RoomTimeline& timeline, json content,
+                                  const std::optional<std::string>& reply_to) {
+  if (!reply_to)
+    co_return co_await send_plain(timeline, "m.room.message", std::move(content));
+  co_return co_await send_message_content(timeline, std::move(content), reply_to);
+}
+
+}  // namespace
+
+SendOutcome rpc_room_timeline_send_file(std::shared_ptr<RoomTimeline> timeline, Blob data,
+                                        records::AttachmentOptions options) {
+  auto state = state_of(*timeline);
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  if (options.reply_to) {
+    if (auto replied = parse_event_id(*options.reply_to); !replied)
+      co_return unexpected(std::move(replied.error()));
+  }
+  auto source =
+      co_await sending::upload_for_room(**state, timeline->room_id(), data, options.mimetype);
+  if (!source)
+    co_return unexpected(std::move(source.error()));
+  const std::uint64_t size = data.size();
+  Blob().swap(data);  // the file went out: its bytes are not held while the message waits
+  auto thumbnail = co_await upload_thumbnail(**state, timeline->room_id(), options.thumbnail);
+  if (!thumbnail)
+    co_return unexpected(std::move(thumbnail.error()));
+  json content = sending::attachment_content(options, size, *source, *thumbnail);
+  co_return co_await send_message_or_reply(*timeline, std::move(content), options.reply_to);
+}
+
+awaitable<Expected<records::SharedJson, CoreError>> rpc_room_timeline_upload_file(
+    std::shared_ptr<RoomTimeline> timeline, Blob data, std::string mime_type, Listener listener) {
+  auto state = state_of(*timeline);
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  auto cancel = std::make_shared<sdk::media::UploadCancel>();
+  const CancellableProgress progress(std::move(listener), [cancel] { cancel->cancel(); });
+  const auto total = static_cast<std::uint64_t>(data.size());
+  sdk::media::UploadWatch watch{
+      [&progress](std::uint64_t current, std::uint64_t of) {
+        emit_event(progress.listener(), records::UploadProgress{current, of});
+      },
+      cancel};
+  auto source = co_await sending::upload_for_room(**state, timeline->room_id(), data, mime_type,
+                                                  std::move(watch));
+  if (!source)
+    co_return unexpected(std::move(source.error()));
+  emit_event(progress.listener(), records::UploadProgress{total, total});
+  co_return std::move(*source);
+}
+
+SendOutcome rpc_room_timeline_send_uploaded(std::shared_ptr<RoomTimeline> timeline,
+                                            records::UploadedFile file) {
+  json content = sending::uploaded_file_content(file);
+  if (auto checked = sending::check_content("m.room.message", content); !checked)
+    co_return unexpected(CoreError::sdk(std::move(checked.error())));
+  if (auto checked = sending::check_media_source(content); !checked)
+    co_return unexpected(CoreError::sdk(std::move(checked.error())));
+  co_return co_await send_message_or_reply(*timeline, std::move(content), file.reply_to);
+}
+
+SendOutcome rpc_room_timeline_send_poll(std::shared_ptr<RoomTimeline> timeline,
+                                        std::string question, std::vector<std::string> answers,
+                                        std::uint32_t max_selections, bool undisclosed) {
+  auto content = sending::poll_start_content(question, answers, max_selections, undisclosed);
+  if (!content)
+    co_return unexpected(CoreError::invalid_id(std::move(content.error())));
+  co_return co_await send_plain(*timeline, sending::kPollStartType, std::move(*content));
+}
+
+SendOutcome rpc_room_timeline_vote(std::shared_ptr<RoomTimeline> timeline,
+                                   std::string poll_start_id, std::vector<std::string> answer_ids) {
+  if (auto poll = parse_event_id(poll_start_id); !poll)
+    co_return unexpected(std::move(poll.error()));
+  co_return co_await send_plain(*timeline, sending::kPollResponseType,
+                                sending::poll_response_content(poll_start_id, answer_ids));
+}
+
+SendOutcome rpc_room_timeline_end_poll(std::shared_ptr<RoomTimeline> timeline,
+                                       std::string poll_start_id) {
+  if (auto poll = parse_event_id(poll_start_id); !poll)
+    co_return unexpected(std::move(poll.error()));
+  co_return co_await send_plain(*timeline, sending::kPollEndType,
+                                sending::poll_end_content(poll_start_id));
 }
 
 }  // namespace halvorsine::rpc

@@ -4,16 +4,21 @@
 // reactions, retries, typing notices, read markers) and of `HalvorClient.markRoomAsRead`.
 
 #include <boost/asio/awaitable.hpp>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/records/attachment_options.hpp"
 #include "core/records/mentions_input.hpp"
 #include "core/records/message_kind.hpp"
 #include "core/records/shared_json.hpp"
+#include "core/records/uploaded_file.hpp"
 #include "core/rpc/core_error.hpp"
 #include "core/rpc/listener.hpp"
 #include "core/rpc/live_classes.hpp"
+#include "core/rpc/request.hpp"
 #include "core/rpc/result_encoding.hpp"
 #include "sdk/expected.hpp"
 
@@ -50,6 +55,24 @@ SendOutcome rpc_room_timeline_mark_as_read(std::shared_ptr<RoomTimeline> timelin
                                            std::optional<bool> private_receipt);
 // Starts the typing stream of the timeline's room for `listener`.
 void rpc_room_timeline_watch_typing(std::shared_ptr<RoomTimeline> timeline, Listener listener);
+
+// Files: in one step, or uploaded first (with progress told to `listener`, whose cancellation
+// stops the upload) and sent later.
+SendOutcome rpc_room_timeline_send_file(std::shared_ptr<RoomTimeline> timeline, Blob data,
+                                        records::AttachmentOptions options);
+boost::asio::awaitable<Expected<records::SharedJson, CoreError>> rpc_room_timeline_upload_file(
+    std::shared_ptr<RoomTimeline> timeline, Blob data, std::string mime_type, Listener listener);
+SendOutcome rpc_room_timeline_send_uploaded(std::shared_ptr<RoomTimeline> timeline,
+                                            records::UploadedFile file);
+
+// Polls: start, vote, end.
+SendOutcome rpc_room_timeline_send_poll(std::shared_ptr<RoomTimeline> timeline,
+                                        std::string question, std::vector<std::string> answers,
+                                        std::uint32_t max_selections, bool undisclosed);
+SendOutcome rpc_room_timeline_vote(std::shared_ptr<RoomTimeline> timeline,
+                                   std::string poll_start_id, std::vector<std::string> answer_ids);
+SendOutcome rpc_room_timeline_end_poll(std::shared_ptr<RoomTimeline> timeline,
+                                       std::string poll_start_id);
 
 SendOutcome rpc_client_mark_room_as_read(std::shared_ptr<HalvorClient> client, std::string room_id,
                                          std::optional<bool> private_receipt);

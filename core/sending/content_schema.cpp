@@ -29,8 +29,11 @@ Expected<Unit, std::string> check_content(std::string_view event_type, const jso
   } else if (event_type == "m.sticker") {
     if (!has_string(content, "/body"))
       return missing(event_type, "a string `body`");
-    if (!has_string(content, "/url") && !(content.contains("file") && content["file"].is_object()))
-      return missing(event_type, "a `url` or a `file`");
+    // A sticker elsewhere than on a homeserver would have every reader fetch it from there.
+    const bool on_homeserver = has_string(content, "/url") &&
+                               content["url"].get_ref<const std::string&>().starts_with("mxc://");
+    if (!on_homeserver && !(content.contains("file") && content["file"].is_object()))
+      return missing(event_type, "an mxc:// `url` or a `file`");
   } else if (event_type == "m.reaction") {
     if (!has_string(content, "/m.relates_to/event_id") || !has_string(content, "/m.relates_to/key"))
       return missing(event_type, "an `m.relates_to` with `event_id` and `key`");

@@ -129,6 +129,7 @@ TEST(ContentSchema, KnownTypesNeedTheirFields) {
       {"m.room.message", {{"msgtype", "m.text"}, {"body", "hi"}}, true},
       {"m.room.message", {{"body", "hi"}}, false},
       {"m.sticker", {{"body", "s"}, {"url", "mxc://a/b"}, {"info", json::object()}}, true},
+      {"m.sticker", {{"body", "s"}, {"url", "https://a.example/b.png"}}, false},
       {"m.reaction", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$e"}}}}, false},
       {"org.example.custom", {{"anything", 1}}, true},
       {"org.example.custom", nullptr, false},

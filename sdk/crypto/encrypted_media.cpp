@@ -7,6 +7,7 @@
 #include "sdk/client/client.hpp"
 #include "sdk/crypto/crypto_bridge.hpp"
 #include "sdk/http/http_client.hpp"
+#include "sdk/media/media_upload.hpp"
 
 namespace halvorsine::sdk::crypto {
 namespace {
@@ -63,22 +64,7 @@ boost::asio::awaitable<Expected<std::string, Error>> media_exchange(client::Clie
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<Expected<std::string, Error>> upload_encrypted_media(
     client::Client& client, std::vector<std::uint8_t> data) {
-  auto encrypt = [&] { return encrypt_attachment(data); };
-  auto encrypted = co_await client::run_blocking(encrypt);
-  if (!encrypted)
-    co_return unexpected(std::move(encrypted.error()));
-  std::string ciphertext(encrypted->ciphertext.begin(), encrypted->ciphertext.end());
-  const api::ApiPath path("/_matrix/media/v3/upload");
-  auto answer = co_await media_exchange(client, http::Method::post, path, std::move(ciphertext));
-  if (!answer)
-    co_return unexpected(std::move(answer.error()));
-  const auto uploaded = json::parse(*answer, nullptr, false);
-  if (!uploaded.is_object() || !uploaded.contains("content_uri") ||
-      !uploaded["content_uri"].is_string())
-    co_return unexpected(Error::local("the upload's answer has no content URI"));
-  auto record = json::parse(encrypted->info_json);
-  record["url"] = uploaded["content_uri"];
-  co_return record.dump();
+  co_return co_await media::upload_encrypted(client, data);
 }
 
 boost::asio::awaitable<Expected<std::string, Error>> download_media(

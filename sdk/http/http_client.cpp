@@ -43,6 +43,7 @@ long long milliseconds_since(Clock::time_point start) {
 void turn_into_get(Request& request) {
   request.method = Method::get;
   request.body.clear();
+  request.body_source.reset();
   std::erase_if(request.headers,
                 [](const Header& header) { return same_header_name(header.name, "Content-Type"); });
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
+#include "sdk/http/body_source.hpp"
 #include "sdk/http/header.hpp"
 
 namespace halvorsine::sdk::http {
@@ -20,6 +22,8 @@ struct Request {
   std::string url;  // absolute: "https://host[:port]/path?query"; plain "http" only when written
   Headers headers;
   std::string body;
+  // A body written as it is made, in place of `body` (which is then ignored).
+  std::shared_ptr<BodySource> body_source;
   // How long one exchange (connect, TLS, send, answer) may take; the client's default if empty.
   std::optional<std::chrono::milliseconds> timeout;
 };

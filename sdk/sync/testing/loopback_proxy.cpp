@@ -1,12 +1,15 @@
 #include "sdk/sync/testing/loopback_proxy.hpp"
 
 #include <array>
+#include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <functional>
@@ -33,15 +36,12 @@ struct Session {
   tcp::socket upstream;
 };
 
-// Forwards from `from` to `to`, handing each piece to `seen` first (when given).
-asio::awaitable<void> pump(std::shared_ptr<Session> session, tcp::socket& from, tcp::socket& to,
-                           std::function<void(std::string_view)> seen) {
+// Forwards from `from` to `to`.
+asio::awaitable<void> pump(std::shared_ptr<Session> session, tcp::socket& from, tcp::socket& to) {
   std::array<char, 16384> buffer;
   try {
     for (;;) {
       const auto n = co_await from.async_read_some(asio::buffer(buffer), asio::use_awaitable);
-      if (seen)
-        seen(std::string_view(buffer.data(), n));
       co_await asio::async_write(to, asio::buffer(buffer.data(), n), asio::use_awaitable);
     }
   } catch (const boost::system::system_error&) {
@@ -81,17 +81,40 @@ struct LoopbackProxy::Impl {
         co_await session->upstream.async_connect({asio::ip::make_address("127.0.0.1"), target},
                                                  asio::use_awaitable);
         sessions.push_back(session);
-        auto keep = [this](std::string_view piece) {
-          std::lock_guard lock(sent_mutex);
-          sent.append(piece);
-        };
-        asio::co_spawn(io, pump(session, session->client, session->upstream, keep), asio::detached);
-        asio::co_spawn(io, pump(session, session->upstream, session->client, nullptr),
-                       asio::detached);
+        asio::co_spawn(io, pump_towards_server(session), asio::detached);
+        asio::co_spawn(io, pump(session, session->upstream, session->client), asio::detached);
       }
     } catch (const boost::system::system_error&) {
       // the listener was closed
     }
+  }
+
+  // Like `pump`, keeping what the client sends, and holding it while the proxy stalls.
+  asio::awaitable<void> pump_towards_server(std::shared_ptr<Session> session) {
+    std::array<char, 16384> buffer;
+    bool held = false;
+    try {
+      for (;;) {
+        while (stalled && passed >= allowance) {
+          held = true;
+          boost::system::error_code woken;
+          co_await gate.async_wait(asio::redirect_error(asio::use_awaitable, woken));
+        }
+        const auto n =
+            co_await session->client.async_read_some(asio::buffer(buffer), asio::use_awaitable);
+        {
+          std::lock_guard lock(sent_mutex);
+          sent.append(buffer.data(), n);
+        }
+        passed += n;
+        co_await asio::async_write(session->upstream, asio::buffer(buffer.data(), n),
+                                   asio::use_awaitable);
+      }
+    } catch (const boost::system::system_error&) {
+    }
+    if (held)
+      ++held_closed;
+    session->close();
   }
 
   void shut() {
@@ -122,6 +145,12 @@ struct LoopbackProxy::Impl {
   unsigned short port = 0;
   mutable std::mutex sent_mutex;
   std::string sent;  // everything clients sent, guarded by `sent_mutex`
+  // Stalling, touched on the io thread only: the gate's waits end when it is re-armed.
+  bool stalled = false;
+  std::size_t passed = 0;
+  std::size_t allowance = 0;
+  asio::steady_timer gate{io, asio::steady_timer::time_point::max()};
+  std::atomic<std::size_t> held_closed{0};
   std::thread thread;
 };
 
@@ -140,6 +169,25 @@ void LoopbackProxy::go_down() {
 
 void LoopbackProxy::come_back() {
   impl_->run_on_io([this] { impl_->listen(impl_->port); });
+}
+
+void LoopbackProxy::stall_after(std::size_t allowance) {
+  impl_->run_on_io([this, allowance] {
+    impl_->stalled = true;
+    impl_->passed = 0;
+    impl_->allowance = allowance;
+  });
+}
+
+void LoopbackProxy::release() {
+  impl_->run_on_io([this] {
+    impl_->stalled = false;
+    impl_->gate.expires_at(asio::steady_timer::time_point::max());
+  });
+}
+
+std::size_t LoopbackProxy::held_connections_closed() const {
+  return impl_->held_closed.load();
 }
 
 std::size_t LoopbackProxy::sent_count(std::string_view text) const {
