@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/records/user_profile.hpp"
 #include "core/rpc/core_error.hpp"
@@ -16,6 +17,13 @@
 #include "sdk/expected.hpp"
 
 namespace halvorsine::profile {
+
+// The profile field that holds the custom status: {"text", "expires_at"}.
+inline constexpr const char* kCustomStatusField = "org.halvorsine.status";
+
+// A status text as it is kept: white space trimmed at both ends, then cut to its first 128
+// characters (Unicode scalar values, not bytes).
+std::string custom_status_text(std::string_view text);
 
 // The custom status in a profile's "org.halvorsine.status" field: its text trimmed and cut to
 // 128 characters; none for no value, a text that is not a string or only white space, or an

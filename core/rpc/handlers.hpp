@@ -4,6 +4,7 @@
 // them. Each group of methods declares its bodies in a header of its own, included here.
 
 #include "core/rpc/account_bodies.hpp"
+#include "core/rpc/account_settings_bodies.hpp"
 #include "core/rpc/client_bodies.hpp"
 #include "core/rpc/encryption_bodies.hpp"
 #include "core/rpc/getters.hpp"
@@ -12,8 +13,8 @@
 #include "core/rpc/profile_bodies.hpp"
 #include "core/rpc/room_admin_bodies.hpp"
 #include "core/rpc/room_bodies.hpp"
-#include "core/rpc/room_event_bodies.hpp"
 #include "core/rpc/room_create_bodies.hpp"
+#include "core/rpc/room_event_bodies.hpp"
 #include "core/rpc/room_list_bodies.hpp"
 #include "core/rpc/sending_bodies.hpp"
 #include "core/rpc/space_section_bodies.hpp"
