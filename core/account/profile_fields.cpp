@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "core/client/identifiers.hpp"
+#include "core/profile/user_profile.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "sdk/api/discovery.hpp"
 #include "sdk/api/profile_fields.hpp"
@@ -45,12 +45,9 @@ bool offers_profile_fields(const sdk::api::SupportedVersions& supported) {
 
 boost::asio::awaitable<Expected<std::optional<records::SharedJson>, rpc::CoreError>> profile_field(
     const sdk::client::Client& client, const std::string& user_id, const std::string& field) {
-  auto id = client::parse_user_id(user_id);
-  if (!id)
-    co_return unexpected(std::move(id.error()));
-  auto profile = co_await sdk::api::fetch_profile(client.api(), *id);
+  auto profile = co_await profile::fetch_profile_fields(client, user_id);
   if (!profile)
-    co_return unexpected(rpc::core_error_from_sdk(profile.error()));
+    co_return unexpected(std::move(profile.error()));
   const auto value = profile->is_object() ? profile->find(field) : profile->end();
   if (value == profile->end())
     co_return std::optional<records::SharedJson>();

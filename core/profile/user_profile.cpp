@@ -81,18 +81,24 @@ std::optional<records::CustomStatus> custom_status_from_json(const nlohmann::jso
   return status;
 }
 
-boost::asio::awaitable<Expected<records::UserProfile, rpc::CoreError>> build_user_profile(
-    std::shared_ptr<sdk::client::Client> client, const std::string& user_id) {
+boost::asio::awaitable<Expected<nlohmann::json, rpc::CoreError>> fetch_profile_fields(
+    const sdk::client::Client& client, const std::string& user_id) {
   auto id = client::parse_user_id(user_id);
   if (!id)
     co_return unexpected(std::move(id.error()));
-  auto fields = co_await sdk::api::fetch_profile(client->api(), *id);
-  // A server may answer "not found" for a profile without any field: the signed-in user
-  // certainly exists, so theirs is empty; for anyone else it stays the error.
-  if (!fields && is_not_found(fields.error()) && client->user_id() == *id)
-    fields = nlohmann::json::object();
+  auto fields = co_await sdk::api::fetch_profile(client.api(), *id);
+  if (!fields && is_not_found(fields.error()) && client.user_id() == *id)
+    co_return nlohmann::json::object();
   if (!fields)
     co_return unexpected(rpc::core_error_from_sdk(fields.error()));
+  co_return std::move(*fields);
+}
+
+boost::asio::awaitable<Expected<records::UserProfile, rpc::CoreError>> build_user_profile(
+    std::shared_ptr<sdk::client::Client> client, const std::string& user_id) {
+  auto fields = co_await fetch_profile_fields(*client, user_id);
+  if (!fields)
+    co_return unexpected(std::move(fields.error()));
   records::UserProfile profile;
   profile.user_id = user_id;
   profile.is_ignored = co_await is_ignored(client, user_id);

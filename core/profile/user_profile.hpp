@@ -31,6 +31,12 @@ std::string custom_status_text(std::string_view text);
 std::optional<records::CustomStatus> custom_status_from_json(const nlohmann::json* value,
                                                              std::uint64_t now_ms);
 
+// Every field of a user's profile as the server sends them. A server may answer "not found" for
+// a profile without any field: the signed-in user certainly exists, so theirs reads as empty;
+// for anyone else it stays the error.
+boost::asio::awaitable<Expected<nlohmann::json, rpc::CoreError>> fetch_profile_fields(
+    const sdk::client::Client& client, const std::string& user_id);
+
 boost::asio::awaitable<Expected<records::UserProfile, rpc::CoreError>> build_user_profile(
     std::shared_ptr<sdk::client::Client> client, const std::string& user_id);
 
