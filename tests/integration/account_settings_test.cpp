@@ -64,6 +64,29 @@ TEST_F(AccountSettings, DisplayNameIsTrimmedAndABlankOneRemoved) {
   EXPECT_TRUE(own_profile().at("displayName").is_null());
 }
 
+TEST_F(AccountSettings, ProfileFieldsAreSetReadByOthersAndDeleted) {
+  const auto can = client_call("canSetProfileField", args("m.tz"));
+  ASSERT_TRUE(can.ok) << can.value;
+  EXPECT_EQ(can.value, true);
+
+  const json card = {{"pronouns", "she/her"}, {"links", {"https://example.org"}}};
+  expect_null(client_call("setProfileField", args("m.tz", "Europe/Berlin")));
+  expect_null(client_call("setProfileField", args("org.example.card", card)));
+  EXPECT_EQ(server_profile_of_a().value("m.tz", ""), "Europe/Berlin");
+  const auto others_view =
+      call("HalvorClient.profileField", args(a_.user_id, "org.example.card"), client_);
+  EXPECT_EQ(others_view.value, card);
+
+  // A standard field of the wrong type is refused before anything is sent.
+  expect_error(client_call("setProfileField", args("m.tz", 5)), "sdk");
+  EXPECT_EQ(client_call("profileField", args(a_.user_id, "m.tz")).value, "Europe/Berlin");
+
+  expect_null(client_call("deleteProfileField", args("m.tz")));
+  EXPECT_TRUE(client_call("profileField", args(a_.user_id, "m.tz")).value.is_null());
+  EXPECT_TRUE(client_call("profileField", args(b_.user_id, "m.tz")).value.is_null());
+  expect_error(client_call("profileField", args("not a user", "m.tz")), "invalidId");
+}
+
 TEST_F(AccountSettings, CustomStatusIsWrittenAsFieldAndStatusMessageAndAnExpiredOneIsDropped) {
   expect_null(client_call("setCustomStatus", args("  On the ferry  ", nullptr, "unavailable")));
   EXPECT_EQ(server_profile_of_a().at("org.halvorsine.status"), json({{"text", "On the ferry"}}));
