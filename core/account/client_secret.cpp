@@ -10,4 +10,11 @@ Expected<std::string, rpc::CoreError> parse_client_secret(std::string text) {
   return text;
 }
 
+Expected<std::string, rpc::CoreError> parse_validation_session_id(std::string text) {
+  if (!sdk::api::is_client_secret(text))
+    return unexpected(rpc::CoreError::invalid_id(
+        "a validation session id is 1 to 255 characters of A-Z, a-z, 0-9, '.', '=', '_' and '-'"));
+  return text;
+}
+
 }  // namespace halvorsine::account

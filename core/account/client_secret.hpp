@@ -11,4 +11,8 @@ namespace halvorsine::account {
 // is `invalidId` naming the rule.
 Expected<std::string, rpc::CoreError> parse_client_secret(std::string text);
 
+// Checks `text` as the validation session id (`sid`) the server answered for a validation: the
+// same characters and length as a client secret.
+Expected<std::string, rpc::CoreError> parse_validation_session_id(std::string text);
+
 }  // namespace halvorsine::account

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/client/email_submit_urls.hpp"
 #include "core/client/notification_settings_slot.hpp"
 #include "core/client/room_services_slot.hpp"
 #include "core/client/sync_service_slot.hpp"
@@ -53,6 +54,8 @@ struct ClientState {
   // The account's push-rule handle, built on first use.
   const std::shared_ptr<NotificationSettingsSlot> notification_settings_slot =
       std::make_shared<NotificationSettingsSlot>();
+  // The submit addresses of the e-mail validations this client asked for.
+  const std::shared_ptr<EmailSubmitUrls> email_submit_urls = std::make_shared<EmailSubmitUrls>();
 };
 
 // The state of a freshly signed-in client: an empty token cell, not restored.

@@ -1,6 +1,6 @@
 #include "core/profile/banner.hpp"
 
-#include "core/client/identifiers.hpp"
+#include "core/profile/user_profile.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "sdk/api/answer_fields.hpp"
 #include "sdk/api/profile_fields.hpp"
@@ -10,12 +10,9 @@ namespace halvorsine::profile {
 
 boost::asio::awaitable<Expected<std::optional<std::string>, rpc::CoreError>> fetch_banner(
     const sdk::client::Client& client, const std::string& user_id) {
-  auto id = client::parse_user_id(user_id);
-  if (!id)
-    co_return unexpected(std::move(id.error()));
-  auto profile = co_await sdk::api::fetch_profile(client.api(), *id);
+  auto profile = co_await fetch_profile_fields(client, user_id);
   if (!profile)
-    co_return unexpected(rpc::core_error_from_sdk(profile.error()));
+    co_return unexpected(std::move(profile.error()));
   const auto* url = sdk::api::string_field(*profile, kBannerField);
   co_return url ? std::optional<std::string>(*url) : std::nullopt;
 }
@@ -32,8 +29,8 @@ boost::asio::awaitable<Expected<Unit, rpc::CoreError>> set_own_banner(
       co_return unexpected(rpc::core_error_from_sdk(removed.error()));
     co_return Unit{};
   }
-  auto uri = co_await sdk::media::upload_media(client, std::move(*image),
-                                               mime_type.value_or("image/png"));
+  auto uri =
+      co_await sdk::media::upload_media(client, std::move(*image), mime_type.value_or("image/png"));
   if (!uri)
     co_return unexpected(rpc::core_error_from_sdk(uri.error()));
   auto set = co_await sdk::api::set_profile_field(client.api(), *own, kBannerField, *uri);

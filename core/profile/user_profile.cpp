@@ -14,7 +14,6 @@ namespace halvorsine::profile {
 namespace {
 
 constexpr std::size_t kStatusCharacters = 128;
-constexpr const char* kStatusField = "org.halvorsine.status";
 
 // The first `count` characters (Unicode scalar values) of UTF-8 text.
 std::string first_characters(const std::string& text, std::size_t count) {
@@ -38,6 +37,11 @@ std::uint64_t now_ms() {
                                         .count());
 }
 
+bool is_not_found(const sdk::Error& error) {
+  const auto* matrix = error.matrix_error();
+  return matrix && matrix->errcode == "M_NOT_FOUND";
+}
+
 boost::asio::awaitable<bool> is_ignored(std::shared_ptr<sdk::client::Client> client,
                                         const std::string& user_id) {
   auto list = co_await client::cached_account_data(std::move(client), "m.ignored_user_list");
@@ -50,6 +54,10 @@ boost::asio::awaitable<bool> is_ignored(std::shared_ptr<sdk::client::Client> cli
 
 }  // namespace
 
+std::string custom_status_text(std::string_view text) {
+  return first_characters(notifications::trim_white_space(text), kStatusCharacters);
+}
+
 std::optional<records::CustomStatus> custom_status_from_json(const nlohmann::json* value,
                                                              std::uint64_t now) {
   if (!value || !value->is_object())
@@ -57,10 +65,10 @@ std::optional<records::CustomStatus> custom_status_from_json(const nlohmann::jso
   const auto* text = sdk::api::string_field(*value, "text");
   if (!text)
     return std::nullopt;
-  const auto trimmed = notifications::trim_white_space(*text);
-  if (trimmed.empty())
+  auto kept = custom_status_text(*text);
+  if (kept.empty())
     return std::nullopt;
-  records::CustomStatus status{first_characters(trimmed, kStatusCharacters), std::nullopt};
+  records::CustomStatus status{std::move(kept), std::nullopt};
   const auto expiry = value->find("expires_at");
   // Only a whole number of at least zero is an expiry; any other value means none.
   if (expiry != value->end() && expiry->is_number_integer() &&
@@ -73,20 +81,30 @@ std::optional<records::CustomStatus> custom_status_from_json(const nlohmann::jso
   return status;
 }
 
-boost::asio::awaitable<Expected<records::UserProfile, rpc::CoreError>> build_user_profile(
-    std::shared_ptr<sdk::client::Client> client, const std::string& user_id) {
+boost::asio::awaitable<Expected<nlohmann::json, rpc::CoreError>> fetch_profile_fields(
+    const sdk::client::Client& client, const std::string& user_id) {
   auto id = client::parse_user_id(user_id);
   if (!id)
     co_return unexpected(std::move(id.error()));
-  auto fields = co_await sdk::api::fetch_profile(client->api(), *id);
+  auto fields = co_await sdk::api::fetch_profile(client.api(), *id);
+  if (!fields && is_not_found(fields.error()) && client.user_id() == *id)
+    co_return nlohmann::json::object();
   if (!fields)
     co_return unexpected(rpc::core_error_from_sdk(fields.error()));
+  co_return std::move(*fields);
+}
+
+boost::asio::awaitable<Expected<records::UserProfile, rpc::CoreError>> build_user_profile(
+    std::shared_ptr<sdk::client::Client> client, const std::string& user_id) {
+  auto fields = co_await fetch_profile_fields(*client, user_id);
+  if (!fields)
+    co_return unexpected(std::move(fields.error()));
   records::UserProfile profile;
   profile.user_id = user_id;
   profile.is_ignored = co_await is_ignored(client, user_id);
   profile.display_name = string_member(*fields, "displayname");
   profile.avatar_url = string_member(*fields, "avatar_url");
-  const auto status = fields->find(kStatusField);
+  const auto status = fields->find(kCustomStatusField);
   profile.custom_status =
       custom_status_from_json(status == fields->end() ? nullptr : &*status, now_ms());
   profile.presence = co_await fetch_presence(*client, user_id);

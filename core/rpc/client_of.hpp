@@ -26,6 +26,13 @@ inline Expected<SdkClient, CoreError> sdk_client_of(const HalvorClient& client) 
   return (*state)->client;
 }
 
+// Null for a done action, else its error.
+inline Expected<NullResult, CoreError> null_unless_failed(Expected<Unit, CoreError> done) {
+  if (!done)
+    return unexpected(std::move(done.error()));
+  return NullResult{};
+}
+
 // Runs an action that answers nothing with the account's Matrix client: null, or the first
 // error. `action` takes the client and answers the action's awaitable; it is called once.
 template <class Action>

@@ -4,6 +4,7 @@
 // them. Each group of methods declares its bodies in a header of its own, included here.
 
 #include "core/rpc/account_bodies.hpp"
+#include "core/rpc/account_settings_bodies.hpp"
 #include "core/rpc/client_bodies.hpp"
 #include "core/rpc/emoji_pack_bodies.hpp"
 #include "core/rpc/encryption_bodies.hpp"

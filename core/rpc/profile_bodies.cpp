@@ -2,9 +2,13 @@
 
 #include "core/client/client_state.hpp"
 #include "core/profile/banner.hpp"
+#include "core/profile/custom_status.hpp"
+#include "core/profile/display_name.hpp"
+#include "core/profile/ignored_users.hpp"
 #include "core/profile/own_avatar.hpp"
 #include "core/profile/presence_service.hpp"
 #include "core/profile/user_profile.hpp"
+#include "core/rpc/client_of.hpp"
 
 namespace halvorsine::rpc {
 
@@ -71,6 +75,48 @@ awaitable<Expected<NullResult, CoreError>> rpc_client_remove_avatar(
   if (!removed)
     co_return unexpected(std::move(removed.error()));
   co_return NullResult{};
+}
+
+awaitable<Expected<NullResult, CoreError>> rpc_client_set_display_name(
+    std::shared_ptr<HalvorClient> client, std::string name) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return null_unless_failed(co_await profile::set_own_display_name(*(*state)->client, name));
+}
+
+awaitable<Expected<NullResult, CoreError>> rpc_client_set_custom_status(
+    std::shared_ptr<HalvorClient> client, std::string text, std::optional<double> expires_at,
+    records::Presence presence) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return null_unless_failed(
+      co_await profile::set_custom_status(*(*state)->client, text, expires_at, presence));
+}
+
+awaitable<Expected<NullResult, CoreError>> rpc_client_clear_custom_status(
+    std::shared_ptr<HalvorClient> client, records::Presence presence) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return null_unless_failed(co_await profile::clear_own_status(*(*state)->client, presence));
+}
+
+awaitable<Expected<NullResult, CoreError>> rpc_client_ignore_user(
+    std::shared_ptr<HalvorClient> client, std::string user_id) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return null_unless_failed(co_await profile::ignore_user(*(*state)->client, user_id));
+}
+
+awaitable<Expected<NullResult, CoreError>> rpc_client_unignore_user(
+    std::shared_ptr<HalvorClient> client, std::string user_id) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return null_unless_failed(co_await profile::unignore_user(*(*state)->client, user_id));
 }
 
 awaitable<Expected<std::optional<std::string>, CoreError>> rpc_client_banner(

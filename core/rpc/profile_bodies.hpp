@@ -36,6 +36,20 @@ boost::asio::awaitable<Expected<std::string, CoreError>> rpc_client_set_avatar(
 boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_remove_avatar(
     std::shared_ptr<HalvorClient> client);
 
+// A name that is blank once trimmed removes the display name.
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_set_display_name(
+    std::shared_ptr<HalvorClient> client, std::string name);
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_set_custom_status(
+    std::shared_ptr<HalvorClient> client, std::string text, std::optional<double> expires_at,
+    records::Presence presence);
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_clear_custom_status(
+    std::shared_ptr<HalvorClient> client, records::Presence presence);
+
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_ignore_user(
+    std::shared_ptr<HalvorClient> client, std::string user_id);
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_unignore_user(
+    std::shared_ptr<HalvorClient> client, std::string user_id);
+
 boost::asio::awaitable<Expected<std::optional<std::string>, CoreError>> rpc_client_banner(
     std::shared_ptr<HalvorClient> client, std::string user_id);
 // No image removes the banner.

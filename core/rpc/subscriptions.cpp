@@ -12,6 +12,7 @@
 #include "core/room_admin/state_changes_stream.hpp"
 #include "core/rpc/result_encoding.hpp"
 #include "core/sections/room_sections_stream.hpp"
+#include "core/settings/account_data_stream.hpp"
 #include "core/widgets/widgets_stream.hpp"
 
 namespace halvorsine::rpc {
@@ -67,9 +68,10 @@ void rpc_client_watch_state_changes(std::shared_ptr<HalvorClient> client, Listen
   spawn_listener_task(listener, room_admin::state_changes_stream(client->weak_state(), listener));
 }
 
-void rpc_client_watch_account_data(std::shared_ptr<HalvorClient> client, std::string /*event_type*/,
+void rpc_client_watch_account_data(std::shared_ptr<HalvorClient> client, std::string event_type,
                                    Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(listener, settings::account_data_stream(client->weak_state(),
+                                                              std::move(event_type), listener));
 }
 
 void rpc_client_watch_notifications(std::shared_ptr<HalvorClient> client, Listener listener) {

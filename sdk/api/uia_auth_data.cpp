@@ -114,7 +114,13 @@ Expected<UiaAuthData, std::string> UiaAuthData::read(nlohmann::json value) {
   return UiaAuthData(type, std::make_shared<const json>(std::move(out)));
 }
 
+UiaAuthData UiaAuthData::fallback_acknowledgement(std::string session) {
+  return UiaAuthData({}, std::make_shared<const json>(json{{"session", std::move(session)}}));
+}
+
 std::ostream& operator<<(std::ostream& out, const UiaAuthData& auth) {
+  if (auth.type().empty())
+    return out << "fallback acknowledgement";
   return out << "authentication stage " << auth.type();
 }
 

@@ -23,7 +23,11 @@ class UiaAuthData {
   // description of the first problem (never a member's value).
   static Expected<UiaAuthData, std::string> read(nlohmann::json value);
 
-  // The stage type, e.g. "m.login.dummy".
+  // The acknowledgement that the user finished a stage on the server's fallback page: the
+  // session alone, without a type.
+  static UiaAuthData fallback_acknowledgement(std::string session);
+
+  // The stage type, e.g. "m.login.dummy"; empty for a fallback acknowledgement.
   const std::string& type() const { return type_; }
   // The object to send as `auth`.
   const nlohmann::json& as_json() const { return *json_; }

@@ -17,6 +17,18 @@ bool is_unknown_endpoint(const Error& error) {
   return other && (other->status == 404 || other->status == 405);
 }
 
+// The texts of an array member; other elements, or another type, give none.
+std::vector<std::string> strings_at(const nlohmann::json& answer, const char* key) {
+  std::vector<std::string> texts;
+  if (const auto list = answer.find(key); list != answer.end() && list->is_array()) {
+    for (const auto& element : *list) {
+      if (element.is_string())
+        texts.push_back(element.get<std::string>());
+    }
+  }
+  return texts;
+}
+
 Expected<AuthorizationServerMetadata, Error> read_metadata(const nlohmann::json& answer) {
   const std::string* issuer = api::string_field(answer, "issuer");
   const std::string* authorization = api::string_field(answer, "authorization_endpoint");
@@ -25,14 +37,12 @@ Expected<AuthorizationServerMetadata, Error> read_metadata(const nlohmann::json&
     return unexpected(api::malformed_answer(
         kMetadata, "`issuer`, `authorization_endpoint` or `token_endpoint` is missing"));
   }
-  AuthorizationServerMetadata metadata{*issuer, *authorization, *token, {}};
-  if (const auto grants = answer.find("grant_types_supported");
-      grants != answer.end() && grants->is_array()) {
-    for (const auto& grant : *grants) {
-      if (grant.is_string())
-        metadata.grant_types_supported.push_back(grant.get<std::string>());
-    }
-  }
+  AuthorizationServerMetadata metadata{*issuer, *authorization, *token, {}, {}, {}};
+  metadata.grant_types_supported = strings_at(answer, "grant_types_supported");
+  if (const std::string* account = api::string_field(answer, "account_management_uri"))
+    metadata.account_management_uri = *account;
+  metadata.account_management_actions_supported =
+      strings_at(answer, "account_management_actions_supported");
   return metadata;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/awaitable.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct AuthorizationServerMetadata {
   std::string authorization_endpoint;
   std::string token_endpoint;
   std::vector<std::string> grant_types_supported;  // empty when not stated
+  // The account page, and the actions it can be opened at (empty when not stated).
+  std::optional<std::string> account_management_uri;
+  std::vector<std::string> account_management_actions_supported;
 };
 
 // GET /_matrix/client/v1/auth_metadata, unauthenticated; a server that does not know the

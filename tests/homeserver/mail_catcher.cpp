@@ -1,14 +1,17 @@
 #include "tests/homeserver/mail_catcher.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -118,12 +121,33 @@ bool has_header(std::string_view headers, std::string_view header) {
   return lower.find(header) != std::string::npos;
 }
 
+// Tests run side by side, and the homeserver mails to one port: each catcher holds this lock
+// while it listens, so the next one waits for the port instead of failing to bind it.
+int take_port_lock(unsigned short port) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("halvorsine-mail-catcher-" + std::to_string(port) + ".lock");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw std::runtime_error("mail catcher: no lock file: " + std::string(std::strerror(errno)));
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      const std::string reason = std::strerror(errno);
+      ::close(fd);
+      throw std::runtime_error("mail catcher: cannot lock the port: " + reason);
+    }
+  }
+  return fd;
+}
+
 }  // namespace
 
-MailCatcher::MailCatcher(unsigned short port) {
+MailCatcher::MailCatcher(unsigned short port) : port_lock_(take_port_lock(port)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0)
-    throw std::runtime_error("mail catcher: no socket: " + std::string(std::strerror(errno)));
+  if (listener_ < 0) {
+    const std::string reason = std::strerror(errno);
+    ::close(port_lock_);
+    throw std::runtime_error("mail catcher: no socket: " + reason);
+  }
   const int yes = 1;
   ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   sockaddr_in address{};
@@ -134,6 +158,7 @@ MailCatcher::MailCatcher(unsigned short port) {
       ::listen(listener_, 8) != 0) {
     const std::string reason = std::strerror(errno);
     ::close(listener_);
+    ::close(port_lock_);
     throw std::runtime_error("mail catcher: cannot listen on port " + std::to_string(port) + ": " +
                              reason);
   }
@@ -147,6 +172,7 @@ MailCatcher::~MailCatcher() {
   }
   thread_.join();
   ::close(listener_);
+  ::close(port_lock_);
 }
 
 std::string MailCatcher::next_message(std::chrono::milliseconds timeout) {

@@ -15,7 +15,8 @@ namespace halvorsine::test_homeserver {
 
 class MailCatcher {
  public:
-  // Listens on 127.0.0.1:`port`. Throws std::runtime_error when the port cannot be bound.
+  // Listens on 127.0.0.1:`port`, once no other catcher of any process listens there (it waits
+  // for the one that does to end). Throws std::runtime_error when the port cannot be bound.
   explicit MailCatcher(unsigned short port);
   ~MailCatcher();
   MailCatcher(const MailCatcher&) = delete;
@@ -29,6 +30,7 @@ class MailCatcher {
   void serve();
   void converse(int connection);
 
+  int port_lock_ = -1;
   int listener_ = -1;
   std::mutex mutex_;
   std::condition_variable arrived_;

@@ -1,6 +1,6 @@
 // The program's log over a whole run at trace level, against a homeserver whose access tokens
 // expire quickly: sign-in over a sealed store, sync, a token refresh, room operations, a sent
-// message and sign-out. No password, passphrase or token may appear in it.
+// message, a password change and sign-out. No password, passphrase or token may appear in it.
 
 #include <spdlog/spdlog.h>
 
@@ -103,6 +103,16 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   };
   EXPECT_TRUE(poll_until(seen_by_other, 60s));
   expect_ok(call("HalvorClient.leave", args(room_id), client));
+
+  // A password change through re-authentication: the old and the new password go out.
+  const std::string new_password = "whole-run-new-password-that-must-not-be-logged";
+  const auto asked =
+      call("HalvorClient.changePasswordWithAuth", args(new_password, nullptr), client);
+  ASSERT_EQ(asked.value.value("status", ""), "authRequired") << asked.value;
+  const json answer = {
+      {"type", "password"}, {"password", user.password}, {"session", asked.value.at("session")}};
+  EXPECT_EQ(call("HalvorClient.changePasswordWithAuth", args(new_password, answer), client).value,
+            json({{"status", "done"}}));
   const json last_session = call("HalvorClient.session", args(), client).value;
   expect_ok(call("HalvorClient.stopSync", args(), client));
   EXPECT_EQ(call("HalvorClient.logout", args(), client).value, nullptr);
@@ -121,6 +131,7 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
 
   expect_no_secret_in(log, {
                                {"the password", user.password},
+                               {"the new password", new_password},
                                {"the passphrase", passphrase},
                                {"the first access token", first_session["accessToken"]},
                                {"the first refresh token", first_session["refreshToken"]},
