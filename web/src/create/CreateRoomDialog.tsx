@@ -10,13 +10,14 @@ import { maySendState } from '../hooks/permissions';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
+import { Spinner } from '../kit/Spinner';
 import { IconMessageCircle, IconVolume } from '../kit/icons';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { ChoiceList } from './ChoiceList';
 import { roomOptions, serverOfUser, type RoomAccess, type RoomForm } from './create_options';
 import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
-import { useFoundersVersion } from './use_founders';
+import { useFoundersKnown, useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
 
 export interface CreateRoomDialogProps {
@@ -45,6 +46,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
   const ownServer = serverOfUser(ownUserId);
   const parentName = useSpaceName(parentSpaceId);
   const foundersVersion = useFoundersVersion();
+  const foundersKnown = useFoundersKnown();
   const [form, setForm] = useState<RoomForm>({
     name: '',
     topic: '',
@@ -99,77 +101,83 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
           <Button variant="secondary" onClick={onClose}>
             {t('common.cancel')}
           </Button>
-          <Button loading={busy} disabled={form.name.trim() === ''} onClick={() => void create()}>
+          <Button loading={busy} disabled={form.name.trim() === '' || !foundersKnown} onClick={() => void create()}>
             {t('common.create')}
           </Button>
         </>
       }
     >
-      <form
-        className="hv-create-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void create();
-        }}
-      >
-        <ChoiceList
-          label={t('create.room.type')}
-          value={form.voice ? 'voice' : 'chat'}
-          row
-          disabled={busy}
-          onChange={(value) => change({ voice: value === 'voice' })}
-          choices={[
-            {
-              value: 'chat',
-              title: t('create.room.chat'),
-              note: t('create.room.chatNote'),
-              icon: <IconMessageCircle size={20} aria-hidden="true" />,
-            },
-            {
-              value: 'voice',
-              title: t('create.room.voice'),
-              note: t('create.room.voiceNote'),
-              icon: <IconVolume size={20} aria-hidden="true" />,
-            },
-          ]}
-        />
-        <NameAndTopic
-          nameLabel={t('create.room.name')}
-          name={form.name}
-          topic={form.topic}
-          disabled={busy}
-          onChange={change}
-        />
-        <ChoiceList
-          label={t('create.room.access')}
-          value={form.access}
-          disabled={busy}
-          onChange={(access) => change({ access, encrypted: access !== 'public' })}
-          choices={accessChoices}
-        />
-        {isPublic ? (
-          <AddressField
-            label={t('create.room.address')}
-            value={form.address}
-            placeholder="my-room"
-            ownServer={ownServer}
+      {!foundersKnown ? (
+        <div className="hv-create-waiting" role="status" aria-label={t('common.loading')}>
+          <Spinner size={24} />
+        </div>
+      ) : (
+        <form
+          className="hv-create-form"
+          onSubmit={(event) => {
+            event.preventDefault();
+            void create();
+          }}
+        >
+          <ChoiceList
+            label={t('create.room.type')}
+            value={form.voice ? 'voice' : 'chat'}
+            row
             disabled={busy}
-            onChange={(address) => change({ address })}
+            onChange={(value) => change({ voice: value === 'voice' })}
+            choices={[
+              {
+                value: 'chat',
+                title: t('create.room.chat'),
+                note: t('create.room.chatNote'),
+                icon: <IconMessageCircle size={20} aria-hidden="true" />,
+              },
+              {
+                value: 'voice',
+                title: t('create.room.voice'),
+                note: t('create.room.voiceNote'),
+                icon: <IconVolume size={20} aria-hidden="true" />,
+              },
+            ]}
           />
-        ) : (
-          <SettingsRow label={t('create.room.encryption')} note={t('create.room.encryptionNote')}>
-            <Switch
-              label={t('create.room.encryption')}
-              checked={form.encrypted}
+          <NameAndTopic
+            nameLabel={t('create.room.name')}
+            name={form.name}
+            topic={form.topic}
+            disabled={busy}
+            onChange={change}
+          />
+          <ChoiceList
+            label={t('create.room.access')}
+            value={form.access}
+            disabled={busy}
+            onChange={(access) => change({ access, encrypted: access !== 'public' })}
+            choices={accessChoices}
+          />
+          {isPublic ? (
+            <AddressField
+              label={t('create.room.address')}
+              value={form.address}
+              placeholder="my-room"
+              ownServer={ownServer}
               disabled={busy}
-              onChange={(encrypted) => change({ encrypted })}
+              onChange={(address) => change({ address })}
             />
-          </SettingsRow>
-        )}
-        <FederationSwitch checked={form.federate} disabled={busy} onChange={(federate) => change({ federate })} />
-        {foundersVersion && <FoundersField founders={founders} onChange={setFounders} disabled={busy} />}
-        <button type="submit" hidden />
-      </form>
+          ) : (
+            <SettingsRow label={t('create.room.encryption')} note={t('create.room.encryptionNote')}>
+              <Switch
+                label={t('create.room.encryption')}
+                checked={form.encrypted}
+                disabled={busy}
+                onChange={(encrypted) => change({ encrypted })}
+              />
+            </SettingsRow>
+          )}
+          <FederationSwitch checked={form.federate} disabled={busy} onChange={(federate) => change({ federate })} />
+          {foundersVersion && <FoundersField founders={founders} onChange={setFounders} disabled={busy} />}
+          <button type="submit" hidden />
+        </form>
+      )}
     </Dialog>
   );
 }

@@ -9,6 +9,7 @@ import { errorText, useToast } from '../feedback';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from '../kit/Dialog';
+import { Spinner } from '../kit/Spinner';
 import { IconCompass, IconLink, IconPlus } from '../kit/icons';
 import { Input } from '../kit/Input';
 import { SettingsRow, Switch } from '../kit/Switch';
@@ -16,7 +17,7 @@ import { parseRoomAddress, viaFor } from '../links/permalink';
 import { serverOfUser, spaceOptions, type SpaceForm } from './create_options';
 import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
-import { useFoundersVersion } from './use_founders';
+import { useFoundersKnown, useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
 
 type Step = 'choose' | 'create' | 'join';
@@ -95,6 +96,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
   const ownServer = serverOfUser(useOwnUserId());
   const parentName = useSpaceName(parentSpaceId);
   const foundersVersion = useFoundersVersion();
+  const foundersKnown = useFoundersKnown();
   const [step, setStep] = useState<Step>(parentSpaceId ? 'create' : 'choose');
   const [form, setForm] = useState<SpaceForm>({ name: '', topic: '', isPublic: false, federate: true, address: '' });
   const [founders, setFounders] = useState<string[]>([]);
@@ -165,7 +167,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
     ) : (
       <>
         {back}
-        <Button loading={busy} disabled={form.name.trim() === ''} onClick={() => void create()}>
+        <Button loading={busy} disabled={form.name.trim() === '' || !foundersKnown} onClick={() => void create()}>
           {t('common.create')}
         </Button>
       </>
@@ -189,7 +191,12 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
           </button>
         </div>
       )}
-      {step === 'create' && (
+      {step === 'create' && !foundersKnown && (
+        <div className="hv-create-waiting" role="status" aria-label={t('common.loading')}>
+          <Spinner size={24} />
+        </div>
+      )}
+      {step === 'create' && foundersKnown && (
         <CreateSpaceForm
           form={form}
           change={change}

@@ -2,13 +2,41 @@
  * ("?" for an empty name). */
 export function avatarHue(name: string): number {
   const first = [...(name || '?')][0];
-  return Math.round((first.codePointAt(0)! * 137.508) % 360) % 360;
+  return hueOf(first.codePointAt(0)!);
+}
+
+/** Spreads codes around the colour wheel by the golden angle. */
+function hueOf(code: number): number {
+  return Math.round((code * 137.508) % 360) % 360;
+}
+
+/** A person's hue from the whole user id: names often begin alike (or are the id itself, which
+ * always begins with "@"), so only the full id tells two people apart. A one-character id
+ * takes the same hue as a name beginning with that character. */
+export function userAvatarHue(userId: string): number {
+  let code = 0;
+  for (const char of userId) code = (Math.imul(code, 31) + char.codePointAt(0)!) >>> 0;
+  return hueOf(code);
 }
 
 export function avatarInitial(name: string): string {
   return [...(name || '?')][0].toUpperCase();
 }
 
+const discColour = (hue: number) => `hsl(${hue}, 60%, 42%)`;
+
 export function avatarColour(name: string): string {
-  return `hsl(${avatarHue(name)}, 60%, 42%)`;
+  return discColour(avatarHue(name));
+}
+
+/** The disc colour of a person's avatar, from their user id. */
+export function userAvatarColour(userId: string): string {
+  return discColour(userAvatarHue(userId));
+}
+
+/** The colour of a person's name: one of the theme's eight name colours, chosen by the id. */
+export function usernameColour(userId: string): string {
+  let hash = 0;
+  for (const char of userId) hash = (hash * 31 + char.codePointAt(0)!) >>> 0;
+  return `var(--hv-color-username-c${(hash % 8) + 1})`;
 }

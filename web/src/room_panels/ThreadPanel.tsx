@@ -9,7 +9,7 @@ import { useTimelineEntries, type EventEntry } from '../composer/timeline_entrie
 import { useMember } from '../hooks/core_queries';
 import { useClient } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
-import { avatarColour } from '../kit/avatar_colour';
+import { usernameColour } from '../kit/avatar_colour';
 import { clockTime } from '../kit/format';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
@@ -100,11 +100,11 @@ function RootMessage({ roomId, root }: { roomId: string; root: EventEntry }) {
   return (
     <div className="hv-thread-root" data-testid="thread-root">
       <span className="hv-thread-row-avatar">
-        <Avatar name={name} mxcUrl={member?.avatarUrl ?? root.senderAvatar} size="fill" />
+        <Avatar userId={root.sender} name={name} mxcUrl={member?.avatarUrl ?? root.senderAvatar} size="fill" />
       </span>
       <div className="hv-thread-root-text">
         <div className="hv-thread-row-head">
-          <span className="hv-thread-row-sender" style={{ color: avatarColour(root.sender) }}>
+          <span className="hv-thread-row-sender" style={{ color: usernameColour(root.sender) }}>
             {name}
           </span>
           <span className="hv-thread-row-age">{clockTime(root.timestamp)}</span>

@@ -123,6 +123,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
           title={avatarUrl ? t('profileEdit.viewFullScreen') : own ? t('profileEdit.chooseAvatar') : undefined}
         >
           <Avatar
+            userId={userId}
             name={displayName}
             mxcUrl={avatarUrl}
             size="fill"
