@@ -34,6 +34,18 @@ async function closeOverlays(page) {
   }
 }
 
+/** Opens the create-room dialog from the room list's menu. A menu closes when the page scrolls
+ * under it (the conversation still settling after a reload), so the menu is opened again
+ * until the dialog shows. */
+async function openCreateRoom(page) {
+  await until(async () => {
+    if ((await dialog(page).count()) > 0) return;
+    await page.locator('button[aria-label="Room list options"], button[aria-label="Optionen der Raumliste"]').first().click();
+    await page.getByRole('menuitem').filter({ hasText: /^(Create room|Raum erstellen)$/ }).click({ timeout: 2_000 });
+    await dialog(page).waitFor({ timeout: 2_000 });
+  });
+}
+
 async function openRoom(page, name) {
   const narrowList = page.locator('.hv-narrow-main');
   if ((await narrowList.count()) > 0) await page.goBack();
@@ -330,9 +342,7 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
     const [bare] = await colourfulness(page, [strip]);
     assert.ok(bare.colours > 1, 'the conversation shows no scroll bar before the dialog opens');
 
-    await page.locator('button[aria-label="Room list options"]').click();
-    await page.getByRole('menuitem', { name: 'Create room' }).click();
-    await dialog(page).waitFor();
+    await openCreateRoom(page);
     const [underDialog] = await colourfulness(page, [await page.evaluate(scrollBarStrip)]);
     await screenshot(page, 'window-dialog-scrollbar-en');
     assert.equal(underDialog.colours, 1, 'a scroll bar shows through the dialog\'s backdrop');
@@ -365,8 +375,7 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
           if (panel?.querySelector('input[type="text"]')) window.formHeights.push(panel.getBoundingClientRect().height);
         }).observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });
       });
-      await page.locator('button[aria-label="Room list options"], button[aria-label="Optionen der Raumliste"]').first().click();
-      await page.getByRole('menuitem').filter({ hasText: /^(Create room|Raum erstellen)$/ }).click();
+      await openCreateRoom(page);
       const panel = page.locator('.hv-dialog');
       const field = panel.locator('input[type="text"]').first();
       await field.waitFor();
@@ -454,5 +463,26 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
     await until(async () => assert.ok((await page.locator('.hv-timeline [data-event-id^="$"]', { hasText: 'First word in the cove.' }).count()) === 1));
     assert.equal(await page.evaluate(() => window.skeletonsSeen), 0, 'placeholder rows showed during the first send');
     await screenshot(page, 'window-first-send-en');
+  });
+
+  test('the mended conversation reads in German too', async () => {
+    await closeOverlays(page);
+    await useLanguage(page, a, 'de');
+    await openRoom(page, 'Harbour window');
+    const typing = (on) => request(bToken, 'PUT', `/rooms/${encodeURIComponent(room)}/typing/${encodeURIComponent(b.userId)}`, on ? { typing: true, timeout: 60_000 } : { typing: false });
+    await until(async () => {
+      await typing(false);
+      await typing(true);
+      await page.locator('.hv-typing-line', { hasText: b.localpart }).waitFor({ timeout: 3_000 });
+    });
+    assert.match(await page.locator('.hv-typing-line').textContent(), /schreibt/);
+    await screenshot(page, 'window-conversation-de');
+    await typing(false);
+    await openCreateRoom(page);
+    await dialog(page).locator('input[type="text"]').first().waitFor();
+    await screenshot(page, 'window-dialog-scrollbar-de');
+    await page.keyboard.press('Escape');
+    await dialog(page).waitFor({ state: 'detached' });
+    await useLanguage(page, a, 'en');
   });
 });
