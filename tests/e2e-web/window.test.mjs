@@ -14,6 +14,7 @@ import { after, before, describe, test } from 'node:test';
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { glyphBoxes, pixelStats } from './pixels.mjs';
 import { png, rawUser } from './raw_user.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
@@ -97,39 +98,10 @@ async function settledLayout(page, width) {
   });
 }
 
-/** Fractions of the rectangles' pixels that are colourful (a channel spread above 80), from a
- * screenshot decoded in the page. */
+/** Colour statistics of the rectangles in a screenshot of the window. */
 async function colourfulness(page, rects) {
-  const shot = (await page.screenshot()).toString('base64');
-  return page.evaluate(
-    async ({ data, boxes }) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const scale = image.width / window.innerWidth;
-      return boxes.map((box) => {
-        const x = Math.round(box.x * scale);
-        const y = Math.round(box.y * scale);
-        const width = Math.max(1, Math.round(box.width * scale));
-        const height = Math.max(1, Math.round(box.height * scale));
-        const { data: pixels } = context.getImageData(x, y, width, height);
-        let colourful = 0;
-        const seen = new Set();
-        for (let i = 0; i < pixels.length; i += 4) {
-          const [r, g, b] = [pixels[i], pixels[i + 1], pixels[i + 2]];
-          if (Math.max(r, g, b) - Math.min(r, g, b) > 80) colourful++;
-          seen.add(`${r >> 3},${g >> 3},${b >> 3}`);
-        }
-        return { colourful: colourful / (pixels.length / 4), colours: seen.size };
-      });
-    },
-    { data: shot, boxes: rects },
-  );
+  const data = (await page.screenshot()).toString('base64');
+  return page.evaluate(pixelStats, { data, boxes: rects });
 }
 
 /** The strip where the conversation's scroll bar is drawn, below any bar at the window's top. */
@@ -263,22 +235,7 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
     const body = rowOf(page, eventId).locator('.hv-message-body');
     await body.waitFor({ timeout: LIVE_TIMEOUT_MS });
     await body.scrollIntoViewIfNeeded();
-    const rects = await body.evaluate((element, wanted) => {
-      const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
-      const found = [];
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        for (const glyph of wanted) {
-          const at = node.data.indexOf(glyph);
-          if (at < 0) continue;
-          const range = document.createRange();
-          range.setStart(node, at);
-          range.setEnd(node, at + glyph.length);
-          const rect = range.getBoundingClientRect();
-          found.push({ glyph, x: rect.x, y: rect.y, width: rect.width, height: rect.height });
-        }
-      }
-      return found;
-    }, emoji);
+    const rects = await page.evaluate(glyphBoxes, { selector: `.hv-timeline [data-event-id="${eventId}"] .hv-message-body`, wanted: emoji });
     assert.equal(rects.length, emoji.length);
     const measured = await colourfulness(page, rects);
     const monochrome = rects.filter((_, i) => measured[i].colourful < 0.15).map((rect) => rect.glyph);

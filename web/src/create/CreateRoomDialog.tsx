@@ -10,12 +10,11 @@ import { maySendState } from '../hooks/permissions';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
-import { Spinner } from '../kit/Spinner';
 import { IconMessageCircle, IconVolume } from '../kit/icons';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { ChoiceList } from './ChoiceList';
 import { roomOptions, serverOfUser, type RoomAccess, type RoomForm } from './create_options';
-import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
+import { AddressField, CreationWaiting, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
 import { useFoundersKnown, useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
@@ -108,9 +107,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
       }
     >
       {!foundersKnown ? (
-        <div className="hv-create-waiting" role="status" aria-label={t('common.loading')}>
-          <Spinner size={24} />
-        </div>
+        <CreationWaiting />
       ) : (
         <form
           className="hv-create-form"

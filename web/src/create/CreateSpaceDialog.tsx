@@ -9,13 +9,12 @@ import { errorText, useToast } from '../feedback';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from '../kit/Dialog';
-import { Spinner } from '../kit/Spinner';
 import { IconCompass, IconLink, IconPlus } from '../kit/icons';
 import { Input } from '../kit/Input';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { parseRoomAddress, viaFor } from '../links/permalink';
 import { serverOfUser, spaceOptions, type SpaceForm } from './create_options';
-import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
+import { AddressField, CreationWaiting, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
 import { useFoundersKnown, useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
@@ -191,11 +190,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
           </button>
         </div>
       )}
-      {step === 'create' && !foundersKnown && (
-        <div className="hv-create-waiting" role="status" aria-label={t('common.loading')}>
-          <Spinner size={24} />
-        </div>
-      )}
+      {step === 'create' && !foundersKnown && <CreationWaiting />}
       {step === 'create' && foundersKnown && (
         <CreateSpaceForm
           form={form}
