@@ -165,6 +165,7 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
       await page.setViewportSize({ width, height: HEIGHT });
       down[width] = await settledLayout(page, width);
       if (down[width].panel) checkReadable(down[width], `${width} px, members panel`);
+      await screenshot(page, `window-${width}-resized-en`);
     }
     const up = {};
     for (const width of [...WIDTHS].reverse()) {
@@ -374,6 +375,10 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
 
   test('the conversation follows new messages after a command the server refused', async () => {
     await closeOverlays(page);
+    // At the bottom first: the divider of the test before may have left the view higher up,
+    // where new messages rightly do not pull it down.
+    await page.locator('.hv-timeline-scroller').evaluate((scroller) => scroller.scrollTo(0, scroller.scrollHeight));
+    await until(async () => assert.equal(await page.locator('.hv-scroll-bottom').count(), 0));
     const composer = page.getByTestId('composer-input');
     await composer.click();
     // The server takes display names of at most 256 characters.
