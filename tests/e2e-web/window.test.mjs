@@ -223,6 +223,8 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
     await disc(b.userId).waitFor({ timeout: LIVE_TIMEOUT_MS });
     const colourOf = (locator) => locator.evaluate((element) => getComputedStyle(element).backgroundColor);
     const [ownColour, otherColour] = [await colourOf(disc(a.userId)), await colourOf(disc(b.userId))];
+    // Two random ids can still land near each other on the wheel; the first letter alone gave
+    // them the very same colour.
     assert.notEqual(ownColour, otherColour);
     // The same person has the same colour beside their messages.
     const rowAvatar = page.locator(`.hv-timeline .hv-row:not(.hv-row-grouped) .hv-message-gutter .hv-avatar-disc`).last();

@@ -11,12 +11,15 @@ function hueOf(code: number): number {
 }
 
 /** A person's hue from the whole user id: names often begin alike (or are the id itself, which
- * always begins with "@"), so only the full id tells two people apart. A one-character id
- * takes the same hue as a name beginning with that character. */
+ * always begins with "@"), so only the full id tells two people apart. The id is hashed with
+ * a full mix, as ids that differ in a character or two must land apart on the wheel too. */
 export function userAvatarHue(userId: string): number {
-  let code = 0;
-  for (const char of userId) code = (Math.imul(code, 31) + char.codePointAt(0)!) >>> 0;
-  return hueOf(code);
+  let code = 0x811c9dc5;
+  for (const char of userId) code = Math.imul(code ^ char.codePointAt(0)!, 0x01000193);
+  code = Math.imul(code ^ (code >>> 16), 0x85ebca6b);
+  code = Math.imul(code ^ (code >>> 13), 0xc2b2ae35);
+  // The top 24 bits of the mix, spread by the golden angle like a name's first character.
+  return hueOf((code ^ (code >>> 16)) >>> 8);
 }
 
 export function avatarInitial(name: string): string {

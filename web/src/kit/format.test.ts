@@ -67,8 +67,12 @@ describe('avatar colour and initial', () => {
     expect(avatarHue(ada)).toBe(avatarHue(ben));
     expect(userAvatarHue(ada)).not.toBe(userAvatarHue(ben));
     expect(userAvatarColour(ada)).toBe(`hsl(${userAvatarHue(ada)}, 60%, 42%)`);
-    // The same id always gives the same colour, and a one-character id the first-character hue.
+    // The same id always gives the same colour.
     expect(userAvatarHue(ada)).toBe(userAvatarHue('@demo-ada:localhost'));
-    expect(userAvatarHue('a')).toBe(18);
+    // Ids that differ in a character or two land well apart on the wheel.
+    const apart = (x: number, y: number) => Math.min(Math.abs(x - y), 360 - Math.abs(x - y));
+    expect(apart(userAvatarHue(ada), userAvatarHue(ben))).toBeGreaterThan(20);
+    expect(apart(userAvatarHue('@user-f0eb3a607e48:127.0.0.1:34663'), userAvatarHue('@user-f2fd200fc902:127.0.0.1:34663'))).toBeGreaterThan(20);
+    expect(apart(userAvatarHue('@ada:localhost'), userAvatarHue('@adb:localhost'))).toBeGreaterThan(20);
   });
 });
