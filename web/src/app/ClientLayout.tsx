@@ -25,11 +25,11 @@ import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
-import { GlobalSearchDialog } from '../search/GlobalSearchDialog';
+import { GlobalSearch } from '../search/GlobalSearch';
 import { useOfflineFlag } from '../settings/offline_flag';
 import { AccountSwitchGuard } from '../signin/AccountSwitchGuard';
-import { SpaceView } from '../spaces/SpaceView';
-import { SpaceRail } from '../spaces/SpaceRail';
+import { SpaceOverview } from '../spaces/SpaceOverview';
+import { SpacesList } from '../spaces/SpacesList';
 import { roomsByIdAtom, spacesAtom } from '../state/rooms';
 import { roomName } from '../state/room_records';
 import { Home } from './Home';
@@ -70,7 +70,7 @@ function InboxButton({ onAnchor }: { onAnchor(element: HTMLElement | null): void
   const dot = useInboxDot();
   return (
     <span className="hv-inbox-button" ref={onAnchor}>
-      <IconButton label={t('inbox.open')} size="sm" active={open} aria-expanded={open} onClick={() => setOpen(!open)}>
+      <IconButton label={t('inbox.title')} size="sm" active={open} aria-expanded={open} onClick={() => setOpen(!open)}>
         <IconInbox size={18} aria-hidden="true" />
       </IconButton>
       {dot !== 'none' && <span className={classNames('hv-inbox-dot', dot === 'mention' && 'hv-inbox-dot-mention')} />}
@@ -120,7 +120,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
           center={
             <button type="button" className="hv-search-anchor" onClick={() => setSearchOpen(true)}>
               <IconSearch size={14} aria-hidden="true" />
-              <span>{t('layout.search')}</span>
+              <span>{t('titleBar.search')}</span>
               <kbd className="hv-search-anchor-keys">{SEARCH_KEYS}</kbd>
             </button>
           }
@@ -132,8 +132,8 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
           </div>
         )}
         <div className="hv-client-body">
-          <aside className="hv-nav-column" aria-label={t('layout.navigation')}>
-            {!narrow && <SpaceRail />}
+          <aside className="hv-nav-column" aria-label={t('room.navigation')}>
+            {!narrow && <SpacesList />}
             <div className="hv-nav-panel">
               <RoomListPanel />
               <div className="hv-nav-dock">
@@ -145,7 +145,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
           <main className="hv-client-main">
             <Routes>
               <Route path="/" element={<Home />} />
-              <Route path="/space/:spaceId" element={<SpaceView />} />
+              <Route path="/space/:spaceId" element={<SpaceOverview />} />
               <Route path="/r/:roomId" element={<RoomRoute />} />
               <Route path="/dm/:roomId" element={<RoomRoute />} />
               <Route path="*" element={<Navigate to="/" replace />} />
@@ -154,7 +154,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         </div>
         {narrow && <MobileTabBar />}
         <Inbox anchor={inboxAnchor} />
-        <GlobalSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
+        <GlobalSearch open={searchOpen} onClose={() => setSearchOpen(false)} />
         <LinkHandler client={client} />
         <CreateDialogs />
         <AccountSwitchGuard client={client} />

@@ -15,7 +15,7 @@ import { UserProfilePopup } from '../room_panels/UserProfilePopup';
 import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
 import { roomSearchFieldAtom } from '../search/room_search_state';
 import { useElementWidth } from '../kit/use_element_width';
-import { LazyTimelineView } from '../timeline/LazyTimelineView';
+import { Timeline } from '../timeline/Timeline';
 import type { TimelineActions, TimelineFocus } from '../timeline/TimelineView';
 import '../room_panels/room_panels.css';
 
@@ -67,7 +67,7 @@ export function RoomPane() {
         ) : (
           <div className="hv-room-pane-conversation">
             <div className="hv-room-pane-timeline">
-              <LazyTimelineView key={roomId} roomId={roomId} focus={focus} actions={actions} searchQuery={searchQuery} />
+              <Timeline key={roomId} roomId={roomId} focus={focus} actions={actions} searchQuery={searchQuery} />
             </div>
             <Composer
               roomId={roomId}

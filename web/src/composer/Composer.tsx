@@ -100,7 +100,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
       eventId ? entriesRef.current.find((entry) => entry.eventId === eventId || entry.itemKey === eventId) : undefined,
     [],
   );
-  const replyTo = replyTargetOf(findEntry(replyToEventId), replyToEventId, t('composer.undecryptable'));
+  const replyTo = replyTargetOf(findEntry(replyToEventId), replyToEventId, t('timeline.couldNotDecrypt'));
 
   const send = useComposerSend(() => editorRef.current, {
     client,
@@ -120,7 +120,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
     (eventId: string) => {
       const entry = findEntry(eventId);
       if (!entry || !isEditableEntry(entry)) {
-        toast.error(t('composer.editUnavailable'));
+        toast.error(t('timeline.editNotSent'));
         return;
       }
       setEdit(editStateOf(entry, roomId, threadId));
@@ -191,13 +191,13 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
         </IconButton>
         <Suspense
           fallback={
-            <div className="hv-composer-input hv-composer-input-loading">{t('composer.placeholder', { name })}</div>
+            <div className="hv-composer-input hv-composer-input-loading">{t('composer.typeMessage', { name })}</div>
           }
         >
           <ComposerEditor
             handle={editorRef}
-            label={threadId ? t('composer.threadLabel') : t('composer.label', { name })}
-            placeholder={threadId ? t('composer.threadPlaceholder') : t('composer.placeholder', { name })}
+            label={threadId ? t('composer.threadLabel') : t('composer.messageInput', { name })}
+            placeholder={threadId ? t('composer.threadPlaceholder') : t('composer.typeMessage', { name })}
             commandsAllowed
             members={editorMembers}
             offerRoomMentions={!!room && !room.isDirect && !room.isInvite}

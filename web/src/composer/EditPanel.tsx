@@ -68,7 +68,7 @@ export function EditPanel({ state, entries, members, markdown, emojiUseCounts, o
           <ComposerEditor
             handle={editorRef}
             initialDocument={initial}
-            label={t('composer.editLabel')}
+            label={t('timeline.editPlaceholder')}
             placeholder=""
             commandsAllowed={false}
             members={members}

@@ -54,12 +54,12 @@ async function sendBuilt(
 }
 
 function callsUnavailable(context: CommandContext): never {
-  throw new Error(context.t('composer.commands.callsUnavailable'));
+  throw new Error(context.t('timeline.commands.callUnavailable'));
 }
 
 export async function runCommand({ spec, args }: ParsedCommand, context: CommandContext): Promise<void> {
   const { client, roomId, t } = context;
-  if (spec.requiresArgs && args === '') throw new Error(t('composer.commands.usage', { usage: spec.usage }));
+  if (spec.requiresArgs && args === '') throw new Error(t('timeline.commands.usage', { usage: spec.usage }));
   const user = () => resolveUserArgument(splitUserAndReason(args).user, context.members);
   switch (spec.name) {
     case 'plain':
@@ -76,23 +76,23 @@ export async function runCommand({ spec, args }: ParsedCommand, context: Command
       // The voice forms need the call controller, which this window does not have yet.
       if (args === 'voice' || args.startsWith('voice ')) return callsUnavailable(context);
       await client.join(args, viaFor(args, context.ownUserId.slice(context.ownUserId.indexOf(':') + 1)));
-      context.success(t('composer.commands.joined', { alias: args }));
+      context.success(t('timeline.commands.join.joined', { alias: args }));
       return;
     }
     case 'join-voice':
     case 'call':
       return callsUnavailable(context);
     case 'hangup':
-      throw new Error(t('composer.commands.notInCall'));
+      throw new Error(t('timeline.commands.notInCall'));
     case 'part': {
       const ok = await context.confirm({
-        title: t('room.leave'),
-        message: t('room.leaveConfirm', { name: context.roomName }),
+        title: t('room.leaveRoom'),
+        message: t('room.leaveRoomConfirm', { name: context.roomName }),
         danger: true,
       });
       if (!ok) return;
       await client.leave(roomId);
-      context.success(t('composer.commands.left', { name: context.roomName }));
+      context.success(t('timeline.commands.left', { name: context.roomName }));
       context.navigate('/');
       return;
     }
@@ -113,7 +113,7 @@ export async function runCommand({ spec, args }: ParsedCommand, context: Command
       const details = await client.roomDetails<RoomDetails>(roomId);
       const topic = spec.name === 'topic';
       if (!details.permissions?.[topic ? 'changeTopic' : 'changeName']) {
-        throw new Error(t(topic ? 'composer.commands.noTopicPermission' : 'composer.commands.noNamePermission'));
+        throw new Error(t(topic ? 'timeline.commands.noTopicPermission' : 'timeline.commands.noNamePermission'));
       }
       await (topic ? client.setRoomTopic(roomId, args) : client.setRoomName(roomId, args));
       return;

@@ -100,7 +100,7 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
       if (reply) current.onClearReply();
       current.onSent?.();
     } catch (error) {
-      toast.error(command ? errorText(error) : t('composer.sendFailed', { error: errorText(error) }));
+      toast.error(command ? errorText(error) : t('timeline.sendFailed', { error: errorText(error) }));
       restore(editor, refused);
     } finally {
       sending.current = false;

@@ -69,7 +69,7 @@ export function useMessageEdit(
         const timeline = await timelineFor(client, state.roomId, state.threadId);
         await timeline.sendEvent('m.room.message', editEventContent(state, target, built));
       } catch (error) {
-        toast.error(t('composer.editFailed', { error: errorText(error) }));
+        toast.error(t('timeline.editFailed', { error: errorText(error) }));
         setEdit((current) => current ?? { ...state, draft: typed });
       } finally {
         saving.current = false;

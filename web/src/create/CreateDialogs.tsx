@@ -4,12 +4,12 @@ import { useAtom, useAtomValue } from 'jotai';
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { ExploreDialog } from '../directory/ExploreDialog';
+import { ExploreModal } from '../directory/ExploreModal';
 import { useToast } from '../feedback';
 import { useCapabilities } from '../hooks/core_queries';
 import { roomsByIdAtom } from '../state/rooms';
-import { CreateRoomDialog } from './CreateRoomDialog';
-import { CreateSpaceDialog } from './CreateSpaceDialog';
+import { CreateRoomModal } from './CreateRoomModal';
+import { CreateSpaceModal } from './CreateSpaceModal';
 import { createDialogAtom } from './dialog_state';
 import { InviteDialog } from './InviteDialog';
 import { StartDmDialog } from './StartDmDialog';
@@ -28,17 +28,17 @@ export function CreateDialogs() {
   // Inviting others needs the user in the room first.
   useEffect(() => {
     if (!inviteToInvited) return;
-    toast.info(t('create.invite.joinFirst'));
+    toast.info(t('invite.joinRequired'));
     setDialog(null);
   }, [inviteToInvited, toast, t, setDialog]);
 
   if (!dialog || inviteToInvited) return null;
   switch (dialog.kind) {
     case 'createRoom':
-      return <CreateRoomDialog parentSpaceId={dialog.parentSpaceId} sectionTag={dialog.sectionTag} onClose={close} />;
+      return <CreateRoomModal parentSpaceId={dialog.parentSpaceId} sectionTag={dialog.sectionTag} onClose={close} />;
     case 'createSpace':
       return (
-        <CreateSpaceDialog
+        <CreateSpaceModal
           parentSpaceId={dialog.parentSpaceId}
           onClose={close}
           onDiscover={() => setDialog({ kind: 'explore' })}
@@ -49,6 +49,6 @@ export function CreateDialogs() {
     case 'startDm':
       return <StartDmDialog onClose={close} />;
     case 'explore':
-      return <ExploreDialog onClose={close} />;
+      return <ExploreModal onClose={close} />;
   }
 }

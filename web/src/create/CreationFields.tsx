@@ -45,7 +45,7 @@ export function NameAndTopic({
         {...{ [AUTOFOCUS_ATTRIBUTE]: true }}
       />
       <TextArea
-        label={t('create.room.topic')}
+        label={t('room.topic')}
         value={topic}
         rows={2}
         disabled={disabled}
@@ -78,7 +78,7 @@ export function AddressField({
       disabled={disabled}
       placeholder={placeholder}
       leadingIcon="#"
-      helper={ownServer ? t('create.room.addressNote', { server: ownServer }) : undefined}
+      helper={ownServer ? t('room.create.roomAddressNote', { server: ownServer }) : undefined}
       onChange={(event) => onChange(event.target.value)}
     />
   );
@@ -95,8 +95,8 @@ export function FederationSwitch({
 }) {
   const { t } = useTranslation();
   return (
-    <SettingsRow label={t('create.room.federate')} note={t('create.room.federateNote')}>
-      <Switch label={t('create.room.federate')} checked={checked} disabled={disabled} onChange={onChange} />
+    <SettingsRow label={t('room.create.federation')} note={t('room.create.federationNote')}>
+      <Switch label={t('room.create.federation')} checked={checked} disabled={disabled} onChange={onChange} />
     </SettingsRow>
   );
 }

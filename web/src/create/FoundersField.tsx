@@ -8,7 +8,7 @@ import { Avatar } from '../kit/Avatar';
 import { IconButton } from '../kit/IconButton';
 import { IconX } from '../kit/icons';
 import { withFounder } from './founders';
-import { UserAutocomplete } from './UserAutocomplete';
+import { InviteAutocompleteDropdown } from './InviteAutocompleteDropdown';
 
 export interface FoundersFieldProps {
   founders: string[];
@@ -26,17 +26,17 @@ export function FoundersField({ founders, onChange, disabled }: FoundersFieldPro
   };
   return (
     <div className="hv-founders">
-      <div className="hv-field-label">{t('create.founders.label')}</div>
+      <div className="hv-field-label">{t('room.create.founders')}</div>
       <ul className="hv-founders-list">
         {[ownUserId, ...founders].map((userId) => (
           <li key={userId} className="hv-founder-row">
             <Avatar userId={userId} name={userId} size="xs" />
             <span className="hv-founder-id">{userId}</span>
             {userId === ownUserId ? (
-              <span className="hv-founder-you">{t('create.founders.you')}</span>
+              <span className="hv-founder-you">{t('room.create.foundersYou')}</span>
             ) : (
               <IconButton
-                label={t('create.founders.remove', { id: userId })}
+                label={t('room.create.foundersRemove', { id: userId })}
                 size="xs"
                 disabled={disabled}
                 onClick={() => onChange(founders.filter((id) => id !== userId))}
@@ -47,8 +47,8 @@ export function FoundersField({ founders, onChange, disabled }: FoundersFieldPro
           </li>
         ))}
       </ul>
-      <UserAutocomplete
-        label={t('create.founders.add')}
+      <InviteAutocompleteDropdown
+        label={t('room.create.foundersAdd')}
         placeholder="@name:server"
         value={typed}
         onChange={setTyped}
@@ -58,7 +58,7 @@ export function FoundersField({ founders, onChange, disabled }: FoundersFieldPro
         listOnFocusOnly
         disabled={disabled}
       />
-      <p className="hv-field-helper">{t('create.founders.helper')}</p>
+      <p className="hv-field-helper">{t('room.create.foundersNote')}</p>
     </div>
   );
 }

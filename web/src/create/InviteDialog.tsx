@@ -22,19 +22,19 @@ export function InviteDialog({ roomId, onClose }: { roomId: string; onClose(): v
     } catch (failure) {
       toast.error(
         isInviteBlocked(failure)
-          ? t('create.invite.blocked', { id: userId })
-          : t('create.invite.failed', { error: errorText(failure) }),
+          ? t('invite.inviteBlocked', { id: userId })
+          : t('invite.inviteFailed', { error: errorText(failure) }),
       );
       return false;
     }
     await remember(userId);
-    toast.success(t('create.invite.done', { id: userId, name }));
+    toast.success(t('invite.invitedTo', { id: userId, name }));
     return true;
   };
 
   return (
     <UserPickDialog
-      title={t('create.invite.title', { name })}
+      title={t('invite.inviteTo', { name })}
       actionLabel={t('common.invite')}
       act={invite}
       onClose={onClose}

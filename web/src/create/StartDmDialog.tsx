@@ -22,8 +22,8 @@ export function StartDmDialog({ onClose }: { onClose(): void }) {
     } catch (failure) {
       toast.error(
         isInviteBlocked(failure)
-          ? t('create.invite.blocked', { id: userId })
-          : t('create.dm.failed', { error: errorText(failure) }),
+          ? t('invite.inviteBlocked', { id: userId })
+          : t('room.dm.startFailed', { error: errorText(failure) }),
       );
       return false;
     }
@@ -36,6 +36,6 @@ export function StartDmDialog({ onClose }: { onClose(): void }) {
   };
 
   return (
-    <UserPickDialog title={t('room.dm.newDm')} actionLabel={t('create.dm.start')} act={start} actOnPick onClose={onClose} />
+    <UserPickDialog title={t('room.dm.newDm')} actionLabel={t('room.dm.startChat')} act={start} actOnPick onClose={onClose} />
   );
 }

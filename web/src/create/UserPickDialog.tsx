@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
-import { UserAutocomplete } from './UserAutocomplete';
+import { InviteAutocompleteDropdown } from './InviteAutocompleteDropdown';
 import type { UserSuggestion } from './user_suggestions';
 
 export interface UserPickDialogProps {
@@ -51,8 +51,8 @@ export function UserPickDialog({ title, actionLabel, act, actOnPick, onClose }: 
         </>
       }
     >
-      <UserAutocomplete
-        label={t('create.invite.userId')}
+      <InviteAutocompleteDropdown
+        label={t('invite.userId')}
         placeholder="@name:server"
         value={value}
         onChange={setValue}

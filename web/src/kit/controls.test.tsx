@@ -11,7 +11,7 @@ import { ContextMenuHost } from './ContextMenu';
 import { CopyButton } from './CopyButton';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from './Dialog';
 import { Input } from './Input';
-import { ReportDialog } from './ReportDialog';
+import { ReportMessageModal } from './ReportMessageModal';
 import { contextMenuAtom, nextItem, previousItem, type MenuItem } from './menu_items';
 import { Select } from './Select';
 import { Tooltip } from './Tooltip';
@@ -265,7 +265,7 @@ describe('buttons and fields', () => {
 describe('the report dialog', () => {
   it('answers the trimmed reason on reporting and nothing when cancelled', () => {
     const answers: (string | null)[] = [];
-    render(<ReportDialog open onAnswer={(reason) => answers.push(reason)} />);
+    render(<ReportMessageModal open onAnswer={(reason) => answers.push(reason)} />);
     const reason = screen.getByLabelText('Reason (optional)');
     expect(document.activeElement).toBe(reason);
     fireEvent.change(reason, { target: { value: '  spam  ' } });

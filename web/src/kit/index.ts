@@ -12,7 +12,7 @@ export { KeyCaption, splitKeys } from './KeyCaption';
 export { anchorAt, anchorOf, contextMenuAtom, type AnchorRect, type MenuItem, type MenuRequest } from './menu_items';
 export { Popover, type PopoverProps } from './Popover';
 export { ProductMark } from './ProductMark';
-export { ReportDialog } from './ReportDialog';
+export { ReportMessageModal } from './ReportMessageModal';
 export { Select, type SelectOption, type SelectProps } from './Select';
 export { Spinner } from './Spinner';
 export { SettingsRow, Switch, type SwitchProps } from './Switch';

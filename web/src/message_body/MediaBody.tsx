@@ -22,7 +22,7 @@ export interface Cover {
 function MediaCover({ cover, onReveal }: { cover: Cover; onReveal(): void }) {
   const { t } = useTranslation();
   return (
-    <button type="button" className="hv-media-cover" aria-label={t('message.clickToShowMedia')} onClick={(event) => (event.stopPropagation(), onReveal())}>
+    <button type="button" className="hv-media-cover" aria-label={t('timeline.revealMedia')} onClick={(event) => (event.stopPropagation(), onReveal())}>
       <IconEyeOff size={20} aria-hidden="true" />
       <span>{cover.label}</span>
       {cover.reason && <span className="hv-media-cover-reason">{cover.reason}</span>}
@@ -32,7 +32,7 @@ function MediaCover({ cover, onReveal }: { cover: Cover; onReveal(): void }) {
 
 function BrokenMedia() {
   const { t } = useTranslation();
-  return <div className="hv-media-broken">{t('message.undecryptable')}</div>;
+  return <div className="hv-media-broken">{t('timeline.couldNotDecrypt')}</div>;
 }
 
 /** A picture's box: its own proportions and, up to the largest media size, its own width;
@@ -83,7 +83,7 @@ function Picture({ info, cover, onReveal, onOpen, className = 'hv-media-image' }
           <img src={showing} alt={info.filename} draggable={false} data-still={isStill ? '' : undefined} onClick={() => onOpen(media.requestFullRes)} />
           {isStill && (
             <span className="hv-gif-badge" aria-hidden="true">
-              {t('conversation.gif')}
+              {t('composer.gif')}
             </span>
           )}
         </>
@@ -111,7 +111,7 @@ function FileCard({ info }: { info: MediaInfo }) {
       {info.size !== null && <span className="hv-file-size">{formatSize(info.size)}</span>}
       {media.mediaSrc && (
         <a className="hv-file-download" href={media.mediaSrc} download={name}>
-          {t('message.download')}
+          {t('mediaLightbox.download')}
         </a>
       )}
     </div>
@@ -126,7 +126,7 @@ function Player({ info, kind }: { info: MediaInfo; kind: 'video' | 'audio' }) {
   if (kind === 'audio') {
     return (
       <div className="hv-audio-file">
-        <span className="hv-file-name">{info.caption || info.filename || t('message.audioFile')}</span>
+        <span className="hv-file-name">{info.caption || info.filename || t('timeline.audioFile')}</span>
         {info.size !== null && <span className="hv-file-size">{formatSize(info.size)}</span>}
         <audio src={media.mediaSrc} controls preload="metadata" />
       </div>

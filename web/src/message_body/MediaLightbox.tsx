@@ -80,13 +80,13 @@ export function MediaLightbox({ items, start, senderName, senderAvatar, startTim
         )}
         {item.kind === 'image' && (
           <span className="hv-lightbox-zoom">
-            <IconButton label={t('message.zoomOut')} size="sm" disabled={zoom <= ZOOM_MIN} onClick={() => setZoom(Math.max(ZOOM_MIN, zoom - ZOOM_STEP))}>
+            <IconButton label={t('mediaLightbox.zoomOut')} size="sm" disabled={zoom <= ZOOM_MIN} onClick={() => setZoom(Math.max(ZOOM_MIN, zoom - ZOOM_STEP))}>
               <IconMinus size={16} aria-hidden="true" />
             </IconButton>
             <button type="button" className="hv-lightbox-zoom-label" onClick={() => setZoom(1)}>
-              {zoom === 1 ? t('message.zoomFit') : `${Math.round(zoom * 100)}%`}
+              {zoom === 1 ? t('mediaLightbox.fit') : `${Math.round(zoom * 100)}%`}
             </button>
-            <IconButton label={t('message.zoomIn')} size="sm" disabled={zoom >= ZOOM_MAX} onClick={() => setZoom(Math.min(ZOOM_MAX, zoom + ZOOM_STEP))}>
+            <IconButton label={t('mediaLightbox.zoomIn')} size="sm" disabled={zoom >= ZOOM_MAX} onClick={() => setZoom(Math.min(ZOOM_MAX, zoom + ZOOM_STEP))}>
               <IconPlus size={16} aria-hidden="true" />
             </IconButton>
           </span>
@@ -94,7 +94,7 @@ export function MediaLightbox({ items, start, senderName, senderAvatar, startTim
         {actions}
         {src && (
           <a className="hv-button hv-button-secondary hv-lightbox-download" href={src} download={item.filename || 'image.png'}>
-            {t('message.download')}
+            {t('mediaLightbox.download')}
           </a>
         )}
         <IconButton label={t('common.close')} size="sm" onClick={onClose}>
@@ -103,12 +103,12 @@ export function MediaLightbox({ items, start, senderName, senderAvatar, startTim
       </div>
       <div className="hv-lightbox-stage" onClick={(event) => event.target === event.currentTarget && onClose()}>
         {several && (
-          <button type="button" className="hv-lightbox-step hv-lightbox-prev" aria-label={t('message.previousImage')} onClick={(event) => (event.stopPropagation(), step(-1))}>
+          <button type="button" className="hv-lightbox-step hv-lightbox-prev" aria-label={t('mediaLightbox.previous')} onClick={(event) => (event.stopPropagation(), step(-1))}>
             <IconChevronRight size={24} aria-hidden="true" />
           </button>
         )}
         {item.covered ? (
-          <div className="hv-media-cover">{t('message.showMedia')}</div>
+          <div className="hv-media-cover">{t('timeline.showMedia')}</div>
         ) : !src ? (
           <div className="hv-lightbox-loading" />
         ) : item.kind === 'video' ? (
@@ -132,7 +132,7 @@ export function MediaLightbox({ items, start, senderName, senderAvatar, startTim
           />
         )}
         {several && (
-          <button type="button" className="hv-lightbox-step hv-lightbox-next" aria-label={t('message.nextImage')} onClick={(event) => (event.stopPropagation(), step(1))}>
+          <button type="button" className="hv-lightbox-step hv-lightbox-next" aria-label={t('mediaLightbox.next')} onClick={(event) => (event.stopPropagation(), step(1))}>
             <IconChevronRight size={24} aria-hidden="true" />
           </button>
         )}

@@ -49,11 +49,11 @@ export function MessageBody(props: MessageBodyProps) {
   if (props.isRedacted) {
     return (
       <p className="hv-body-placeholder">
-        <IconTrash size={14} aria-hidden="true" /> {t('message.deleted')}
+        <IconTrash size={14} aria-hidden="true" /> {t('timeline.messageDeleted')}
       </p>
     );
   }
-  if (props.isDecrypting) return <p className="hv-body-placeholder">{t('message.decrypting')}</p>;
+  if (props.isDecrypting) return <p className="hv-body-placeholder">{t('timeline.decrypting')}</p>;
   if (props.galleryEvents) {
     return <Gallery events={props.galleryEvents} cover={props.cover} senderName={props.senderName} senderAvatar={entry.senderAvatar} />;
   }
@@ -89,7 +89,7 @@ export function MessageBody(props: MessageBodyProps) {
     case 'redacted':
       return (
         <p className="hv-body-placeholder">
-          <IconTrash size={14} aria-hidden="true" /> {t('message.deleted')}
+          <IconTrash size={14} aria-hidden="true" /> {t('timeline.messageDeleted')}
         </p>
       );
     case 'unableToDecrypt':
@@ -98,10 +98,10 @@ export function MessageBody(props: MessageBodyProps) {
       const map = openStreetMapUrl(content.geoUri);
       return (
         <p className="hv-body-location">
-          {content.description || t('message.sharedLocation')}{' '}
+          {content.description || t('timeline.locationShared')}{' '}
           {map && (
             <a href={map} target="_blank" rel="noopener noreferrer">
-              {t('message.viewInOpenStreetMap')}
+              {t('timeline.openInOpenStreetMap')}
             </a>
           )}
         </p>
@@ -119,7 +119,7 @@ export function MessageBody(props: MessageBodyProps) {
         </div>
       );
     case 'verificationRequest':
-      return <p className="hv-body-placeholder">{t('message.verificationRequest')}</p>;
+      return <p className="hv-body-placeholder">{t('timeline.verificationRequest')}</p>;
     default:
       return null;
   }

@@ -34,9 +34,9 @@ function quoteSummary(content: EntryContent, t: TFunction): string {
     case 'location':
       return content.body;
     case 'redacted':
-      return t('message.deleted');
+      return t('timeline.messageDeleted');
     case 'unableToDecrypt':
-      return t('message.undecryptable');
+      return t('timeline.couldNotDecrypt');
     default:
       return '';
   }

@@ -44,7 +44,7 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
     const parts = buildBody(html, {
       ownUserId,
       mentions: true,
-      texts: { code: t('message.code'), copy: t('common.copy'), copied: t('common.copied'), spoiler: t('message.spoiler') },
+      texts: { code: t('timeline.code'), copy: t('common.copy'), copied: t('common.copied'), spoiler: t('timeline.spoiler') },
       emoticons,
     });
     for (const { element, userId } of parts.pills) onActivate(element, () => pillHandler.current?.(userId, element));

@@ -80,9 +80,9 @@ describe('the source of a body', () => {
   });
 
   it('names undecryptable reasons and maps geo addresses', () => {
-    expect(undecryptableText('unknown', true)).toBe('message.utdWaiting');
-    expect(undecryptableText('unknown', false)).toBe('message.utdVerifySession');
-    expect(undecryptableText(null, false)).toBe('message.undecryptable');
+    expect(undecryptableText('unknown', true)).toBe('timeline.decryptWaitingForKey');
+    expect(undecryptableText('unknown', false)).toBe('timeline.decryptUnverifiedSession');
+    expect(undecryptableText(null, false)).toBe('timeline.couldNotDecrypt');
     expect(openStreetMapUrl('geo:51.5,-0.12;u=35')).toBe('https://www.openstreetmap.org/?mlat=51.5&mlon=-0.12#map=16/51.5/-0.12');
     expect(openStreetMapUrl('geo:north')).toBeNull();
   });

@@ -1,23 +1,23 @@
 /** The text keys of the bodies that stand in for a message: undecryptable ones by their
  * reason. */
 const UNDECRYPTABLE = {
-  withheldForUnverifiedOrInsecureDevice: 'message.utdVerifySession',
-  withheldBySender: 'message.utdWithheld',
-  unsignedDevice: 'message.utdUnverifiedDevice',
-  unknownDevice: 'message.utdUnverifiedDevice',
-  verificationViolation: 'message.utdIdentityReset',
-  sentBeforeWeJoined: 'message.utdBeforeJoined',
-  historicalMessageAndDeviceIsUnverified: 'message.utdHistoricalUnverified',
-  historicalMessageAndBackupIsDisabled: 'message.utdHistoricalNoBackup',
+  withheldForUnverifiedOrInsecureDevice: 'timeline.decryptUnverifiedSession',
+  withheldBySender: 'timeline.decryptWithheld',
+  unsignedDevice: 'timeline.decryptUnverifiedSender',
+  unknownDevice: 'timeline.decryptUnverifiedSender',
+  verificationViolation: 'timeline.decryptSenderIdentityReset',
+  sentBeforeWeJoined: 'timeline.decryptBeforeJoined',
+  historicalMessageAndDeviceIsUnverified: 'timeline.decryptHistoryVerify',
+  historicalMessageAndBackupIsDisabled: 'timeline.decryptHistoryNoKey',
 } as const;
 
-type UndecryptableKey = (typeof UNDECRYPTABLE)[keyof typeof UNDECRYPTABLE] | 'message.undecryptable' | 'message.utdWaiting';
+type UndecryptableKey = (typeof UNDECRYPTABLE)[keyof typeof UNDECRYPTABLE] | 'timeline.couldNotDecrypt' | 'timeline.decryptWaitingForKey';
 
 /** The key of the text for an undecryptable message's reason. */
 export function undecryptableText(reason: string | null | undefined, sessionVerified: boolean): UndecryptableKey {
-  if (!reason) return 'message.undecryptable';
-  if (reason === 'unknown') return sessionVerified ? 'message.utdWaiting' : 'message.utdVerifySession';
-  return (UNDECRYPTABLE as Record<string, UndecryptableKey>)[reason] ?? 'message.undecryptable';
+  if (!reason) return 'timeline.couldNotDecrypt';
+  if (reason === 'unknown') return sessionVerified ? 'timeline.decryptWaitingForKey' : 'timeline.decryptUnverifiedSession';
+  return (UNDECRYPTABLE as Record<string, UndecryptableKey>)[reason] ?? 'timeline.couldNotDecrypt';
 }
 
 const GEO = /^geo:(-?\d+(?:\.\d+)?),(-?\d+(?:\.\d+)?)(?:[;,].*)?$/;

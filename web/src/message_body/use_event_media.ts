@@ -79,7 +79,7 @@ export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'p
         (failure) => {
           if (!current) return;
           fail(failure);
-          if (toastOnError) toast.error(t('message.decryptionFailed', { error: errorText(failure) }));
+          if (toastOnError) toast.error(t('timeline.decryptFailed', { error: errorText(failure) }));
         },
       );
     return () => {

@@ -47,7 +47,7 @@ export function useNotificationHandler(client: HalvorClient, userId: string): vo
         sounds: preferences.notificationSounds,
         banners: preferences.notificationBanners,
         texts: {
-          inRoom: (name, room) => t('notifications.inRoom', { name, room }),
+          inRoom: (name, room) => t('common.nameInRoom', { name, room }),
           spoiler: t('common.spoilerNotification'),
           newMessage: t('common.newMessage'),
         },

@@ -117,13 +117,13 @@ export function RoomHeader({
           </IconButton>
         )}
         {!voice && (
-          <IconButton label={t('roomHeader.startCall')} size="sm" disabled>
+          <IconButton label={t('voice.startCall')} size="sm" disabled>
             <IconPhone size={18} aria-hidden="true" />
           </IconButton>
         )}
         <span ref={pinnedButton}>
           <IconButton
-            label={t('pinned.title')}
+            label={t('room.header.pinnedMessages')}
             size="sm"
             active={pinnedOpen}
             onClick={() => setPinnedOpen(!pinnedOpen)}
@@ -133,14 +133,14 @@ export function RoomHeader({
         </span>
         <span className="hv-room-header-dot-host">
           <IconButton
-            label={t('threads.title')}
+            label={t('timeline.threads')}
             size="sm"
             active={threadsShown}
             onClick={() => setPanel(togglePanel(panel, { kind: 'threads', view: { type: 'list' } }))}
           >
             <IconMessageDots size={18} aria-hidden="true" />
           </IconButton>
-          {unseenThreads && <span className="hv-room-header-dot" aria-label={t('roomHeader.unseenThreads')} />}
+          {unseenThreads && <span className="hv-room-header-dot" aria-label={t('room.header.unseenThreads')} />}
         </span>
         <IconButton
           label={t('common.members')}
@@ -150,7 +150,7 @@ export function RoomHeader({
         >
           <IconUsers size={18} aria-hidden="true" />
         </IconButton>
-        <IconButton label={t('roomSettings.title')} size="sm" onClick={() => openSettings(roomId)}>
+        <IconButton label={t('room.settings.title')} size="sm" onClick={() => openSettings(roomId)}>
           <IconSettings size={18} aria-hidden="true" />
         </IconButton>
       </span>

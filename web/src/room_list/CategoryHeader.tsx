@@ -58,7 +58,7 @@ export function CategoryHeader({ row, title, onToggle, onCreate, onMenu }: Categ
           </IconButton>
         )}
         {onCreate !== undefined && (
-          <IconButton label={t('room.create')} size="xs" disabled={!onCreate} onClick={onCreate ?? undefined}>
+          <IconButton label={t('room.create.title')} size="xs" disabled={!onCreate} onClick={onCreate ?? undefined}>
             <IconPlus size={14} aria-hidden="true" />
           </IconButton>
         )}

@@ -122,13 +122,13 @@ export const ChatListItem = memo(function ChatListItem({
       )}
       <span className="hv-room-row-name">{row.name}</span>
       {!room.isVoice && (room.callParticipants?.length ?? 0) > 0 && (
-        <span className="hv-room-row-call" title={t('room.joinCall')}>
+        <span className="hv-room-row-call" title={t('voice.joinCall')}>
           <IconPhone size={14} aria-hidden="true" />
         </span>
       )}
       {muted && (
-        <span className="hv-room-row-muted" title={t('room.muted')}>
-          <IconBellOff size={14} aria-label={t('room.muted')} />
+        <span className="hv-room-row-muted" title={t('notifLevel.mute')}>
+          <IconBellOff size={14} aria-label={t('notifLevel.mute')} />
         </span>
       )}
       {badge && (

@@ -73,7 +73,7 @@ export function useInboxModel(onDone: () => void): InboxModel {
           onDone();
           navigate(roomPath(entry.room));
         } catch (failure) {
-          toast.error(t('inbox.joinFailed', { error: errorText(failure) }));
+          toast.error(t('invite.acceptFailed', { error: errorText(failure) }));
         }
       }),
     decline: (entry) =>
@@ -81,7 +81,7 @@ export function useInboxModel(onDone: () => void): InboxModel {
         try {
           await client.declineInvite(entry.room.id);
         } catch (failure) {
-          toast.error(t('inbox.declineFailed', { error: errorText(failure) }));
+          toast.error(t('invite.declineFailed', { error: errorText(failure) }));
         }
       }),
     openMention: (entry) => {

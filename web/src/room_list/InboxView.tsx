@@ -54,18 +54,18 @@ export function InboxView({ model }: { model: InboxModel }) {
         {tab === 'mentions' && model.mentions.length > 0 && (
           <Button variant="ghost" onClick={model.markAllRead}>
             <IconChecks size={16} aria-hidden="true" />
-            <span>{t('inbox.markAllRead')}</span>
+            <span>{t('common.markAllRead')}</span>
           </Button>
         )}
       </header>
       <div className="hv-inbox-tabs" role="tablist">
-        {tabButton('invites', t('inbox.invites'), model.invites.length)}
-        {tabButton('mentions', t('inbox.mentions'), model.mentions.length)}
+        {tabButton('invites', t('inbox.tabInvites'), model.invites.length)}
+        {tabButton('mentions', t('inbox.tabMentions'), model.mentions.length)}
       </div>
       <div className="hv-inbox-list" role="tabpanel">
         {tab === 'invites' &&
           (model.invites.length === 0 ? (
-            <p className="hv-inbox-empty">{t('inbox.noInvites')}</p>
+            <p className="hv-inbox-empty">{t('inbox.emptyInvites')}</p>
           ) : (
             model.invites.map((entry) => {
               const busy = model.busy.has(entry.room.id);
@@ -76,16 +76,16 @@ export function InboxView({ model }: { model: InboxModel }) {
                   <div className="hv-inbox-entry-text">
                     <span className="hv-inbox-entry-name">{entry.kind === 'dm' ? `@${name}` : name}</span>
                     <span className="hv-inbox-entry-detail">
-                      {t('inbox.invitedBy', { name: entry.inviterName ?? t('inbox.someone') })}
+                      {t('inbox.invitedBy', { name: entry.inviterName ?? t('invite.unknownInviter') })}
                       {entry.timestamp > 0 && ` · ${relativeTime(entry.timestamp, t, i18n.language, now)}`}
                     </span>
                   </div>
                   <div className="hv-inbox-entry-actions">
                     <Button variant="secondary" disabled={busy} onClick={() => model.decline(entry)}>
-                      {t('inbox.decline')}
+                      {t('invite.decline')}
                     </Button>
                     <Button variant="primary" disabled={busy} onClick={() => model.accept(entry)}>
-                      {t('inbox.accept')}
+                      {t('invite.accept')}
                     </Button>
                   </div>
                 </article>
@@ -94,7 +94,7 @@ export function InboxView({ model }: { model: InboxModel }) {
           ))}
         {tab === 'mentions' &&
           (model.mentions.length === 0 ? (
-            <p className="hv-inbox-empty">{t('inbox.noMentions')}</p>
+            <p className="hv-inbox-empty">{t('inbox.emptyMentions')}</p>
           ) : (
             model.mentions.map((entry) => {
               const name = roomName(entry.room);
@@ -110,7 +110,7 @@ export function InboxView({ model }: { model: InboxModel }) {
                       </span>
                     </span>
                   </button>
-                  <IconButton label={t('inbox.markRead')} size="sm" onClick={() => model.markRead(entry.room.id)}>
+                  <IconButton label={t('common.markRead')} size="sm" onClick={() => model.markRead(entry.room.id)}>
                     <IconChecks size={16} aria-hidden="true" />
                   </IconButton>
                 </article>

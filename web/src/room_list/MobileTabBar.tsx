@@ -69,7 +69,7 @@ export function MobileTabBar() {
       ? navigate('/', { state: { sidebarView: layout.sidebarView, currentSpaceId: layout.currentSpaceId } })
       : switchView(view);
   return (
-    <nav className="hv-tab-bar" aria-label={t('layout.navigation')}>
+    <nav className="hv-tab-bar" aria-label={t('room.navigation')}>
       <Tab label={t('mobileNav.home')} icon={<IconHome size={size} aria-hidden="true" />} active={layout.sidebarView === 'home'} onClick={() => choose('home', layout.sidebarView === 'home')} />
       <Tab label={t('mobileNav.dms')} icon={<IconMessages size={size} aria-hidden="true" />} active={layout.sidebarView === 'dms'} onClick={() => choose('dms', layout.sidebarView === 'dms')} />
       <Tab

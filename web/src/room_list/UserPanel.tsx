@@ -49,7 +49,7 @@ export function UserPanel() {
     if (!presenceSupported) {
       items.push(
         {
-          label: t('presence.unavailable'),
+          label: t('presence.unsupported'),
           onClick: () =>
             void confirm({ title: t('presence.unsupportedTitle'), message: t('presence.unsupportedMessage'), alert: true }),
         },
@@ -80,7 +80,7 @@ export function UserPanel() {
       choice('offline', t('presence.offline')),
       { divider: true },
       // The custom status dialog is not part of the page yet.
-      { label: t('presence.setStatus'), disabled: true },
+      { label: t('status.setCustomStatus'), disabled: true },
     );
     menu.open(items, anchor, 'top-start');
   };

@@ -64,18 +64,18 @@ export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelMode
       <span className="hv-user-panel-buttons">
         <Toggle
           on={model.muted}
-          labels={[t('userPanel.mute'), t('userPanel.unmute')]}
+          labels={[t('voice.mute'), t('voice.unmute')]}
           icons={[IconMicrophone, IconMicrophoneOff]}
           onClick={model.onToggleMute}
         />
         <Toggle
           on={model.deafened}
-          labels={[t('userPanel.deafen'), t('userPanel.undeafen')]}
+          labels={[t('voice.deafen'), t('voice.undeafen')]}
           icons={[IconHeadphones, IconHeadphonesOff]}
           onClick={model.onToggleDeafen}
         />
         <IconButton
-          label={t('userPanel.settings')}
+          label={t('settings.userSettings')}
           size="sm"
           className="hv-user-panel-settings"
           onClick={(event) => model.onAccountMenu(anchorOf(event.currentTarget))}

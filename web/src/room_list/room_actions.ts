@@ -45,9 +45,9 @@ export function useRoomActions(): RoomActions {
     const sectionFailed = (failure: unknown) => toast.error(t('room.sections.failed', { error: errorText(failure) }));
     const leave = async (roomId: string, name: string, space: boolean) => {
       const confirmed = await confirm({
-        title: t(space ? 'room.leaveSpace' : 'room.leave'),
-        message: t(space ? 'room.leaveSpaceConfirm' : 'room.leaveConfirm', { name }),
-        confirmLabel: t(space ? 'room.leaveSpace' : 'room.leave'),
+        title: t(space ? 'room.space.leave' : 'room.leaveRoom'),
+        message: t(space ? 'room.space.leaveConfirm' : 'room.leaveRoomConfirm', { name }),
+        confirmLabel: t(space ? 'room.space.leave' : 'room.leaveRoom'),
         danger: true,
       });
       if (!confirmed) return;

@@ -60,7 +60,7 @@ function levelItems(model: RoomMenuModel, t: TFunction): MenuItem {
 
 export function roomMenuItems(model: RoomMenuModel, t: TFunction): MenuItem[] {
   const markRead: MenuItem = {
-    label: t('room.markAsRead'),
+    label: t('common.markRead'),
     icon: <IconChecks {...ICON} />,
     disabled: model.unread === 0 && !model.mention,
     onClick: model.markRead,
@@ -71,7 +71,7 @@ export function roomMenuItems(model: RoomMenuModel, t: TFunction): MenuItem[] {
       markRead,
       levelItems(model, t),
       leave,
-      { label: t('room.leaveDm'), icon: <IconDoorExit {...ICON} />, danger: true, onClick: model.leave },
+      { label: t('room.dm.leaveDm'), icon: <IconDoorExit {...ICON} />, danger: true, onClick: model.leave },
     ];
   }
   const sectionItems: MenuItem[] = model.sections.map((section) => ({
@@ -97,14 +97,14 @@ export function roomMenuItems(model: RoomMenuModel, t: TFunction): MenuItem[] {
     model.room.isFavourite
       ? { label: t('room.removeFavourite'), icon: <IconStarOff {...ICON} />, onClick: () => model.setFavourite(false) }
       : { label: t('room.addFavourite'), icon: <IconStar {...ICON} />, onClick: () => model.setFavourite(true) },
-    { label: t('room.moveToSection'), icon: <IconFolder {...ICON} />, submenu: sectionItems },
+    { label: t('room.sections.moveTo'), icon: <IconFolder {...ICON} />, submenu: sectionItems },
     { divider: true },
     { label: t('common.invite'), icon: <IconUserPlus {...ICON} />, disabled: !model.invite, onClick: model.invite },
     { label: t('common.copyLink'), icon: <IconLink {...ICON} />, onClick: model.copyLink },
     { label: t('common.settings'), icon: <IconSettings {...ICON} />, disabled: !model.openSettings, onClick: model.openSettings },
     levelItems(model, t),
     leave,
-    { label: t('room.leave'), icon: <IconDoorExit {...ICON} />, danger: true, onClick: model.leave },
+    { label: t('room.leaveRoom'), icon: <IconDoorExit {...ICON} />, danger: true, onClick: model.leave },
   );
   return items;
 }

@@ -385,7 +385,7 @@ export function useRoomListModel(): RoomListModel {
           ? homeRooms({ rooms, inSpace }).filter((room) => room.unreadNotifications > 0 || room.markedUnread).map((room) => room.id)
           : unread.map((row) => row.room.id);
       const markAll: MenuItem = {
-        label: t('room.markAsRead'),
+        label: t('common.markRead'),
         disabled: unreadIds.length === 0,
         onClick: () => void actions.markRead(unreadIds),
       };
@@ -394,7 +394,7 @@ export function useRoomListModel(): RoomListModel {
           ? [markAll, { label: t('room.dm.newDm'), onClick: dialogs.startDm }]
           : [
               markAll,
-              { label: t('room.create'), onClick: () => dialogs.createRoom(null, null) },
+              { label: t('room.create.title'), onClick: () => dialogs.createRoom(null, null) },
               { label: t('room.sections.newTitle'), onClick: () => void actions.newSection(scope) },
             ];
       menu.open(items, anchor);
@@ -438,7 +438,7 @@ export function useRoomListModel(): RoomListModel {
     rows,
     loaded,
     selectedId: layout.currentRoomId,
-    emptyText: view === 'dms' ? t('room.dm.empty') : t('room.empty'),
+    emptyText: view === 'dms' ? t('room.noDms') : t('room.noRooms'),
     showAvatars: preferences.showRoomAvatars,
     heights: rowHeights(preferences.uiDensity),
     scrollKey: `${view}|${spaceId ?? ''}`,

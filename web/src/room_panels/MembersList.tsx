@@ -54,7 +54,7 @@ export function MembersList({ roomId }: { roomId: string }) {
   }, [roomId]);
 
   if (!members.data && members.isLoading) return <SkeletonRows />;
-  if (rows.length === 0) return <p className="hv-panel-empty">{t('room.members.empty')}</p>;
+  if (rows.length === 0) return <p className="hv-panel-empty">{t('room.noMembers')}</p>;
 
   const open = (row: Extract<MemberRow, { kind: 'member' }>, element: HTMLElement) =>
     openProfile({ userId: row.member.userId, roomId, anchorRect: anchorRectOf(element), placement: 'left-start' });

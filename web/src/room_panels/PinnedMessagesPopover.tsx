@@ -55,9 +55,9 @@ function PinnedItem({
   const name = member?.displayName || entry.senderName || entry.sender.slice(1).split(':')[0];
   const body =
     entry.content.type === 'redacted'
-      ? t('pinned.deleted')
+      ? t('timeline.messageDeleted')
       : entry.content.type === 'unableToDecrypt'
-        ? t('composer.undecryptable')
+        ? t('timeline.couldNotDecrypt')
         : (entry.content.body ?? '');
   return (
     <li className="hv-pinned-item">
@@ -74,11 +74,11 @@ function PinnedItem({
         <p className="hv-pinned-body">{body}</p>
         <div className="hv-pinned-actions">
           <Button size="sm" variant="ghost" onClick={onJump}>
-            {t('pinned.jump')}
+            {t('room.header.jumpToMessage')}
           </Button>
           {mayUnpin && (
             <Button size="sm" variant="ghost" onClick={onUnpin}>
-              {t('pinned.unpin')}
+              {t('timeline.unpin')}
             </Button>
           )}
         </div>
@@ -104,7 +104,7 @@ export function PinnedMessagesPopover({ roomId, details, anchor, open, onClose, 
   const byId = new Map(entries.filter((entry) => entry.eventId).map((entry) => [entry.eventId!, entry]));
   const pinned = [...(details?.pinnedEventIds ?? [])].reverse().flatMap((id) => (byId.has(id) ? [byId.get(id)!] : []));
   const unpin = (eventId: string) =>
-    timeline?.unpin(eventId).catch((error: unknown) => toast.error(t('pinned.pinFailed', { error: errorText(error) })));
+    timeline?.unpin(eventId).catch((error: unknown) => toast.error(t('timeline.pinFailed', { error: errorText(error) })));
   return (
     <Popover
       anchor={anchor}
@@ -115,9 +115,9 @@ export function PinnedMessagesPopover({ roomId, details, anchor, open, onClose, 
       maxHeight={480}
     >
       <div data-testid="pinned-popover">
-        <h2 className="hv-pinned-title">{t('pinned.title')}</h2>
+        <h2 className="hv-pinned-title">{t('room.header.pinnedMessages')}</h2>
         {pinned.length === 0 ? (
-          <p className="hv-panel-empty">{t('pinned.empty')}</p>
+          <p className="hv-panel-empty">{t('room.header.noPinnedMessages')}</p>
         ) : (
           <ul className="hv-pinned-list">
             {pinned.map((entry) => (

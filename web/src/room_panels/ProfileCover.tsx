@@ -43,8 +43,8 @@ export function ProfileCover({ userId, banner, onActivate }: { userId: string; b
       {...(onActivate && {
         role: 'button',
         tabIndex: 0,
-        'aria-label': t('profileEdit.changeBanner'),
-        title: t('profileEdit.changeBanner'),
+        'aria-label': t('profile.changeBanner'),
+        title: t('profile.changeBanner'),
         onClick: onActivate,
         onKeyDown,
       })}

@@ -31,10 +31,10 @@ export function ProfileImageViewer({ title, mxcUrl, name, avatarUrl, editable, o
   const actions = editable && (
     <>
       <Button size="sm" variant="secondary" onClick={onReplace}>
-        {t('profileEdit.replace')}
+        {t('mediaLightbox.replace')}
       </Button>
       <Button size="sm" variant="danger" onClick={onRemove}>
-        {t('profileEdit.remove')}
+        {t('mediaLightbox.remove')}
       </Button>
     </>
   );

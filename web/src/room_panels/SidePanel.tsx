@@ -15,7 +15,7 @@ import { useNarrowWindow } from '../app/use_narrow_window';
 import { clampPanelWidth, MIN_PANEL_WIDTH, PANEL_WIDTH_KEY, panelOverlays, sidePanelAtom } from './panel_state';
 import { ThreadListPanel } from './ThreadListPanel';
 import { ThreadPanel } from './ThreadPanel';
-import { RoomChat } from './RoomChat';
+import { VoiceRoomChatPanel } from './VoiceRoomChatPanel';
 
 /** The members panel's width, from the theme (320 px unless a theme says otherwise). */
 function membersPanelWidth(): number {
@@ -129,7 +129,7 @@ export function SidePanel({ roomId, details, areaWidth }: SidePanelProps) {
         <aside
           className={classNames('hv-side-panel', frameClass)}
           style={narrow ? undefined : { width }}
-          aria-label={t('voiceRoom.chat')}
+          aria-label={t('room.chat')}
           data-testid="room-chat-panel"
         >
           {wide && <ResizeHandle width={width} onWidth={setWidth} />}
@@ -139,7 +139,7 @@ export function SidePanel({ roomId, details, areaWidth }: SidePanelProps) {
               <IconX size={16} aria-hidden="true" />
             </IconButton>
           </header>
-          <RoomChat roomId={panel.roomId} />
+          <VoiceRoomChatPanel roomId={panel.roomId} />
         </aside>
       </>
     );
@@ -154,7 +154,7 @@ export function SidePanel({ roomId, details, areaWidth }: SidePanelProps) {
       <aside
         className={classNames('hv-side-panel', frameClass, expanded && wide && 'hv-side-panel-expanded')}
         style={expanded || narrow ? undefined : { width }}
-        aria-label={view.type === 'thread' ? t('threads.thread') : t('threads.title')}
+        aria-label={view.type === 'thread' ? t('timeline.threadPanel') : t('timeline.threads')}
       >
         {wide && !expanded && <ResizeHandle width={width} onWidth={setWidth} />}
         <header className="hv-side-panel-header">
@@ -167,7 +167,7 @@ export function SidePanel({ roomId, details, areaWidth }: SidePanelProps) {
               <IconArrowLeft size={16} aria-hidden="true" />
             </IconButton>
           )}
-          <h2 className="hv-side-panel-title">{view.type === 'thread' ? t('threads.thread') : t('threads.title')}</h2>
+          <h2 className="hv-side-panel-title">{view.type === 'thread' ? t('timeline.threadPanel') : t('timeline.threads')}</h2>
           {wide && (
             <IconButton
               label={expanded ? t('common.collapse') : t('common.expand')}

@@ -44,11 +44,11 @@ function ThreadRow({
               {name}
             </span>
             <span className="hv-thread-row-age">
-              {shortAge(latestOf(thread), Date.now(), i18n.language, t('threads.now'))}
+              {shortAge(latestOf(thread), Date.now(), i18n.language, t('time.justNow'))}
             </span>
           </span>
           <span className="hv-thread-row-body">{thread.body}</span>
-          <span className="hv-thread-row-replies">{t('threads.replies', { count: thread.replies })}</span>
+          <span className="hv-thread-row-replies">{t('timeline.threadPanelCount', { count: thread.replies })}</span>
         </span>
       </button>
       {unread && (
@@ -106,8 +106,8 @@ export function ThreadListPanel({ roomId, onOpen }: { roomId: string; onOpen(roo
   return (
     <div className="hv-thread-list" data-testid="thread-list">
       <div className="hv-panel-tabs" role="tablist">
-        {tab('all', t('threads.all'), sorted)}
-        {tab('my', t('threads.mine'), mine)}
+        {tab('all', t('timeline.threadsAll'), sorted)}
+        {tab('my', t('timeline.threadsMy'), mine)}
         {unread(sorted).length > 0 && (
           <Button size="sm" variant="ghost" className="hv-panel-tabs-end" onClick={() => markRead(unread(sorted))}>
             {t('common.markAllRead')}
@@ -117,7 +117,7 @@ export function ThreadListPanel({ roomId, onOpen }: { roomId: string; onOpen(roo
       {!loaded ? (
         <p className="hv-panel-empty">{t('common.loading')}</p>
       ) : shown.length === 0 ? (
-        <p className="hv-panel-empty">{filter === 'all' ? t('threads.emptyAll') : t('threads.emptyMine')}</p>
+        <p className="hv-panel-empty">{filter === 'all' ? t('timeline.threadListEmpty') : t('timeline.threadListEmptyMy')}</p>
       ) : (
         <ul className="hv-thread-rows" onScroll={onScroll}>
           {shown.map((thread) => (

@@ -13,7 +13,7 @@ import { usernameColour } from '../kit/avatar_colour';
 import { clockTime } from '../kit/format';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
-import { LazyTimelineView as TimelineView } from '../timeline/LazyTimelineView';
+import { Timeline as TimelineView } from '../timeline/Timeline';
 import { useThreadLastSeen } from './last_seen';
 
 const PAGE = 30;
@@ -96,7 +96,7 @@ function RootMessage({ roomId, root }: { roomId: string; root: EventEntry }) {
   const { t } = useTranslation();
   const member = useMember(roomId, root.sender);
   const name = member?.displayName || root.senderName || root.sender;
-  const body = root.content.type === 'unableToDecrypt' ? t('composer.undecryptable') : (root.content.body ?? '');
+  const body = root.content.type === 'unableToDecrypt' ? t('timeline.couldNotDecrypt') : (root.content.body ?? '');
   return (
     <div className="hv-thread-root" data-testid="thread-root">
       <span className="hv-thread-row-avatar">
@@ -143,8 +143,8 @@ export function ThreadPanel({ roomId, rootId }: { roomId: string; rootId: string
         {loading
           ? t('common.loading')
           : replies.length === 0
-            ? t('threads.noReplies')
-            : t('threads.replies', { count: replies.length })}
+            ? t('timeline.threadEmpty')
+            : t('timeline.threadPanelCount', { count: replies.length })}
       </div>
       <div className="hv-thread-replies">
         <TimelineView

@@ -109,8 +109,8 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
       danger: true,
       onClick: () => void actions.removeMessages(),
     },
-    rights.kick && { label: t('profile.kick'), danger: true, onClick: () => void actions.kick() },
-    rights.ban && { label: t('profile.ban'), danger: true, onClick: () => void actions.ban() },
+    rights.kick && { label: t('room.members.kick'), danger: true, onClick: () => void actions.kick() },
+    rights.ban && { label: t('room.members.ban'), danger: true, onClick: () => void actions.ban() },
   ].filter((item) => !!item);
 
   return (
@@ -120,7 +120,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
         <span
           className="hv-profile-avatar"
           data-testid="profile-avatar"
-          title={avatarUrl ? t('profileEdit.viewFullScreen') : own ? t('profileEdit.chooseAvatar') : undefined}
+          title={avatarUrl ? t('profile.viewFullScreen') : own ? t('profile.chooseAvatar') : undefined}
         >
           <Avatar
             userId={userId}
@@ -149,7 +149,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
         )}
         {viewing && images[viewing].url && (
           <ProfileImageViewer
-            title={t(viewing === 'avatar' ? 'profileEdit.avatarFile' : 'profileEdit.bannerFile')}
+            title={t(viewing === 'avatar' ? 'profile.avatarFile' : 'profile.bannerFile')}
             mxcUrl={images[viewing].url!}
             name={displayName}
             avatarUrl={avatarUrl}
@@ -169,11 +169,11 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
           {!own &&
             (ignored ? (
               <Button size="sm" variant="ghost" onClick={() => void actions.unignore()}>
-                {t('profile.unignore')}
+                {t('profile.unignoreUser')}
               </Button>
             ) : (
               <Button size="sm" variant="ghost" onClick={() => void actions.ignore(rooms)}>
-                {t('profile.ignore')}
+                {t('profile.ignoreUser')}
               </Button>
             ))}
         </div>
@@ -199,12 +199,12 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
           </div>
           {roomId && (
             <div>
-              <dt>{t('profile.role')}</dt>
+              <dt>{t('room.members.role')}</dt>
               <dd>
                 {mayChangeRole ? (
                   <Select
                     value={String(shownLevel)}
-                    label={t('profile.role')}
+                    label={t('room.members.role')}
                     options={ROLE_CHOICES.map((choice) => ({ value: String(choice.level), label: t(choice.label) }))}
                     onChange={(value) => {
                       const previous = shownLevel;
@@ -226,10 +226,10 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
         {knocking && viewerLevel >= 50 && (
           <div className="hv-profile-actions">
             <Button variant="secondary" size="sm" onClick={() => void actions.knock(false)}>
-              {t('profile.reject')}
+              {t('room.members.reject')}
             </Button>
             <Button size="sm" onClick={() => void actions.knock(true)}>
-              {t('profile.approve')}
+              {t('room.members.approve')}
             </Button>
           </div>
         )}
@@ -240,7 +240,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
             </Button>
             {trust.canVerify && !trust.verified && (
               <Button size="sm" variant="secondary" disabled>
-                {t('profile.verify')}
+                {t('profile.verifyUser')}
               </Button>
             )}
             {!knocking && moreItems.length > 0 && (

@@ -28,9 +28,9 @@ export function VoiceRoomStage({ roomId }: { roomId: string }) {
       <IconHeadphones size={40} aria-hidden="true" />
       <h2 className="hv-voice-stage-name">{room ? roomName(room) : roomId}</h2>
       <div className="hv-voice-stage-actions">
-        <Button disabled>{t('voiceRoom.join')}</Button>
+        <Button disabled>{t('room.joinVoice')}</Button>
         <Button variant="secondary" onClick={() => setPanel({ kind: 'roomChat', roomId, under: panel })}>
-          {t('voiceRoom.openChat')}
+          {t('room.openChat')}
         </Button>
       </div>
     </div>

@@ -32,7 +32,7 @@ export function roleLabel(key: RoleKey, t: TFunction): string {
   if (key === 50) return t('room.members.moderator');
   if (key === 0) return t('room.members.member');
   if (key < 0) return t('room.members.roleAtLevel', { role: t('room.members.muted'), level: key });
-  if (key > 100) return t('room.members.level', { level: key });
+  if (key > 100) return t('room.members.levelFallback', { level: key });
   const below = key > 50 ? 'room.members.moderator' : 'room.members.member';
   return t('room.members.roleAtLevel', { role: t(below), level: key });
 }

@@ -13,16 +13,16 @@ export type OwnImageKind = 'avatar' | 'banner';
 
 const TEXTS = {
   avatar: {
-    saveFailed: 'profileEdit.saveFailed',
-    removeTitle: 'profileEdit.removeAvatarTitle',
-    removeBody: 'profileEdit.removeAvatarBody',
-    removeFailed: 'profileEdit.removeAvatarFailed',
+    saveFailed: 'common.saveFailed',
+    removeTitle: 'common.removeAvatar',
+    removeBody: 'common.removeAvatarConfirm',
+    removeFailed: 'common.removeAvatarFailed',
   },
   banner: {
-    saveFailed: 'profileEdit.saveBannerFailed',
-    removeTitle: 'profileEdit.removeBannerTitle',
-    removeBody: 'profileEdit.removeBannerBody',
-    removeFailed: 'profileEdit.removeBannerFailed',
+    saveFailed: 'profile.bannerSaveFailed',
+    removeTitle: 'profile.removeBanner',
+    removeBody: 'profile.removeBannerConfirm',
+    removeFailed: 'profile.bannerRemoveFailed',
   },
 } as const;
 
@@ -66,7 +66,7 @@ export function useOwnImage(kind: OwnImageKind) {
     const yes = await confirm({
       title: t(texts.removeTitle),
       message: t(texts.removeBody),
-      confirmLabel: t('profileEdit.remove'),
+      confirmLabel: t('mediaLightbox.remove'),
       danger: true,
     });
     if (!yes) return false;

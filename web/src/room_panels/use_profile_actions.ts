@@ -27,12 +27,12 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
   const close = () => setRequest(null);
 
   type FailureKey =
-    | 'profile.kickFailed'
-    | 'profile.banFailed'
-    | 'profile.startDmFailed'
-    | 'profile.setRoleFailed'
-    | 'profile.approveFailed'
-    | 'profile.rejectFailed'
+    | 'room.members.kickFailed'
+    | 'room.members.banFailed'
+    | 'room.dm.startFailed'
+    | 'room.settings.members.permissionsApplyFailed'
+    | 'room.members.approveFailed'
+    | 'room.members.rejectFailed'
     | 'profile.removeMessagesFailed'
     | 'profile.ignoreFailed';
   const attempt = async (failureKey: FailureKey, action: () => Promise<unknown>) => {
@@ -49,13 +49,13 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
     if (!roomId) return;
     close();
     const reason = await prompt({
-      title: t(kind === 'kick' ? 'profile.kickTitle' : 'profile.banTitle', { name }),
-      message: t('profile.reasonOptional'),
+      title: t(kind === 'kick' ? 'room.members.kickConfirm' : 'room.members.banConfirm', { name }),
+      message: t('room.members.reasonLabel'),
       defaultValue: '',
     });
     if (reason === null) return;
     const given = reason.trim() === '' ? null : reason;
-    await attempt(kind === 'kick' ? 'profile.kickFailed' : 'profile.banFailed', () =>
+    await attempt(kind === 'kick' ? 'room.members.kickFailed' : 'room.members.banFailed', () =>
       kind === 'kick' ? client.kick(roomId, userId, given) : client.ban(roomId, userId, given),
     );
   };
@@ -63,7 +63,7 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
   return {
     close,
     message: async () => {
-      const ok = await attempt('profile.startDmFailed', async () => {
+      const ok = await attempt('room.dm.startFailed', async () => {
         const dmRoomId = await client.startDm<string>(userId);
         void navigate(`/dm/${encodeURIComponent(dmRoomId)}`);
       });
@@ -71,13 +71,13 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
     },
     setRole: (level: number, label: string, previous: () => void) =>
       roomId &&
-      attempt('profile.setRoleFailed', () => client.setPowerLevel(roomId, userId, level)).then((ok) => {
+      attempt('room.settings.members.permissionsApplyFailed', () => client.setPowerLevel(roomId, userId, level)).then((ok) => {
         if (ok) toast.success(t('profile.setRole', { name, level: label }));
         else previous();
       }),
     knock: async (approve: boolean) => {
       if (!roomId) return;
-      await attempt(approve ? 'profile.approveFailed' : 'profile.rejectFailed', () =>
+      await attempt(approve ? 'room.members.approveFailed' : 'room.members.rejectFailed', () =>
         approve ? client.acceptKnock(roomId, userId) : client.rejectKnock(roomId, userId, null),
       );
       void queries.invalidateQueries({ queryKey: queryKeys.membersIn(roomId, 'knock') });
@@ -95,13 +95,13 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
         ids = [];
       }
       if (ids.length === 0) {
-        toast.info(t('profile.noMessages'));
+        toast.info(t('profile.noMessagesToRemove'));
         return;
       }
       const ok = await confirm({
-        title: t('profile.removeMessagesTitle', { name }),
+        title: t('profile.removeMessagesConfirmTitle', { name }),
         message: t('profile.removeMessagesConfirmBody', { count: ids.length, name }),
-        confirmLabel: t('profile.removeMessagesButton', { count: ids.length }),
+        confirmLabel: t('profile.removeMessagesConfirmButton', { count: ids.length }),
         danger: true,
       });
       if (ok) await attempt('profile.removeMessagesFailed', () => client.redactEvents(roomId, ids, null));
@@ -109,8 +109,8 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
     ignore: async (rooms: readonly RoomRef[]) => {
       close();
       const ok = await confirm({
-        title: t('profile.ignoreTitle', { name }),
-        message: t('profile.ignoreBody'),
+        title: t('profile.ignoreUserConfirmTitle', { name }),
+        message: t('profile.ignoreUserConfirmBody'),
         danger: true,
       });
       if (!ok) return;
@@ -128,13 +128,13 @@ export function useProfileActions(userId: string, roomId: string | null, name: s
     },
     unignore: async () => {
       close();
-      const ok = await confirm({ title: t('profile.unignoreTitle', { name }), message: t('profile.unignoreBody') });
+      const ok = await confirm({ title: t('profile.unignoreUserConfirmTitle', { name }), message: t('profile.unignoreUserConfirmBody') });
       if (!ok) return;
       if (!(await attempt('profile.ignoreFailed', () => client.unignoreUser(userId)))) return;
       const reload = await confirm({
         title: t('profile.unignoreReloadTitle'),
         message: t('profile.unignoreReloadBody'),
-        confirmLabel: t('profile.reloadNow'),
+        confirmLabel: t('profile.unignoreReloadConfirm'),
       });
       if (reload) window.location.reload();
     },

@@ -10,7 +10,7 @@ export function BridgesSection({ bridges }: { bridges: readonly Bridge[] }) {
   if (bridges.length === 0) return null;
   return (
     <section className="hv-rs-section" data-testid="room-bridges">
-      <h3 className="hv-rs-heading">{t('roomSettings.bridges.title')}</h3>
+      <h3 className="hv-rs-heading">{t('room.settings.bridges.title')}</h3>
       <ul className="hv-rs-list">
         {bridges.map((bridge) => {
           const protocol = bridge.protocol.displayName ?? bridge.protocol.id;
@@ -38,8 +38,8 @@ export function BridgesSection({ bridges }: { bridges: readonly Bridge[] }) {
                   )}
                 </span>
                 <span className="hv-rs-note">
-                  {t('roomSettings.bridges.bot', { bot: bridge.bot })}
-                  {bridge.creator ? ` · ${t('roomSettings.bridges.setUpBy', { user: bridge.creator })}` : ''}
+                  {t('room.settings.bridges.bot', { bot: bridge.bot })}
+                  {bridge.creator ? ` · ${t('room.settings.bridges.createdBy', { user: bridge.creator })}` : ''}
                 </span>
               </span>
             </li>

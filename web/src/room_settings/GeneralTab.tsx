@@ -92,18 +92,18 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
   };
 
   const accessChoices: { value: AccessRule; label: string; note: string }[] = [
-    { value: 'invite', label: t('roomSettings.general.accessInvite'), note: t('roomSettings.general.accessInviteNote') },
+    { value: 'invite', label: t('room.settings.security.accessInvite'), note: t('room.settings.security.accessInviteNote') },
     ...(inSpace && !view.isSpace
-      ? [{ value: 'restricted' as const, label: t('roomSettings.general.accessRestricted'), note: t('roomSettings.general.accessRestrictedNote') }]
+      ? [{ value: 'restricted' as const, label: t('room.settings.security.accessSpaceMembers'), note: t('room.settings.security.accessSpaceMembersNote') }]
       : []),
-    { value: 'knock', label: t('roomSettings.general.accessKnock'), note: t('roomSettings.general.accessKnockNote') },
-    { value: 'public', label: t('roomSettings.general.accessPublic'), note: t('roomSettings.general.accessPublicNote') },
+    { value: 'knock', label: t('room.settings.security.accessKnock'), note: t('room.settings.security.accessKnockNote') },
+    { value: 'public', label: t('room.settings.security.accessPublic'), note: t('room.settings.security.accessPublicNote') },
   ];
   const historyChoices = [
-    { value: 'world_readable' as const, label: t('roomSettings.general.historyWorldReadable') },
-    { value: 'shared' as const, label: t('roomSettings.general.historyShared') },
-    { value: 'invited' as const, label: t('roomSettings.general.historyInvited') },
-    { value: 'joined' as const, label: t('roomSettings.general.historyJoined') },
+    { value: 'world_readable' as const, label: t('room.settings.security.historyAnyone') },
+    { value: 'shared' as const, label: t('room.settings.security.historyShared') },
+    { value: 'invited' as const, label: t('room.settings.security.historyInvited') },
+    { value: 'joined' as const, label: t('room.settings.security.historyMembersSinceJoin') },
   ];
   const mayEdit = view.may.name || view.may.topic || view.may.access;
 
@@ -113,7 +113,7 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
         <RoomPicture view={view} actions={actions} />
         <Input
           id={`${ids}-name`}
-          label={view.isSpace ? t('roomSettings.general.spaceName') : t('roomSettings.general.name')}
+          label={view.isSpace ? t('room.space.name') : t('room.name')}
           value={name}
           maxLength={NAME_LIMIT}
           disabled={!view.may.name || saving}
@@ -121,7 +121,7 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
         />
         <TextArea
           id={`${ids}-topic`}
-          label={t('roomSettings.general.topic')}
+          label={t('room.topic')}
           rows={3}
           value={topic}
           disabled={!view.may.topic || saving}
@@ -131,10 +131,10 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
 
       <section className="hv-rs-section" aria-labelledby={`${ids}-security`}>
         <h3 className="hv-rs-heading" id={`${ids}-security`}>
-          {t('roomSettings.general.security')}
+          {t('room.settings.security.title')}
         </h3>
         <fieldset className="hv-rs-choices" disabled={!view.may.access || saving}>
-          <legend className="hv-rs-label">{t('roomSettings.general.access')}</legend>
+          <legend className="hv-rs-label">{t('room.settings.security.access')}</legend>
           {accessChoices.map((choice) => (
             <label key={choice.value} className="hv-rs-choice">
               <input
@@ -161,11 +161,11 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
         {!view.isSpace && (
           <div className="hv-rs-row">
             <span className="hv-rs-label" id={`${ids}-history`}>
-              {t('roomSettings.general.history')}
+              {t('room.settings.security.messageHistory')}
             </span>
             <span className="hv-rs-select">
               <Select
-                label={t('roomSettings.general.history')}
+                label={t('room.settings.security.messageHistory')}
                 value={history}
                 options={historyChoices}
                 disabled={!view.may.history || historySaving}
@@ -177,11 +177,11 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
         {!view.isSpace && (
           <div className="hv-rs-row">
             <span className="hv-rs-choice-text">
-              <span className="hv-rs-label">{t('roomSettings.general.encryption')}</span>
-              <span className="hv-rs-note">{t('roomSettings.general.encryptionNote')}</span>
+              <span className="hv-rs-label">{t('room.settings.general.e2ee')}</span>
+              <span className="hv-rs-note">{t('room.settings.general.encryptionNote')}</span>
             </span>
             <Switch
-              label={t('roomSettings.general.encryption')}
+              label={t('room.settings.general.e2ee')}
               checked={view.encrypted}
               disabled={view.encrypted || !view.may.encryption}
               onChange={(on) => on && void actions.enableEncryption().catch(() => undefined)}
@@ -190,7 +190,7 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
         )}
         {developerMode && (
           <div className="hv-rs-row">
-            <span className="hv-rs-label">{view.isSpace ? t('roomSettings.general.spaceId') : t('roomSettings.general.roomId')}</span>
+            <span className="hv-rs-label">{view.isSpace ? t('room.space.settings.general.spaceId') : t('room.settings.general.id')}</span>
             <span className="hv-rs-id">
               <code>{view.roomId}</code>
               <CopyButton text={view.roomId} />
@@ -205,14 +205,14 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
 
       {!view.isSpace && view.may.upgrade && (
         <section className="hv-rs-section">
-          <h3 className="hv-rs-heading">{t('roomSettings.upgrade.title')}</h3>
+          <h3 className="hv-rs-heading">{t('room.upgrade.title')}</h3>
           <div className="hv-rs-row">
             <span className="hv-rs-choice-text">
-              <span>{t('roomSettings.upgrade.current', { version: view.roomVersion })}</span>
-              <span className="hv-rs-note">{t('roomSettings.upgrade.note')}</span>
+              <span>{t('room.upgrade.currentVersion', { version: view.roomVersion })}</span>
+              <span className="hv-rs-note">{t('room.upgrade.note')}</span>
             </span>
             <Button variant="secondary" onClick={() => void actions.upgrade().catch(() => undefined)}>
-              {t('roomSettings.upgrade.button')}
+              {t('room.upgrade.button')}
             </Button>
           </div>
         </section>
@@ -248,11 +248,11 @@ function RoomPicture({ view, actions }: { view: SettingsView; actions: GeneralAc
                 if (file) run(() => actions.setAvatar(file));
               }}
             />
-            {t('roomSettings.general.changeAvatar')}
+            {t('room.settings.general.changeAvatar')}
           </label>
           {view.avatarUrl && (
             <Button variant="ghost" size="sm" disabled={busy} onClick={() => run(() => actions.removeAvatar())}>
-              {t('roomSettings.general.removeAvatar')}
+              {t('common.removeAvatar')}
             </Button>
           )}
         </span>
@@ -285,7 +285,7 @@ function Addresses({ view, serverName, actions }: { view: SettingsView; serverNa
   const add = async () => {
     const alias = draft.trim();
     if (!ADDRESS_PATTERN.test(alias)) {
-      setProblem(t('roomSettings.addresses.invalidFormat'));
+      setProblem(t('room.settings.addresses.invalidFormat'));
       return;
     }
     setProblem(null);
@@ -303,20 +303,20 @@ function Addresses({ view, serverName, actions }: { view: SettingsView; serverNa
   return (
     <section className="hv-rs-section" aria-labelledby={`${id}-title`}>
       <h3 className="hv-rs-heading" id={`${id}-title`}>
-        {t('roomSettings.addresses.title')}
+        {t('room.settings.addresses.title')}
       </h3>
       {entries.length === 0 ? (
-        <p className="hv-rs-note">{t('roomSettings.addresses.none')}</p>
+        <p className="hv-rs-note">{t('room.settings.addresses.noAddresses')}</p>
       ) : (
         <ul className="hv-rs-list">
           {entries.map((alias) => (
             <li key={alias} className="hv-rs-list-row">
               <span className="hv-rs-alias">{alias}</span>
               {alias === view.main ? (
-                <span className="hv-rs-badge">{t('roomSettings.addresses.main')}</span>
+                <span className="hv-rs-badge">{t('room.settings.addresses.mainAddress')}</span>
               ) : (
                 <IconButton
-                  label={t('roomSettings.addresses.makeMain')}
+                  label={t('room.settings.addresses.makeMain')}
                   size="sm"
                   disabled={!editable}
                   onClick={() => void run(() => actions.makeMain(alias))}
@@ -325,7 +325,7 @@ function Addresses({ view, serverName, actions }: { view: SettingsView; serverNa
                 </IconButton>
               )}
               <IconButton
-                label={t('roomSettings.addresses.remove', { alias })}
+                label={t('room.settings.addresses.removeAddress', { alias })}
                 size="sm"
                 disabled={!editable}
                 onClick={() => void run(() => actions.removeAddress(alias))}
@@ -346,8 +346,8 @@ function Addresses({ view, serverName, actions }: { view: SettingsView; serverNa
         >
           <Input
             id={`${id}-new`}
-            aria-label={t('roomSettings.addresses.add')}
-            placeholder={t('roomSettings.addresses.placeholder', { server: serverName })}
+            aria-label={t('room.settings.addresses.addAddress')}
+            placeholder={t('room.settings.addresses.addressPlaceholder', { server: serverName })}
             value={draft}
             error={problem ?? undefined}
             disabled={busy}
@@ -357,7 +357,7 @@ function Addresses({ view, serverName, actions }: { view: SettingsView; serverNa
             }}
           />
           <Button type="submit" variant="secondary" disabled={!draft.trim() || busy}>
-            {t('roomSettings.addresses.add')}
+            {t('room.settings.addresses.addAddress')}
           </Button>
         </form>
       )}

@@ -80,40 +80,40 @@ export function MembersTab({ memberCount, joined, levelOf, knocking, banned, may
   const groups: Group[] = ['admins', 'moderators', 'members'];
   return (
     <div className="hv-rs-page">
-      <h3 className="hv-rs-heading">{t('roomSettings.members.count', { count: memberCount })}</h3>
+      <h3 className="hv-rs-heading">{t('room.settings.membersCount', { count: memberCount })}</h3>
       <div className="hv-rs-member-tools">
         <Input
           id="hv-rs-member-search"
           type="search"
-          aria-label={t('roomSettings.members.search')}
-          placeholder={t('roomSettings.members.search')}
+          aria-label={t('room.settings.members.searchMembersPlaceholder')}
+          placeholder={t('room.settings.members.searchMembersPlaceholder')}
           value={search}
           onChange={(event) => setSearch(event.target.value)}
         />
         <Select
-          label={t('roomSettings.members.role')}
+          label={t('room.members.role')}
           value={activeRole}
           options={[
-            { value: ALL_ROLES, label: t('roomSettings.members.allRoles') },
+            { value: ALL_ROLES, label: t('room.members.allRoles') },
             ...roles.map((level) => ({ value: String(level), label: roleLabel(level, t) })),
           ]}
           onChange={setRole}
         />
         <Select<MemberOrder>
-          label={t('roomSettings.members.sort')}
+          label={t('room.members.sortTitle')}
           value={order}
           options={[
-            { value: 'asc', label: t('roomSettings.members.sortAscending') },
-            { value: 'desc', label: t('roomSettings.members.sortDescending') },
+            { value: 'asc', label: t('room.members.sortAZ') },
+            { value: 'desc', label: t('room.members.sortZA') },
           ]}
           onChange={(sort) => setPanel({ ...(panel && typeof panel === 'object' ? panel : {}), sort })}
         />
       </div>
       {search.trim() ? (
         shown.length === 0 ? (
-          <p className="hv-rs-note">{t('roomSettings.members.noneFound')}</p>
+          <p className="hv-rs-note">{t('room.settings.members.noMembersFound')}</p>
         ) : (
-          <MemberSection title={t('roomSettings.members.found')} empty="" members={shown} actions={() => null} />
+          <MemberSection title={t('room.settings.members.found')} empty="" members={shown} actions={() => null} />
         )
       ) : (
         groups.map((group) => {
@@ -125,13 +125,13 @@ export function MembersTab({ memberCount, joined, levelOf, knocking, banned, may
       )}
       {knocking && (
         <MemberSection
-          title={t('roomSettings.members.pending')}
-          empty={t('roomSettings.members.pendingNone')}
+          title={t('room.members.pending')}
+          empty={t('room.members.noPendingRequests')}
           members={knocking}
           actions={(member, busy, run) => (
             <>
               <Button size="sm" disabled={!mayAnswerKnocks || busy} onClick={() => run(() => actions.accept(member.userId))}>
-                {t('roomSettings.members.accept')}
+                {t('room.members.approve')}
               </Button>
               <Button
                 size="sm"
@@ -139,7 +139,7 @@ export function MembersTab({ memberCount, joined, levelOf, knocking, banned, may
                 disabled={!mayAnswerKnocks || busy}
                 onClick={() => run(() => actions.reject(member.userId))}
               >
-                {t('roomSettings.members.reject')}
+                {t('room.members.reject')}
               </Button>
             </>
           )}
@@ -147,8 +147,8 @@ export function MembersTab({ memberCount, joined, levelOf, knocking, banned, may
       )}
       {banned && (
         <MemberSection
-          title={t('roomSettings.members.banned')}
-          empty={t('roomSettings.members.bannedNone')}
+          title={t('room.members.banned')}
+          empty={t('room.members.noBannedMembers')}
           members={banned}
           actions={(member, busy, run) => (
             <Button
@@ -157,7 +157,7 @@ export function MembersTab({ memberCount, joined, levelOf, knocking, banned, may
               disabled={!mayUnban(member.userId) || busy}
               onClick={() => run(() => actions.unban(member))}
             >
-              {t('roomSettings.members.unban')}
+              {t('room.members.unban')}
             </Button>
           )}
         />
@@ -205,7 +205,7 @@ function MemberSection({ title, empty, members, actions }: MemberSectionProps) {
                   <span className="hv-rs-member-name">{name}</span>
                   <span className="hv-rs-note">
                     {member.userId}
-                    {reason ? ` · ${t('roomSettings.members.reason', { reason })}` : ''}
+                    {reason ? ` · ${t('room.members.reason', { reason })}` : ''}
                   </span>
                 </span>
                 <span className="hv-rs-member-actions">{actions(member, busy === member.userId, run(member.userId))}</span>
@@ -216,7 +216,7 @@ function MemberSection({ title, empty, members, actions }: MemberSectionProps) {
       )}
       {members.length > FIRST && (
         <Button variant="ghost" size="sm" onClick={() => setAll(!all)}>
-          {all ? t('roomSettings.members.showLess') : t('roomSettings.members.showMore', { count: members.length - FIRST })}
+          {all ? t('room.settings.members.showLess') : t('room.settings.members.showMore', { count: members.length - FIRST })}
         </Button>
       )}
     </section>

@@ -57,7 +57,7 @@ export function RolesTab({ isSpace, content, ownLevel, mayChange, save }: RolesT
 
   return (
     <div className="hv-rs-page">
-      {!mayChange && <p className="hv-rs-note">{t('roomSettings.roles.readOnly')}</p>}
+      {!mayChange && <p className="hv-rs-note">{t('room.settings.permissions.readOnly')}</p>}
       {groups.map((group) => (
         <section key={group.title} className="hv-rs-section">
           <h3 className="hv-rs-heading">{t(`roomSettings.roles.groups.${group.title}`)}</h3>
@@ -79,7 +79,7 @@ export function RolesTab({ isSpace, content, ownLevel, mayChange, save }: RolesT
       {mayChange && (
         <div className="hv-rs-sticky-actions">
           <Button variant="secondary" disabled={changes.size === 0 || saving} onClick={() => setChanges(new Map())}>
-            {t('roomSettings.roles.discard')}
+            {t('room.settings.permissions.discard')}
           </Button>
           <Button disabled={changes.size === 0 || tooHigh || saving} loading={saving} onClick={() => void submit()}>
             {t('common.save')}
@@ -112,7 +112,7 @@ function LevelRow({ row, label, value, choices, disabled, onChange }: LevelRowPr
   const valid = /^\d+$/.test(draft.trim());
   const options = [
     ...choices.map((level) => ({ value: String(level), label: roleLabel(level, t) })),
-    { value: CUSTOM, label: t('roomSettings.roles.custom') },
+    { value: CUSTOM, label: t('room.settings.permissions.custom') },
   ];
   return (
     <div className="hv-rs-matrix-row" data-power-row={row.key}>
@@ -124,7 +124,7 @@ function LevelRow({ row, label, value, choices, disabled, onChange }: LevelRowPr
           <Input
             id={`${id}-custom`}
             className="hv-rs-level-input"
-            aria-label={t('roomSettings.roles.customLevel', { row: label })}
+            aria-label={t('room.settings.permissions.customLevel', { row: label })}
             inputMode="numeric"
             value={draft}
             disabled={disabled}

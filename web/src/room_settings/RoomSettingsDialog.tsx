@@ -113,7 +113,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   };
 
   const view = settings.data ? settingsView(settings.data, roomId, userId) : null;
-  const title = view?.isSpace ? t('roomSettings.spaceTitle') : t('roomSettings.title');
+  const title = view?.isSpace ? t('room.space.settings.title') : t('room.settings.title');
   const serverName = userId.slice(userId.indexOf(':') + 1);
   const inSpace = parentsOf(graph, roomId).length > 0;
 
@@ -125,47 +125,47 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         if (changes.topic !== undefined) work.push(client.setRoomTopic(roomId, changes.topic));
         if (changes.access !== undefined) work.push(client.setJoinRule(roomId, changes.access, allowedSpaces(changes.access)));
         await Promise.all(work);
-        toast.success(t('roomSettings.general.saved'));
-      }, (error) => t('roomSettings.general.saveFailed', { error })),
+        toast.success(t('room.settings.general.saved'));
+      }, (error) => t('common.saveFailed', { error })),
     setAvatar: (file) =>
       write(async () => {
         const bytes = new Uint8Array(await file.arrayBuffer());
         await client.setRoomAvatar(roomId, bytes, file.type || 'image/png');
-      }, (error) => t('roomSettings.general.saveFailed', { error })),
+      }, (error) => t('common.saveFailed', { error })),
     removeAvatar: async () => {
       const yes = await confirm({
-        title: t('roomSettings.general.removeAvatarTitle'),
-        message: t('roomSettings.general.removeAvatarMessage'),
+        title: t('common.removeAvatar'),
+        message: t('common.removeAvatarConfirm'),
         confirmLabel: t('common.remove'),
         danger: true,
       });
-      if (yes) await write(() => client.removeRoomAvatar(roomId), (error) => t('roomSettings.general.saveFailed', { error }));
+      if (yes) await write(() => client.removeRoomAvatar(roomId), (error) => t('common.saveFailed', { error }));
     },
-    setHistory: (value) => write(() => client.setHistoryVisibility(roomId, value), (error) => t('roomSettings.general.historyFailed', { error })),
+    setHistory: (value) => write(() => client.setHistoryVisibility(roomId, value), (error) => t('room.settings.security.historyFailed', { error })),
     enableEncryption: async () => {
       const message = view.access === 'public'
-        ? `${t('roomSettings.general.encryptionPublicRoomWarning')}\n\n${t('roomSettings.general.encryptionConfirm')}`
-        : t('roomSettings.general.encryptionConfirm');
-      const yes = await confirm({ title: t('roomSettings.general.encryptionTitle'), message, confirmLabel: t('roomSettings.general.encryptionEnable') });
-      if (yes) await write(() => client.enableEncryption(roomId), (error) => t('roomSettings.general.encryptionFailed', { error }));
+        ? `${t('room.settings.general.encryptionPublicRoomWarning')}\n\n${t('room.settings.general.encryptionConfirm')}`
+        : t('room.settings.general.encryptionConfirm');
+      const yes = await confirm({ title: t('room.settings.general.encryptionTitle'), message, confirmLabel: t('room.settings.general.encryptionEnable') });
+      if (yes) await write(() => client.enableEncryption(roomId), (error) => t('room.settings.general.encryptionEnableFailed', { error }));
     },
     addAddress: async (alias) => {
       try {
         await client.addRoomAlias(roomId, alias);
       } catch (error) {
         const text = errorText(error);
-        throw new Error(text.includes('already in use') || text.includes('M_ROOM_IN_USE') ? t('roomSettings.addresses.inUse') : text);
+        throw new Error(text.includes('already in use') || text.includes('M_ROOM_IN_USE') ? t('room.settings.addresses.aliasInUse') : text);
       }
       if (!view.isSpace) {
         const next = withAdded({ main: view.main, alternatives: view.alternatives }, alias);
-        await write(() => client.setCanonicalAlias(roomId, next.main, next.alternatives), (error) => t('roomSettings.addresses.failed', { error }));
+        await write(() => client.setCanonicalAlias(roomId, next.main, next.alternatives), (error) => t('room.settings.addresses.failed', { error }));
       } else {
         void reload();
       }
     },
     makeMain: (alias) => {
       const next = view.isSpace ? { main: alias, alternatives: [] } : withMain({ main: view.main, alternatives: view.alternatives }, alias);
-      return write(() => client.setCanonicalAlias(roomId, next.main, next.alternatives), (error) => t('roomSettings.addresses.failed', { error }));
+      return write(() => client.setCanonicalAlias(roomId, next.main, next.alternatives), (error) => t('room.settings.addresses.failed', { error }));
     },
     removeAddress: (alias) =>
       write(async () => {
@@ -173,15 +173,15 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         if (view.isSpace) return;
         const next = withRemoved({ main: view.main, alternatives: view.alternatives }, alias);
         await client.setCanonicalAlias(roomId, next.main, next.alternatives);
-      }, (error) => t('roomSettings.addresses.failed', { error })),
+      }, (error) => t('room.settings.addresses.failed', { error })),
     upgrade: async () => {
-      const yes = await confirm({ title: t('roomSettings.upgrade.confirmTitle'), message: t('roomSettings.upgrade.confirm'), confirmLabel: t('roomSettings.upgrade.button') });
+      const yes = await confirm({ title: t('room.upgrade.confirmTitle'), message: t('room.upgrade.confirm'), confirmLabel: t('room.upgrade.button') });
       if (!yes) return;
       let replacement = '';
       await write(async () => {
         const capabilities = await client.serverCapabilities<{ defaultRoomVersion: string }>();
         replacement = await client.upgradeRoom<string>(roomId, capabilities.defaultRoomVersion);
-      }, (error) => t('roomSettings.upgrade.failed', { error }));
+      }, (error) => t('room.upgrade.failed', { error }));
       await followUpgrade(replacement);
       onClose();
       navigate(roomPath({ id: replacement, isSpace: false, isDirect: false }));
@@ -224,11 +224,11 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         unban: async (member: MemberEntry) => {
           const name = member.displayName || member.userId;
           const yes = await confirm({
-            title: t('roomSettings.members.unbanTitle', { name }),
-            message: t('roomSettings.members.unbanMessage', { name }),
-            confirmLabel: t('roomSettings.members.unban'),
+            title: t('room.members.unbanConfirm', { name }),
+            message: t('room.members.unbanConfirmMessage', { name }),
+            confirmLabel: t('room.members.unban'),
           });
-          if (yes) await write(() => client.unban(roomId, member.userId, null), (error) => t('roomSettings.members.unbanFailed', { error })).finally(reloadMembers);
+          if (yes) await write(() => client.unban(roomId, member.userId, null), (error) => t('room.members.unbanFailed', { error })).finally(reloadMembers);
         },
       }}
     />
@@ -242,13 +242,13 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
       mayChange={view.may.permissions}
       save={async (content: PowerContent) => {
         const yes = await confirm({
-          title: t('roomSettings.roles.confirmTitle'),
-          message: t('roomSettings.roles.confirmMessage'),
-          confirmLabel: t('roomSettings.roles.confirmButton'),
+          title: t('room.settings.permissions.confirmTitle'),
+          message: t('room.settings.permissions.confirmMessage'),
+          confirmLabel: t('room.settings.permissions.confirmDanger'),
           danger: true,
         });
         if (!yes) throw new Error('cancelled');
-        await write(() => client.setPowerLevels(roomId, content), (error) => t('roomSettings.roles.failed', { error }));
+        await write(() => client.setPowerLevels(roomId, content), (error) => t('room.settings.permissions.saveFailed', { error }));
       }}
     />
   );
@@ -265,12 +265,12 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
       remove={async (widget) => {
         const name = widget.name || widget.kind;
         const yes = await confirm({
-          title: t('roomSettings.widgets.removeTitle'),
-          message: t('roomSettings.widgets.removeMessage', { name }),
+          title: t('room.settings.widgets.removeWidgetTitle'),
+          message: t('room.settings.widgets.removeWidgetConfirm', { name }),
           confirmLabel: t('common.remove'),
           danger: true,
         });
-        if (yes) await write(() => client.removeWidget(roomId, widget.id), (error) => t('roomSettings.widgets.removeFailed', { error }));
+        if (yes) await write(() => client.removeWidget(roomId, widget.id), (error) => t('room.settings.widgets.widgetRemoveFailed', { error }));
       }}
     />
   );
@@ -280,7 +280,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
       initialName={editedWidget.widget?.name ?? ''}
       initialText={editedWidget.text}
       save={(stateKey, content) =>
-        write(() => client.setStateEvent(roomId, 'm.room.widget', stateKey, content), (error) => t('roomSettings.widgets.saveFailed', { error }))
+        write(() => client.setStateEvent(roomId, 'm.room.widget', stateKey, content), (error) => t('room.settings.widgets.widgetSaveFailed', { error }))
       }
       onClose={() => setEditedWidget(null)}
     />
@@ -290,11 +290,11 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   return (
     <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog">
       {summary?.isInvite ? (
-        <p className="hv-dialog-text">{t('roomSettings.invitedOnly')}</p>
+        <p className="hv-dialog-text">{t('room.settings.invitedOnly')}</p>
       ) : !view || !general ? (
         settings.isError ? (
           <p className="hv-dialog-text" role="alert">
-            {t('roomSettings.loadFailed', { error: errorText(settings.error) })}
+            {t('room.settings.loadFailed', { error: errorText(settings.error) })}
           </p>
         ) : (
           <div className="hv-rs-loading">

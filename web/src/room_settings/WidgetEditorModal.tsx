@@ -31,8 +31,8 @@ export function WidgetEditorModal({ stateKey, initialName, initialText, save, on
     : check.problem === 'parse'
       ? check.message
       : check.problem === 'empty'
-        ? t('roomSettings.widgets.jsonEmpty')
-        : t('roomSettings.widgets.jsonNotObject');
+        ? t('room.settings.widgets.jsonCannotEmpty')
+        : t('room.settings.widgets.mustBeJsonObject');
   const ready = name.trim() !== '' && entry !== null && !busy;
 
   const submit = async () => {
@@ -53,7 +53,7 @@ export function WidgetEditorModal({ stateKey, initialName, initialText, save, on
       open
       layer={1}
       onClose={onClose}
-      title={stateKey === null ? t('roomSettings.widgets.add') : t('roomSettings.widgets.editTitle')}
+      title={stateKey === null ? t('room.settings.widgets.addCustomWidget') : t('room.settings.widgets.editWidgetTitle')}
       size="lg"
       className="hv-rs-widget-editor"
       footer={
@@ -67,12 +67,12 @@ export function WidgetEditorModal({ stateKey, initialName, initialText, save, on
         </>
       }
     >
-      <Input id={`${ids}-name`} label={t('roomSettings.widgets.name')} value={name} disabled={busy} onChange={(event) => setName(event.target.value)} />
+      <Input id={`${ids}-name`} label={t('room.settings.widgets.widgetName')} value={name} disabled={busy} onChange={(event) => setName(event.target.value)} />
       <TextArea
         id={`${ids}-json`}
         className="hv-rs-json"
-        label={t('roomSettings.widgets.data')}
-        helper={t('roomSettings.widgets.widgetDataHint')}
+        label={t('room.settings.widgets.widgetDataJson')}
+        helper={t('room.settings.widgets.widgetDataHint')}
         error={problem ?? undefined}
         rows={14}
         spellCheck={false}
@@ -82,7 +82,7 @@ export function WidgetEditorModal({ stateKey, initialName, initialText, save, on
       />
       {check.ok && (
         <p className="hv-rs-valid" role="status">
-          <IconCheck size={14} aria-hidden="true" /> {t('roomSettings.widgets.jsonValid')}
+          <IconCheck size={14} aria-hidden="true" /> {t('room.settings.widgets.validJson')}
         </p>
       )}
     </Dialog>

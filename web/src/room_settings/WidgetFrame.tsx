@@ -26,7 +26,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
   const [agreed, setAgreed] = useState(() => origin !== null && hasWidgetConsent(userId, roomId, widget.id, origin));
   const [address, setAddress] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(
-    origin === null ? t('roomSettings.widgets.notWebPage') : mayFrame(origin) ? null : t('roomSettings.widgets.notSecure'),
+    origin === null ? t('room.settings.widgets.notWebPage') : mayFrame(origin) ? null : t('room.settings.widgets.notSecure'),
   );
   const frame = useRef<HTMLIFrameElement>(null);
   const name = widget.name || widget.kind;
@@ -39,10 +39,10 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
       .then((filled) => {
         if (!live) return;
         // Filling in the template must not move the widget to a site the person did not agree to.
-        if (widgetOrigin(filled, window.location.origin) !== origin) setProblem(t('roomSettings.widgets.notWebPage'));
+        if (widgetOrigin(filled, window.location.origin) !== origin) setProblem(t('room.settings.widgets.notWebPage'));
         else setAddress(filled);
       })
-      .catch((error: unknown) => live && setProblem(t('roomSettings.widgets.openFailed', { error: errorText(error) })));
+      .catch((error: unknown) => live && setProblem(t('room.settings.widgets.openFailed', { error: errorText(error) })));
     return () => {
       live = false;
     };
@@ -83,7 +83,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
       open
       layer={1}
       onClose={onClose}
-      title={consent ? t('roomSettings.widgets.consentTitle', { name }) : name}
+      title={consent ? t('room.settings.widgets.consentTitle', { name }) : name}
       size={consent || problem ? 'md' : 'xl'}
       className="hv-rs-widget-dialog"
       footer={
@@ -98,7 +98,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
                 setAgreed(true);
               }}
             >
-              {t('roomSettings.widgets.consentOpen')}
+              {t('room.settings.widgets.consentOpen')}
             </Button>
           </>
         ) : undefined
@@ -109,7 +109,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
           {problem}
         </p>
       ) : consent ? (
-        <p className="hv-dialog-text">{t('roomSettings.widgets.consentBody', { site: origin })}</p>
+        <p className="hv-dialog-text">{t('room.settings.widgets.consentBody', { site: origin })}</p>
       ) : address ? (
         <iframe
           ref={frame}

@@ -29,9 +29,9 @@ export function WidgetsTab({ widgets, mayModify, open, edit, remove }: WidgetsTa
   return (
     <div className="hv-rs-page">
       <section className="hv-rs-section">
-        <h3 className="hv-rs-heading">{t('roomSettings.widgets.added')}</h3>
+        <h3 className="hv-rs-heading">{t('room.settings.widgets.addedWidgets')}</h3>
         {widgets.length === 0 ? (
-          <p className="hv-rs-note">{t('roomSettings.widgets.none')}</p>
+          <p className="hv-rs-note">{t('room.settings.widgets.noWidgets')}</p>
         ) : (
           <ul className="hv-rs-list">
             {widgets.map((widget) => {
@@ -44,16 +44,16 @@ export function WidgetsTab({ widgets, mayModify, open, edit, remove }: WidgetsTa
                       {widget.kind} · {widget.url}
                     </span>
                   </span>
-                  <IconButton label={t('roomSettings.widgets.open', { name })} size="sm" onClick={() => open(widget)}>
+                  <IconButton label={t('room.settings.widgets.open', { name })} size="sm" onClick={() => open(widget)}>
                     <IconArrowsMaximize size={16} aria-hidden="true" />
                   </IconButton>
                   {mayModify && (
                     <>
-                      <IconButton label={t('roomSettings.widgets.edit', { name })} size="sm" onClick={() => edit(widget)}>
+                      <IconButton label={t('room.settings.widgets.editWidget', { name })} size="sm" onClick={() => edit(widget)}>
                         <IconPencil size={16} aria-hidden="true" />
                       </IconButton>
                       <IconButton
-                        label={t('roomSettings.widgets.remove', { name })}
+                        label={t('room.settings.widgets.removeWidget', { name })}
                         size="sm"
                         onClick={() => void remove(widget).catch(() => undefined)}
                       >
@@ -70,7 +70,7 @@ export function WidgetsTab({ widgets, mayModify, open, edit, remove }: WidgetsTa
       {mayModify && (
         <div className="hv-rs-actions">
           <Button variant="secondary" onClick={() => edit(null)}>
-            {t('roomSettings.widgets.add')}
+            {t('room.settings.widgets.addCustomWidget')}
           </Button>
         </div>
       )}

@@ -137,13 +137,13 @@ export function applyChanges(content: PowerContent, rows: readonly PowerRow[], c
 /** The label of a level: Admin, Moderator, Member, Muted below 0, Level above 100, with the
  * number wherever the level is not exactly 100, 50 or 0. */
 export function roleLabel(level: number, t: TFunction): string {
-  if (level === Infinity) return t('roomSettings.roles.founder');
-  if (level === 100) return t('roomSettings.roles.admin');
-  if (level === 50) return t('roomSettings.roles.moderator');
-  if (level === 0) return t('roomSettings.roles.member');
-  if (level < 0) return `${t('roomSettings.roles.muted')} ${level}`;
-  if (level > 100) return `${t('roomSettings.roles.level')} ${level}`;
-  const base = level > 50 ? t('roomSettings.roles.moderator') : t('roomSettings.roles.member');
+  if (level === Infinity) return t('room.members.founder');
+  if (level === 100) return t('room.members.admin');
+  if (level === 50) return t('room.members.moderator');
+  if (level === 0) return t('room.members.member');
+  if (level < 0) return `${t('room.members.muted')} ${level}`;
+  if (level > 100) return `${t('room.settings.permissions.level')} ${level}`;
+  const base = level > 50 ? t('room.members.moderator') : t('room.members.member');
   return `${base} ${level}`;
 }
 

@@ -50,8 +50,8 @@ export function EventSourceDialog({ request, onClose }: { request: SourceRequest
     <Dialog open={!!request} onClose={onClose} title={t('timeline.viewSource')} size="xl" className="hv-source-dialog">
       {request && (
         <>
-          <IdLine label={t('conversation.sourceRoomId')} value={request.roomId} copyLabel={t('conversation.copyRoomId')} />
-          <IdLine label={t('conversation.sourceEventId')} value={request.eventId} copyLabel={t('conversation.copyEventId')} />
+          <IdLine label={t('timeline.roomId')} value={request.roomId} copyLabel={t('timeline.copyRoomId')} />
+          <IdLine label={t('timeline.eventId')} value={request.eventId} copyLabel={t('timeline.copyEventId')} />
         </>
       )}
       {!shown ? (
@@ -60,14 +60,14 @@ export function EventSourceDialog({ request, onClose }: { request: SourceRequest
         </div>
       ) : 'error' in shown ? (
         <p className="hv-source-error" role="alert">
-          {t('conversation.sourceFailed', { error: shown.error })}
+          {t('timeline.sourceFailed', { error: shown.error })}
         </p>
       ) : (
         sourceSections(shown.source).map((section) => (
           <section key={section.heading} className="hv-source-section">
             <div className="hv-source-section-head">
               <h3>{t(section.heading)}</h3>
-              <CopyButton text={section.json} label={t('conversation.copySource')} size="sm" />
+              <CopyButton text={section.json} label={t('timeline.copySource')} size="sm" />
             </div>
             <pre className="hv-source-json" tabIndex={0}>
               {section.json}

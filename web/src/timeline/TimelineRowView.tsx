@@ -55,12 +55,12 @@ function Receipts({ users }: { users: ReceiptUser[] }) {
         <Avatar key={user.userId} userId={user.userId} name={user.displayName} mxcUrl={user.avatarUrl} size="xs" />
       ))}
       {users.length > shown.length && (
-        <button type="button" className="hv-receipts-more" aria-label={t('timeline.showAllReaders', { count: users.length })} onClick={(event) => setAnchor(event.currentTarget)}>
+        <button type="button" className="hv-receipts-more" aria-label={t('timeline.readReceipts', { count: users.length })} onClick={(event) => setAnchor(event.currentTarget)}>
           +{users.length - shown.length}
         </button>
       )}
       {users.length <= shown.length && (
-        <button type="button" className="hv-receipts-open" aria-label={t('timeline.showAllReaders', { count: users.length })} onClick={(event) => setAnchor(event.currentTarget)} />
+        <button type="button" className="hv-receipts-open" aria-label={t('timeline.readReceipts', { count: users.length })} onClick={(event) => setAnchor(event.currentTarget)} />
       )}
       <Popover anchor={anchor} open={!!anchor} onClose={() => setAnchor(null)} placement="top-end" className="hv-receipts-popover">
         <p className="hv-receipts-title">{t('timeline.readBy', { count: users.length })}</p>
@@ -101,7 +101,7 @@ function Reactions({ row, context }: { row: TimelineRow; context: RowContext }) 
           type="button"
           className={classNames('hv-reaction', mine && 'hv-reaction-mine')}
           aria-pressed={mine}
-          aria-label={t('timeline.reactionLabel', { key, count })}
+          aria-label={t('timeline.reactedWith', { key, count })}
           onClick={() => toggle(key)}
         >
           <span className="hv-reaction-key">{key}</span>
@@ -117,9 +117,9 @@ function ThreadBadge({ row, context }: { row: TimelineRow; context: RowContext }
   const thread = row.event.thread;
   if (!thread || thread.replies === 0 || row.isRedacted || row.isUndecryptable) return null;
   const summary = thread.latestRedacted
-    ? t('message.deleted')
+    ? t('timeline.messageDeleted')
     : thread.latestUndecryptable
-      ? t('message.undecryptable')
+      ? t('timeline.couldNotDecrypt')
       : (thread.latestSummary || t('common.newMessage')).split('\n')[0];
   return (
     <button type="button" className="hv-thread-badge" title={t('timeline.threadReplies', { count: thread.replies })} onClick={() => context.actions.openThread(row)}>
@@ -200,7 +200,7 @@ function CallPill({ row }: { row: TimelineRow }) {
   return (
     <div className={classNames('hv-call-pill', live && 'hv-call-pill-live')}>
       <IconPhone size={16} aria-hidden="true" />
-      <span>{t(live ? 'timeline.ongoingCall' : 'timeline.callEnded')}</span>
+      <span>{t(live ? 'timeline.callOngoing' : 'timeline.callEnded')}</span>
       <span className="hv-call-pill-people">
         {shown.map((person) => (
           <Avatar key={person.userId} userId={person.userId} name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
@@ -209,7 +209,7 @@ function CallPill({ row }: { row: TimelineRow }) {
           <button
             type="button"
             className="hv-call-pill-more"
-            aria-label={t('conversation.showParticipants', { count: call.participants.length })}
+            aria-label={t('timeline.showParticipants', { count: call.participants.length })}
             aria-expanded={!!anchor}
             onClick={(event) => setAnchor(anchor ? null : event.currentTarget)}
           >
@@ -219,7 +219,7 @@ function CallPill({ row }: { row: TimelineRow }) {
       </span>
       {!call.isPartial && <span className="hv-call-pill-duration">{formatDuration(seconds)}</span>}
       <Popover anchor={anchor} open={!!anchor} onClose={() => setAnchor(null)} placement="top-start" className="hv-receipts-popover hv-call-participants">
-        <p className="hv-receipts-title">{t('conversation.participants')}</p>
+        <p className="hv-receipts-title">{t('timeline.callParticipants')}</p>
         <ul>
           {call.participants.map((person) => (
             <li key={person.userId}>
@@ -267,7 +267,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
       )}
       {showDivider && (
         <div className="hv-unread-divider" role="separator">
-          <span>{t('timeline.newMessages')}</span>
+          <span>{t('timeline.unreadMessages')}</span>
           <button type="button" className="hv-unread-dismiss" aria-label={t('common.dismiss')} onClick={onDismissDivider}>
             ×
           </button>
@@ -391,7 +391,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
           </div>
           {row.isFailed && (
             <div className="hv-send-failed" role="alert">
-              <span>{t('timeline.failedToSend')}</span>
+              <span>{t('timeline.sendFailedGeneric')}</span>
               <button type="button" onClick={() => void context.actions.retry(row)}>
                 {t('common.retry')}
               </button>

@@ -15,7 +15,7 @@ import { useClient, useOwnUserId } from '../hooks/use_client';
 import { usernameColour } from '../kit/avatar_colour';
 import { dayLabel } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
-import { ReportDialog } from '../kit/ReportDialog';
+import { ReportMessageModal } from '../kit/ReportMessageModal';
 import { useConnectionOffline } from '../media/connection';
 import { setMediaAccount } from '../media/decrypted_media_store';
 import type { RoomTimeline } from '../rpc';
@@ -280,9 +280,9 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const coverOf = (row: TimelineRow): Cover | null => {
     const first = row.event.content;
     if (revealed.has(row.eventId)) return null;
-    if ('media' in first && first.media.spoiler) return { label: t('message.spoiler'), reason: first.media.spoilerReason };
+    if ('media' in first && first.media.spoiler) return { label: t('timeline.spoiler'), reason: first.media.spoilerReason };
     const media = row.galleryEvents ?? [row.event];
-    if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return { label: t('message.showMedia'), reason: null };
+    if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return { label: t('timeline.showMedia'), reason: null };
     return null;
   };
 
@@ -376,7 +376,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
               <>
                 {atHistoryStart && rows.length > 0 && focus.kind !== 'thread' && (
                   <p className="hv-history-start">
-                    {summary?.isDirect ? t('timeline.beginningDm', { name: summary.dmUserName || summary.name || '' }) : t('timeline.beginningRoom')}
+                    {summary?.isDirect ? t('timeline.startOfDm', { name: summary.dmUserName || summary.name || '' }) : t('timeline.startOfConversation')}
                   </p>
                 )}
                 {!atHistoryStart && (
@@ -412,7 +412,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
         {focus.kind !== 'thread' &&
           (offline ? (
             <p className="hv-typing-line hv-offline-line" role="status">
-              {t('conversation.offlineReconnecting')}
+              {t('timeline.offlineReconnecting')}
             </p>
           ) : (
             <TypingLine users={preferences.typingIndicators ? typing : []} colourNames={preferences.colorUsernames} />
@@ -432,7 +432,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
           </IconButton>
         )}
         <EventSourceDialog request={sourceRequest} onClose={() => setSourceRequest(null)} />
-        <ReportDialog
+        <ReportMessageModal
           open={!!reportAnswer}
           onAnswer={(reason) => {
             reportAnswer?.(reason);

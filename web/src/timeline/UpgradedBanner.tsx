@@ -18,7 +18,7 @@ export function UpgradedBanner({ client, roomId }: { client: HalvorClient; roomI
       const successor = await client.joinUpgradedRoom<string>(roomId);
       navigate(`/r/${encodeURIComponent(successor)}`);
     } catch (error) {
-      toast.error(t('timeline.joinUpgradedFailed', { error: errorText(error) }));
+      toast.error(t('explore.joinFailed', { error: errorText(error) }));
     } finally {
       setJoining(false);
     }
@@ -27,7 +27,7 @@ export function UpgradedBanner({ client, roomId }: { client: HalvorClient; roomI
     <div className="hv-upgraded-banner" role="status">
       <span>{t('timeline.roomUpgraded')}</span>
       <Button size="sm" onClick={() => void join()} disabled={joining}>
-        {joining ? t('timeline.joiningUpgraded') : t('timeline.joinUpgraded')}
+        {joining ? t('explore.joining') : t('timeline.viewNewRoom')}
       </Button>
     </div>
   );

@@ -13,7 +13,7 @@ describe('the sections of an event source', () => {
       original,
       decrypted: { type: 'm.room.message', content: { body: 'hi' }, room_id: '!r:x' },
     });
-    expect(sections.map((section) => section.heading)).toEqual(['conversation.sourceDecrypted', 'conversation.sourceOriginal']);
+    expect(sections.map((section) => section.heading)).toEqual(['timeline.decryptedSource', 'timeline.originalSource']);
     expect(JSON.parse(sections[0].json)).toEqual({ content: { body: 'hi' }, ...envelope, type: 'm.room.message' });
     expect(sections[0].json).toContain('\n  "content": {\n    "body": "hi"\n  },');
     expect(Object.keys(JSON.parse(sections[0].json))).toEqual(['content', 'event_id', 'origin_server_ts', 'room_id', 'sender', 'type', 'unsigned']);
@@ -23,7 +23,7 @@ describe('the sections of an event source', () => {
   it('shows a plain event, and one that could not be decrypted, only as received', () => {
     for (const original of [{ ...envelope, type: 'm.room.message', content: { body: 'hi' } }, { ...envelope, type: 'm.room.encrypted', content: {} }]) {
       const sections = sourceSections({ roomId: '!r:x', eventId: '$e', original, decrypted: null });
-      expect(sections).toEqual([{ heading: 'conversation.sourceOriginal', json: JSON.stringify(original, null, 2) }]);
+      expect(sections).toEqual([{ heading: 'timeline.originalSource', json: JSON.stringify(original, null, 2) }]);
     }
   });
 });

@@ -5,7 +5,7 @@ import type { EventSourceRecord } from './forward_content';
 
 export interface SourceSection {
   /** Text key of the section's heading. */
-  heading: 'conversation.sourceDecrypted' | 'conversation.sourceOriginal';
+  heading: 'timeline.decryptedSource' | 'timeline.originalSource';
   json: string;
 }
 
@@ -35,7 +35,7 @@ export function decryptedEvent(source: EventSourceRecord): Fields | null {
 export function sourceSections(source: EventSourceRecord): SourceSection[] {
   const sections: SourceSection[] = [];
   const decrypted = decryptedEvent(source);
-  if (decrypted) sections.push({ heading: 'conversation.sourceDecrypted', json: JSON.stringify(decrypted, null, 2) });
-  sections.push({ heading: 'conversation.sourceOriginal', json: JSON.stringify(source.original ?? null, null, 2) });
+  if (decrypted) sections.push({ heading: 'timeline.decryptedSource', json: JSON.stringify(decrypted, null, 2) });
+  sections.push({ heading: 'timeline.originalSource', json: JSON.stringify(source.original ?? null, null, 2) });
   return sections;
 }

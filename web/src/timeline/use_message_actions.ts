@@ -71,7 +71,7 @@ export function useMessageActions(context: MessageActionContext) {
         try {
           await withTimeline((timeline) => timeline.toggleReaction(entry.itemKey, key));
         } catch (error) {
-          toast.error(t(from === 'picker' ? 'timeline.reactFailed' : 'timeline.reactionFailed', { error: errorText(error) }));
+          toast.error(t(from === 'picker' ? 'timeline.reactFailed' : 'timeline.reactFailedShort', { error: errorText(error) }));
         } finally {
           toggling.current.delete(pair);
         }
@@ -87,7 +87,7 @@ export function useMessageActions(context: MessageActionContext) {
       },
       remove: async (row: TimelineRow) => {
         const confirmed = await confirm({
-          title: t('timeline.deleteTitle'),
+          title: t('timeline.deleteMessageConfirm'),
           message: t('timeline.deleteMessage'),
           confirmLabel: t('common.delete'),
           danger: true,

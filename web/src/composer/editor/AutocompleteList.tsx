@@ -42,7 +42,7 @@ function ItemBody({ item }: { item: AutocompleteItem }) {
       <>
         <span className="hv-autocomplete-avatar hv-autocomplete-room">@</span>
         <span className="hv-autocomplete-name">{item.candidate.label}</span>
-        <span className="hv-autocomplete-detail">{t('composer.notifyEveryone')}</span>
+        <span className="hv-autocomplete-detail">{t('timeline.roomMentionNotify')}</span>
       </>
     );
   }

@@ -11,10 +11,10 @@ import { LinkPopover } from './LinkPopover';
 import { currentLinkUrl, isMarkActive, toggleMark, toggleQuote, wrapLink } from './editor_ops';
 
 const MARK_BUTTONS = [
-  { mark: 'bold', label: 'composer.format.bold', icon: IconBold },
-  { mark: 'italic', label: 'composer.format.italic', icon: IconItalic },
-  { mark: 'strikethrough', label: 'composer.format.strikethrough', icon: IconStrikethrough },
-  { mark: 'code', label: 'composer.format.code', icon: IconCode },
+  { mark: 'bold', label: 'composer.formatting.bold', icon: IconBold },
+  { mark: 'italic', label: 'composer.formatting.italic', icon: IconItalic },
+  { mark: 'strikethrough', label: 'composer.formatting.strikethrough', icon: IconStrikethrough },
+  { mark: 'code', label: 'composer.formatting.code', icon: IconCode },
 ] as const satisfies readonly { mark: keyof Marks; label: string; icon: Icon }[];
 
 export function FormattingToolbar() {
@@ -29,7 +29,7 @@ export function FormattingToolbar() {
     ReactEditor.focus(editor);
   };
   return (
-    <div className="hv-format-toolbar" role="toolbar" aria-label={t('composer.format.title')}>
+    <div className="hv-format-toolbar" role="toolbar" aria-label={t('composer.formatting.toolbar')}>
       {MARK_BUTTONS.map(({ mark, label, icon: MarkIcon }) => (
         <IconButton
           key={mark}
@@ -45,7 +45,7 @@ export function FormattingToolbar() {
         </IconButton>
       ))}
       <IconButton
-        label={t('composer.format.quote')}
+        label={t('composer.formatting.quote')}
         size="sm"
         onMouseDown={(event) => {
           event.preventDefault();
@@ -56,7 +56,7 @@ export function FormattingToolbar() {
       </IconButton>
       <span ref={linkButton}>
         <IconButton
-          label={t('composer.format.link')}
+          label={t('composer.formatting.link')}
           size="sm"
           onMouseDown={(event) => {
             event.preventDefault();

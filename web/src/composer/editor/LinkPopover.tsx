@@ -28,7 +28,7 @@ export function LinkPopover({
   return (
     <Popover anchor={anchor} open onClose={onCancel} placement="top-start" className="hv-link-popover">
       <Input
-        label={t('composer.format.enterUrl')}
+        label={t('composer.enterUrl')}
         placeholder="https://"
         value={url}
         autoFocus

@@ -21,7 +21,7 @@ import { descendantsOf } from '../hooks/space_graph';
 import { HierarchyPrefetcher } from './hierarchy_cache';
 import { useAllSpaces, useRoomsById, useSpaceGraph, useTopLevelSpaces } from './live_state';
 import { directDot, homeDot, railSpaces, spaceDot, stepView } from './rail_items';
-import { SpaceRailView } from './SpaceRailView';
+import { SpacesListView } from './SpacesListView';
 
 export const PINNED_SUBSPACES_KEY = 'hv_pinned_subspaces';
 export const SPACE_ORDER_EVENT = 'org.matrix.msc3230.space_order';
@@ -31,7 +31,7 @@ const OPTIMISTIC_ORDER_MS = 8_000;
 type SpaceOrder = { order?: unknown } | null;
 
 /** The column of spaces beside the room list. */
-export function SpaceRail() {
+export function SpacesList() {
   const { t } = useTranslation();
   const client = useClient();
   const userId = client.userId<string>();
@@ -138,13 +138,13 @@ export function SpaceRail() {
       { label: t('common.invite'), onClick: () => dialogs.invite(spaceId) },
       { label: t('common.copyLink'), onClick: () => void actions.copyLink({ id: spaceId, canonicalAlias: rooms.get(spaceId)?.canonicalAlias }) },
       { divider: true },
-      { label: t('room.leaveSpace'), danger: true, onClick: () => void actions.leaveSpace(spaceId, space?.name ?? spaceId) },
+      { label: t('room.space.leave'), danger: true, onClick: () => void actions.leaveSpace(spaceId, space?.name ?? spaceId) },
     );
     menu.open(items, anchorOf(event.currentTarget), 'right-start');
   };
 
   return (
-    <SpaceRailView
+    <SpacesListView
       current={current}
       spaces={spaces}
       homeDot={homeDot(rooms, inSpaces)}

@@ -6,7 +6,7 @@ import type { TimelineViewProps } from './TimelineView';
 
 const TimelineView = lazy(() => import('./TimelineView').then((module) => ({ default: module.TimelineView })));
 
-export function LazyTimelineView(props: TimelineViewProps) {
+export function Timeline(props: TimelineViewProps) {
   return (
     <Suspense fallback={<div className="hv-timeline" />}>
       <TimelineView {...props} />

@@ -2,9 +2,9 @@
 import { useRef, useState } from 'react';
 
 import { Composer, type ComposerHandle } from '../composer/Composer';
-import { LazyTimelineView as TimelineView } from '../timeline/LazyTimelineView';
+import { Timeline as TimelineView } from '../timeline/Timeline';
 
-export function RoomChat({ roomId }: { roomId: string }) {
+export function VoiceRoomChatPanel({ roomId }: { roomId: string }) {
   const [replyTo, setReplyTo] = useState<string | null>(null);
   const composer = useRef<ComposerHandle>(null);
   return (

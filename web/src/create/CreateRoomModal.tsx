@@ -19,7 +19,7 @@ import { FoundersField } from './FoundersField';
 import { useFoundersKnown, useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
 
-export interface CreateRoomDialogProps {
+export interface CreateRoomModalProps {
   parentSpaceId: string | null;
   sectionTag: string | null;
   onClose(): void;
@@ -36,7 +36,7 @@ async function mayAddToSpace(
   return !settings || maySendState(settings, userId, 'm.space.child');
 }
 
-export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateRoomDialogProps) {
+export function CreateRoomModal({ parentSpaceId, sectionTag, onClose }: CreateRoomModalProps) {
   const { t } = useTranslation();
   const client = useClient();
   const toast = useToast();
@@ -65,7 +65,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
     setBusy(true);
     try {
       if (parentSpaceId && !(await mayAddToSpace(client, parentSpaceId, ownUserId))) {
-        toast.error(t('create.room.noPermission'));
+        toast.error(t('room.create.insufficientSpacePermission'));
         return;
       }
       const options = roomOptions(form, parentSpaceId, ownServer, { founders, version: foundersVersion });
@@ -76,23 +76,23 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
         state: { sidebarView: parentSpaceId ? 'space' : 'home', currentSpaceId: parentSpaceId },
       });
     } catch (failure) {
-      toast.error(t('create.room.failed', { error: errorText(failure) }));
+      toast.error(t('room.create.failed', { error: errorText(failure) }));
     } finally {
       setBusy(false);
     }
   };
 
   const accessChoices: { value: RoomAccess; title: string }[] = [
-    ...(parentSpaceId ? [{ value: 'space' as const, title: t('create.room.accessSpace') }] : []),
-    { value: 'invite', title: t('create.room.accessInvite') },
-    { value: 'public', title: t('create.room.accessPublic') },
+    ...(parentSpaceId ? [{ value: 'space' as const, title: t('room.create.accessStandard') }] : []),
+    { value: 'invite', title: t('room.create.accessInvite') },
+    { value: 'public', title: t('room.create.accessPublic') },
   ];
 
   return (
     <Dialog
       open
       onClose={onClose}
-      title={parentSpaceId ? t('create.room.titleIn', { name: parentName }) : t('room.create')}
+      title={parentSpaceId ? t('room.create.titleIn', { name: parentName }) : t('room.create.title')}
       size="lg"
       className="hv-create-dialog"
       footer={
@@ -117,7 +117,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
           }}
         >
           <ChoiceList
-            label={t('create.room.type')}
+            label={t('room.create.type')}
             value={form.voice ? 'voice' : 'chat'}
             row
             disabled={busy}
@@ -125,27 +125,27 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
             choices={[
               {
                 value: 'chat',
-                title: t('create.room.chat'),
-                note: t('create.room.chatNote'),
+                title: t('room.create.typeChat'),
+                note: t('room.create.typeChatNote'),
                 icon: <IconMessageCircle size={20} aria-hidden="true" />,
               },
               {
                 value: 'voice',
-                title: t('create.room.voice'),
-                note: t('create.room.voiceNote'),
+                title: t('room.create.typeVoice'),
+                note: t('room.create.typeVoiceNote'),
                 icon: <IconVolume size={20} aria-hidden="true" />,
               },
             ]}
           />
           <NameAndTopic
-            nameLabel={t('create.room.name')}
+            nameLabel={t('room.name')}
             name={form.name}
             topic={form.topic}
             disabled={busy}
             onChange={change}
           />
           <ChoiceList
-            label={t('create.room.access')}
+            label={t('room.create.access')}
             value={form.access}
             disabled={busy}
             onChange={(access) => change({ access, encrypted: access !== 'public' })}
@@ -153,7 +153,7 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
           />
           {isPublic ? (
             <AddressField
-              label={t('create.room.address')}
+              label={t('room.create.roomAddress')}
               value={form.address}
               placeholder="my-room"
               ownServer={ownServer}
@@ -161,9 +161,9 @@ export function CreateRoomDialog({ parentSpaceId, sectionTag, onClose }: CreateR
               onChange={(address) => change({ address })}
             />
           ) : (
-            <SettingsRow label={t('create.room.encryption')} note={t('create.room.encryptionNote')}>
+            <SettingsRow label={t('room.create.e2ee')} note={t('room.create.e2eeNote')}>
               <Switch
-                label={t('create.room.encryption')}
+                label={t('room.create.e2ee')}
                 checked={form.encrypted}
                 disabled={busy}
                 onChange={(encrypted) => change({ encrypted })}

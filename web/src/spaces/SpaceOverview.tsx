@@ -21,7 +21,7 @@ import { isJoinedRoom, overviewSections, type OverviewRoom } from './overview_se
 import { useAllSpaces, useRoomsById, useSpaceGraph } from './live_state';
 import { indexGraph, SPACE_CHILD_EVENT } from './space_tree';
 import { SpaceOverviewView } from './SpaceOverviewView';
-import { PINNED_SUBSPACES_KEY } from './SpaceRail';
+import { PINNED_SUBSPACES_KEY } from './SpacesList';
 
 export const OPEN_LOBBY_CATEGORIES_KEY = 'hv_open_lobby_categories';
 /** Reloads that follow changes of the graph come at most this often per space. */
@@ -50,12 +50,12 @@ function useReloadOnGraphChange(client: HalvorClient, spaceIds: readonly string[
 }
 
 /** The space route: the space's overview with its tree of rooms and sub-spaces. */
-export function SpaceView() {
+export function SpaceOverview() {
   const { spaceId = '' } = useParams();
-  return <SpaceOverview key={spaceId} spaceId={spaceId} />;
+  return <OverviewOfSpace key={spaceId} spaceId={spaceId} />;
 }
 
-function SpaceOverview({ spaceId }: { spaceId: string }) {
+function OverviewOfSpace({ spaceId }: { spaceId: string }) {
   const { t } = useTranslation();
   const client = useClient();
   const userId = client.userId<string>();
@@ -168,9 +168,9 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
   };
   const spaceName = (id: string) => sections.find((s) => s.spaceId === id)?.spaceName ?? header?.name ?? id;
   const addItems = (id: string): MenuItem[] => [
-    { label: t('room.create'), onClick: () => dialogs.createRoom(id) },
+    { label: t('room.create.title'), onClick: () => dialogs.createRoom(id) },
     { label: t('room.space.addExistingRoom'), onClick: () => openPicker({ type: 'add', spaceId: id, spaceName: spaceName(id), kind: 'room' }) },
-    { label: t('create.space.createSub'), onClick: () => dialogs.createSpace(id) },
+    { label: t('room.addSubSpace'), onClick: () => dialogs.createSpace(id) },
     { label: t('room.space.addExistingSubSpace'), onClick: () => openPicker({ type: 'add', spaceId: id, spaceName: spaceName(id), kind: 'subspace' }) },
   ];
   const at = (event: MouseEvent<HTMLElement>) => anchorOf(event.currentTarget);
@@ -219,7 +219,7 @@ function SpaceOverview({ spaceId }: { spaceId: string }) {
             items.push(...addItems(spaceId), { divider: true });
           }
           items.push({ label: t('common.copyLink'), onClick: () => copyLink(target) });
-          items.push({ divider: true }, { label: t('room.leaveSpace'), danger: true, onClick: () => void roomActions.leaveSpace(target, spaceName(target)) });
+          items.push({ divider: true }, { label: t('room.space.leave'), danger: true, onClick: () => void roomActions.leaveSpace(target, spaceName(target)) });
           menu.open(items, at(event));
         },
         roomMenu: (room, parent, event) => {

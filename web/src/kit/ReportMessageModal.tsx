@@ -5,14 +5,14 @@ import { Button } from './Button';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from './Dialog';
 import { TextArea } from './Input';
 
-export interface ReportDialogProps {
+export interface ReportMessageModalProps {
   open: boolean;
   /** The trimmed reason (possibly empty) on reporting, null when cancelled or closed. */
   onAnswer: (reason: string | null) => void;
 }
 
 /** Asks for the reason of a report of a message. */
-export function ReportDialog({ open, onAnswer }: ReportDialogProps) {
+export function ReportMessageModal({ open, onAnswer }: ReportMessageModalProps) {
   const { t } = useTranslation();
   const [reason, setReason] = useState('');
   useEffect(() => {

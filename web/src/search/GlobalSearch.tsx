@@ -23,7 +23,7 @@ function searchAnchor(): { left: number; bottom: number; width: number } | null 
 
 /** The global search (Ctrl+K) over the signed-in client's rooms, spaces and the open room's
  * messages; the room picker, which shares its targets, is mounted with it. */
-export function GlobalSearchDialog({ open, onClose }: { open: boolean; onClose(): void }) {
+export function GlobalSearch({ open, onClose }: { open: boolean; onClose(): void }) {
   const navigate = useNavigate();
   const switchView = useSwitchSidebarView();
   const rooms = useLiveRooms();

@@ -21,7 +21,7 @@ import { useSpaceName } from './use_space_name';
 
 type Step = 'choose' | 'create' | 'join';
 
-export interface CreateSpaceDialogProps {
+export interface CreateSpaceModalProps {
   parentSpaceId: string | null;
   onClose(): void;
   onDiscover(): void;
@@ -56,15 +56,15 @@ function CreateSpaceForm({
       }}
     >
       <NameAndTopic
-        nameLabel={t('create.space.name')}
+        nameLabel={t('room.space.name')}
         name={form.name}
         topic={form.topic}
         disabled={busy}
         onChange={change}
       />
-      <SettingsRow label={t('create.space.public')} note={t('create.space.publicNote')}>
+      <SettingsRow label={t('room.space.create.public')} note={t('room.space.create.publicNote')}>
         <Switch
-          label={t('create.space.public')}
+          label={t('room.space.create.public')}
           checked={form.isPublic}
           disabled={busy}
           onChange={(isPublic) => change(isPublic ? { isPublic } : { isPublic, address: '' })}
@@ -72,7 +72,7 @@ function CreateSpaceForm({
       </SettingsRow>
       {form.isPublic && (
         <AddressField
-          label={t('create.space.address')}
+          label={t('room.space.create.roomAddress')}
           value={form.address}
           placeholder="my-space"
           ownServer={ownServer}
@@ -87,7 +87,7 @@ function CreateSpaceForm({
   );
 }
 
-export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: CreateSpaceDialogProps) {
+export function CreateSpaceModal({ parentSpaceId, onClose, onDiscover }: CreateSpaceModalProps) {
   const { t } = useTranslation();
   const client = useClient();
   const toast = useToast();
@@ -115,7 +115,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
       const options = spaceOptions(form, parentSpaceId, ownServer, { founders, version: foundersVersion });
       open(await client.createRoom<string>(options));
     } catch (failure) {
-      toast.error(t('create.space.failed', { error: errorText(failure) }));
+      toast.error(t('room.space.create.failed', { error: errorText(failure) }));
     } finally {
       setBusy(false);
     }
@@ -129,7 +129,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
       const via = target.viaServers.length > 0 ? target.viaServers : viaFor(target.roomIdOrAlias, ownServer);
       open(await client.join<string>(target.roomIdOrAlias, via.length > 0 ? via : null));
     } catch (failure) {
-      toast.error(t('create.space.joinFailed', { error: errorText(failure) }));
+      toast.error(t('room.space.join.failed', { error: errorText(failure) }));
     } finally {
       setBusy(false);
     }
@@ -138,7 +138,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
   const back =
     !parentSpaceId && step !== 'choose' ? (
       <Button variant="secondary" disabled={busy} onClick={() => setStep('choose')}>
-        {t('create.back')}
+        {t('common.back')}
       </Button>
     ) : (
       <Button variant="secondary" onClick={onClose}>
@@ -148,12 +148,12 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
 
   const title =
     step === 'choose'
-      ? t('create.space.chooseTitle')
+      ? t('room.space.chooseTitle')
       : step === 'join'
-        ? t('create.space.join')
+        ? t('room.space.join.title')
         : parentSpaceId
-          ? t('create.space.subTitle', { name: parentName })
-          : t('create.space.create');
+          ? t('room.space.create.titleInParent', { name: parentName })
+          : t('room.space.create.title');
 
   const footer =
     step === 'choose' ? undefined : step === 'join' ? (
@@ -179,13 +179,13 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
           <button type="button" className="hv-space-choice-button" onClick={() => setStep('create')}>
             <IconPlus size={22} aria-hidden="true" />
             <span className="hv-choice-text">
-              <span className="hv-choice-title">{t('create.space.create')}</span>
+              <span className="hv-choice-title">{t('room.space.create.title')}</span>
             </span>
           </button>
           <button type="button" className="hv-space-choice-button" onClick={() => setStep('join')}>
             <IconLink size={22} aria-hidden="true" />
             <span className="hv-choice-text">
-              <span className="hv-choice-title">{t('create.space.join')}</span>
+              <span className="hv-choice-title">{t('room.space.join.title')}</span>
             </span>
           </button>
         </div>
@@ -212,7 +212,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
           }}
         >
           <Input
-            label={t('create.space.joinField')}
+            label={t('room.space.join.spaceId')}
             value={address}
             disabled={busy}
             placeholder="#space:server"
@@ -221,7 +221,7 @@ export function CreateSpaceDialog({ parentSpaceId, onClose, onDiscover }: Create
           />
           <button type="button" className="hv-link-button" onClick={onDiscover}>
             <IconCompass size={16} aria-hidden="true" />
-            {t('create.space.discover')}
+            {t('room.space.join.discoverSpaces')}
           </button>
         </form>
       )}

@@ -80,7 +80,7 @@ function Card({
           <div className="hv-explore-card-title">{title}</div>
           {room.alias && <div className="hv-explore-card-alias">{room.alias}</div>}
         </div>
-        <span className="hv-explore-kind">{room.isSpace ? t('directory.space') : t('directory.room')}</span>
+        <span className="hv-explore-kind">{room.isSpace ? t('explore.typeSpace') : t('explore.typeRoom')}</span>
       </div>
       {room.topic && <p className="hv-explore-card-topic">{room.topic}</p>}
       <div className="hv-explore-card-foot">
@@ -95,14 +95,14 @@ function Card({
           loading={state === 'joining'}
           onClick={onJoin}
         >
-          {state === 'joined' ? t('directory.joined') : state === 'joining' ? t('explore.joining') : t('explore.join')}
+          {state === 'joined' ? t('explore.joined') : state === 'joining' ? t('explore.joining') : t('explore.join')}
         </Button>
       </div>
     </li>
   );
 }
 
-export function ExploreDialog({ onClose }: { onClose(): void }) {
+export function ExploreModal({ onClose }: { onClose(): void }) {
   const { t } = useTranslation();
   const client = useClient();
   const toast = useToast();
@@ -190,14 +190,14 @@ export function ExploreDialog({ onClose }: { onClose(): void }) {
     body = (
       <div className="hv-explore-empty">
         <IconCompass size={32} aria-hidden="true" />
-        <div className="hv-explore-empty-title">{t('directory.discoverTitle')}</div>
-        <p>{t('directory.discoverBody')}</p>
+        <div className="hv-explore-empty-title">{t('explore.emptyTitle')}</div>
+        <p>{t('explore.emptyBody')}</p>
       </div>
     );
   } else if (page.isError && !page.data) {
     body = (
       <div className="hv-explore-empty" role="alert">
-        <div className="hv-explore-empty-title">{t('directory.loadFailed', { error: errorText(page.error) })}</div>
+        <div className="hv-explore-empty-title">{t('explore.fetchError', { error: errorText(page.error) })}</div>
       </div>
     );
   } else if (!page.data) {
@@ -211,8 +211,8 @@ export function ExploreDialog({ onClose }: { onClose(): void }) {
   } else if (rooms.length === 0) {
     body = (
       <div className="hv-explore-empty">
-        <div className="hv-explore-empty-title">{t('directory.noRooms')}</div>
-        <p>{t('directory.noRoomsHint')}</p>
+        <div className="hv-explore-empty-title">{t('explore.noResults')}</div>
+        <p>{t('explore.noResultsBody')}</p>
       </div>
     );
   } else {
@@ -247,25 +247,25 @@ export function ExploreDialog({ onClose }: { onClose(): void }) {
               disabled={tokens.length === 0}
               onClick={() => setTokens((list) => list.slice(0, -1))}
             >
-              {t('directory.previous')}
+              {t('explore.prevPage')}
             </Button>
-            <span className="hv-explore-page">{t('directory.page', { page: tokens.length + 1 })}</span>
+            <span className="hv-explore-page">{t('explore.pageOf', { page: tokens.length + 1 })}</span>
             <Button
               variant="secondary"
               size="sm"
               disabled={!page.data?.next || page.isPlaceholderData}
               onClick={() => page.data?.next && setTokens((list) => [...list, page.data!.next!])}
             >
-              {t('directory.next')}
+              {t('explore.nextPage')}
             </Button>
           </div>
         )
       }
     >
       <div className="hv-explore-tabs" role="tablist">
-        {tab('featured', t('directory.featured'))}
-        {tab('own', ownServer || t('directory.yourServer'))}
-        {tab('other', t('directory.other'))}
+        {tab('featured', t('explore.tabFeatured'))}
+        {tab('own', ownServer || t('explore.yourServer'))}
+        {tab('other', t('explore.tabOther'))}
       </div>
       {source === 'other' && (
         <form
@@ -277,13 +277,13 @@ export function ExploreDialog({ onClose }: { onClose(): void }) {
           }}
         >
           <Input
-            label={t('directory.serverLabel')}
+            label={t('explore.serverLabel')}
             value={typedServer}
             placeholder={OTHER_SERVER_PLACEHOLDER}
             onChange={(event) => setTypedServer(event.target.value)}
           />
           <Button type="submit" variant="secondary" disabled={typedServer.trim() === ''}>
-            {t('directory.go')}
+            {t('explore.go')}
           </Button>
         </form>
       )}
@@ -291,9 +291,9 @@ export function ExploreDialog({ onClose }: { onClose(): void }) {
         <div className="hv-explore-query">
           <div className="hv-explore-search">
             <Input
-              label={t('directory.searchLabel')}
+              label={t('explore.searchLabel')}
               value={typed}
-              placeholder={t('directory.searchPlaceholder')}
+              placeholder={t('explore.searchPlaceholder')}
               leadingIcon={<IconSearch size={16} aria-hidden="true" />}
               onChange={(event) => setTyped(event.target.value)}
               {...{ [AUTOFOCUS_ATTRIBUTE]: true }}
@@ -301,16 +301,16 @@ export function ExploreDialog({ onClose }: { onClose(): void }) {
           </div>
           <div className="hv-explore-filter">
             <Select
-              label={t('directory.filterLabel')}
+              label={t('explore.filterLabel')}
               value={filter}
               onChange={(value) => {
                 setFilter(value);
                 setTokens([]);
               }}
               options={[
-                { value: 'all', label: t('directory.all') },
-                { value: 'rooms', label: t('directory.rooms') },
-                { value: 'spaces', label: t('directory.spaces') },
+                { value: 'all', label: t('explore.filterAll') },
+                { value: 'rooms', label: t('explore.filterRooms') },
+                { value: 'spaces', label: t('explore.filterSpaces') },
               ]}
             />
           </div>

@@ -12,7 +12,7 @@ import { IconCompass, IconHome, IconMessageCircle, IconPin, IconPlus } from '../
 import { Tooltip } from '../kit/Tooltip';
 import type { Dot, RailSpace } from './rail_items';
 
-export interface SpaceRailModel {
+export interface SpacesListModel {
   /** "home", "dms" or the current space's id. */
   current: string;
   spaces: RailSpace[];
@@ -72,7 +72,7 @@ function RailButton({
 }
 
 /** A space of the bar that can be dragged (after the pointer moved 5 pixels) to a new place. */
-function SortableSpace({ space, model }: { space: RailSpace; model: SpaceRailModel }) {
+function SortableSpace({ space, model }: { space: RailSpace; model: SpacesListModel }) {
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id: space.id });
   const { actions } = model;
   return (
@@ -112,7 +112,7 @@ function SortableSpace({ space, model }: { space: RailSpace; model: SpaceRailMod
 
 /** The column of sidebar views: Home, Direct Messages, the spaces, and the buttons to add a
  * space and to explore. */
-export function SpaceRailView(model: SpaceRailModel) {
+export function SpacesListView(model: SpacesListModel) {
   const { current, spaces, homeDot, directDot, actions } = model;
   const { t } = useTranslation();
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));

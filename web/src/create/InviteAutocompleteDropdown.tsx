@@ -32,7 +32,7 @@ interface DirectoryUser {
   avatarUrl?: string | null;
 }
 
-export interface UserAutocompleteProps {
+export interface InviteAutocompleteDropdownProps {
   label: string;
   value: string;
   onChange(value: string): void;
@@ -59,7 +59,7 @@ function useSettled(text: string, delay: number): string {
   return settled;
 }
 
-export function UserAutocomplete({
+export function InviteAutocompleteDropdown({
   label,
   value,
   onChange,
@@ -70,7 +70,7 @@ export function UserAutocomplete({
   autoFocus,
   disabled,
   placeholder,
-}: UserAutocompleteProps) {
+}: InviteAutocompleteDropdownProps) {
   const { t } = useTranslation();
   const client = useOptionalClient();
   const ownUserId = useOwnUserId();
@@ -183,24 +183,24 @@ export function UserAutocomplete({
         <div className="hv-user-list" id={listId} role="listbox">
           {recentShown.length > 0 && (
             <>
-              <div className="hv-user-list-heading">{t('create.users.recent')}</div>
+              <div className="hv-user-list-heading">{t('invite.recent')}</div>
               <ul>{recentShown.map((entry, index) => row(entry, index))}</ul>
             </>
           )}
           {typing && (
             <>
               <div className="hv-user-list-heading">
-                {t('create.users.directory')}
+                {t('invite.directory')}
                 {searching && <Spinner size={12} />}
               </div>
               {directoryShown.length > 0 ? (
                 <ul>{directoryShown.map((entry, index) => row(entry, recentShown.length + index))}</ul>
               ) : (
-                <div className="hv-user-list-empty">{searching ? t('create.users.searching') : t('create.users.noResults')}</div>
+                <div className="hv-user-list-empty">{searching ? t('common.searching') : t('invite.noResults')}</div>
               )}
             </>
           )}
-          <div className="hv-user-list-hint">{t('create.users.hint')}</div>
+          <div className="hv-user-list-hint">{t('invite.hint')}</div>
         </div>
       )}
     </div>
