@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
 import { startShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughMenu } from './shell_sign_in.mjs';
 
 describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' }, () => {
   let session;
@@ -33,13 +33,7 @@ describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SER
     await browser.url('halvorsine://app/welcome');
     await signInThroughWelcome(browser, user);
     const has = (selector) => browser.execute((wanted) => document.querySelector(wanted) !== null, selector);
-    const row = `.hv-room-list [role="option"][data-room-id="${roomId}"]`;
-    await browser.waitUntil(() => has(row), { timeout: SIGN_IN_TIMEOUT_MS, timeoutMsg: 'the room did not show in the list' });
-    await browser.$(row).click();
-    await browser.waitUntil(() => has(`.hv-timeline [data-event-id="${earlier}"]`), {
-      timeout: SIGN_IN_TIMEOUT_MS,
-      timeoutMsg: 'the earlier message did not show',
-    });
+    await openRoomFromList(browser, roomId, `.hv-timeline [data-event-id="${earlier}"]`);
 
     // Once the room's history is in, no loading rows stay above or below the messages.
     const skeletons = () => browser.execute(() => document.querySelectorAll('.hv-timeline .hv-skeletons').length);
@@ -63,8 +57,6 @@ describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SER
     await saveScreenshot(browser, 'e2e-shell-conversation.png');
 
     // Signing out leaves the shell's data as the next journey expects it: no account.
-    await browser.$('.hv-user-panel-settings').click();
-    await browser.$('[role="menuitem"]').click();
-    await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+    await signOutThroughMenu(browser);
   });
 });

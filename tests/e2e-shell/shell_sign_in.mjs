@@ -92,3 +92,20 @@ export async function signInThroughWelcome(browser, user) {
   }
   await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SIGN_IN_TIMEOUT_MS });
 }
+
+/** Signs out through the user panel's menu, up to the welcome screen. */
+export async function signOutThroughMenu(browser) {
+  await browser.$('.hv-user-panel-settings').click();
+  await browser.$('[role="menuitem"]').click();
+  await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+}
+
+/** Opens a room from the room list once it shows there, and waits until the element
+ * `waitFor` names is in its conversation. */
+export async function openRoomFromList(browser, roomId, waitFor) {
+  const has = (selector) => browser.execute((wanted) => document.querySelector(wanted) !== null, selector);
+  const row = `.hv-room-list [role="option"][data-room-id="${roomId}"]`;
+  await browser.waitUntil(() => has(row), { timeout: SIGN_IN_TIMEOUT_MS, timeoutMsg: 'the room did not show in the list' });
+  await browser.$(row).click();
+  await browser.waitUntil(() => has(waitFor), { timeout: SIGN_IN_TIMEOUT_MS, timeoutMsg: `${waitFor} did not show` });
+}

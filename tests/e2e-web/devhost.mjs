@@ -85,13 +85,15 @@ export async function startDevHost({ testClass = true } = {}) {
   };
 }
 
-/** Launches a fresh Chromium with its own new profile; answers { context, page, close }. */
-export async function openBrowser() {
+/** Launches a fresh Chromium with its own new profile; answers { context, page, close }.
+ * `scrollbars` draws scroll bars, which headless Chromium otherwise leaves out. */
+export async function openBrowser({ scrollbars = false } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'halvorsine-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_FLAGS,
+    ...(scrollbars ? { ignoreDefaultArgs: ['--hide-scrollbars'] } : {}),
     viewport: { width: 1280, height: 820 },
   });
   const page = context.pages()[0] ?? (await context.newPage());

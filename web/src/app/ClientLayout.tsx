@@ -21,6 +21,7 @@ import { layoutAtom } from '../room_list/navigation';
 import { MobileTabBar } from '../room_list/MobileTabBar';
 import { useNotificationHandler } from '../notifications/use_notification_handler';
 import { RoomListPanel } from '../room_list/RoomListPanel';
+import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
@@ -93,6 +94,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   const { pathname } = useLocation();
   const showingMain = layout.currentRoomId !== null || pathname.startsWith('/space/');
   useRouteLayout();
+  useSidePanelFollowsWindow();
   useWindowTitle(useOpenName());
   const shortcuts = useMemo(
     () => ({ openSearch: () => setSearchOpen(true), toggleInbox: () => setInboxOpen((open) => !open) }),

@@ -14,6 +14,7 @@ import { SidePanel } from '../room_panels/SidePanel';
 import { UserProfilePopup } from '../room_panels/UserProfilePopup';
 import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
 import { roomSearchFieldAtom } from '../search/room_search_state';
+import { useElementWidth } from '../kit/use_element_width';
 import { Timeline } from '../timeline/Timeline';
 import type { TimelineActions, TimelineFocus } from '../timeline/TimelineView';
 import '../room_panels/room_panels.css';
@@ -31,6 +32,7 @@ export function RoomPane() {
   const focus: TimelineFocus = jump?.roomId === roomId ? jump.focus : LIVE;
   const replyTo = reply?.roomId === roomId ? reply.eventId : null;
   const composer = useRef<ComposerHandle>(null);
+  const [area, areaWidth] = useElementWidth<HTMLDivElement>();
   const setPanel = useSetAtom(sidePanelAtom);
   const openProfile = useSetAtom(profilePopupAtom);
   const searchField = useAtomValue(roomSearchFieldAtom);
@@ -59,7 +61,7 @@ export function RoomPane() {
         voice={!!room?.isVoice}
         onJump={(eventId) => setJump({ roomId, focus: { kind: 'event', eventId } })}
       />
-      <div className="hv-room-pane-main">
+      <div className="hv-room-pane-main" ref={area}>
         {room?.isVoice ? (
           <VoiceRoomStage roomId={roomId} />
         ) : (
@@ -75,7 +77,7 @@ export function RoomPane() {
             />
           </div>
         )}
-        <SidePanel roomId={roomId} details={details} />
+        <SidePanel roomId={roomId} details={details} areaWidth={areaWidth} />
       </div>
       <UserProfilePopup />
     </section>

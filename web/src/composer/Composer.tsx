@@ -1,12 +1,11 @@
 /** The composer under a room's conversation or in a thread panel: the message field, the
- * reply preview, the typing line, the inline editor of an edited message, and the buttons. */
+ * reply preview, the inline editor of an edited message, and the buttons. */
 import { useAtom } from 'jotai';
 import { Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useToast } from '../feedback';
 import { useMembers, useRoomSummary } from '../hooks/core_queries';
-import { useTyping } from '../hooks/live_values';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { accountKey, readValue, writeValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
@@ -24,7 +23,6 @@ import { IdentityBanner } from './IdentityBanner';
 import { ReplyPreview } from './ReplyPreview';
 import { timelineFor } from './timeline_access';
 import { isEditableEntry, useTimelineEntries, type EventEntry } from './timeline_entries';
-import { TypingLine } from './TypingLine';
 import { useComposerSend, type ReplyTarget } from './use_composer_send';
 import { useTypingNotices } from './typing_notices';
 import { useFocusOnPrintableKey } from './use_focus_on_key';
@@ -88,7 +86,6 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const entries = useTimelineEntries(timeline);
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
-  const typingUsers = useTyping(threadId ? null : timeline).filter((user) => user.userId !== ownUserId);
   const editorRef = useRef<ComposerEditorHandle>(null);
   const [empty, setEmpty] = useState(true);
   const [edit, setEdit] = useAtom(editStateAtom);
@@ -168,7 +165,6 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
 
   return (
     <div className="hv-composer" data-testid={threadId ? 'thread-composer' : 'composer'}>
-      <TypingLine users={typingUsers} />
       {!threadId && (
         <IdentityBanner
           roomId={roomId}

@@ -2,7 +2,7 @@
 import { useTranslation } from 'react-i18next';
 
 import { TaggedText } from '../i18n/tagged_text';
-import { avatarColour } from '../kit/avatar_colour';
+import { usernameColour } from '../kit/avatar_colour';
 import { IconX } from '../kit/icons';
 import { IconButton } from '../kit/IconButton';
 import type { ReplyTarget } from './use_composer_send';
@@ -16,7 +16,7 @@ export function ReplyPreview({ target, onCancel }: { target: ReplyTarget; onCanc
           <TaggedText
             textKey="composer.replyingTo"
             values={{ name: target.senderName || target.sender }}
-            tags={{ name: (name) => <strong style={{ color: avatarColour(target.sender) }}>{name}</strong> }}
+            tags={{ name: (name) => <strong style={{ color: usernameColour(target.sender) }}>{name}</strong> }}
           />
         </span>
         {target.text && <span className="hv-composer-reply-body">{target.text}</span>}

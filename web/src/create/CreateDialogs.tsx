@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 
 import { ExploreModal } from '../directory/ExploreModal';
 import { useToast } from '../feedback';
+import { useCapabilities } from '../hooks/core_queries';
 import { roomsByIdAtom } from '../state/rooms';
 import { CreateRoomModal } from './CreateRoomModal';
 import { CreateSpaceModal } from './CreateSpaceModal';
@@ -21,6 +22,8 @@ export function CreateDialogs() {
   const rooms = useAtomValue(roomsByIdAtom);
   const close = () => setDialog(null);
   const inviteToInvited = dialog?.kind === 'invite' && !!rooms.get(dialog.roomId)?.isInvite;
+  // Asked once the frame is up, so the creation forms rarely wait for it.
+  useCapabilities();
 
   // Inviting others needs the user in the room first.
   useEffect(() => {

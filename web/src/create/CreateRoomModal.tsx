@@ -14,9 +14,9 @@ import { IconMessageCircle, IconVolume } from '../kit/icons';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { ChoiceList } from './ChoiceList';
 import { roomOptions, serverOfUser, type RoomAccess, type RoomForm } from './create_options';
-import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
+import { AddressField, CreationWaiting, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
-import { useFoundersVersion } from './use_founders';
+import { useFoundersKnown, useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
 
 export interface CreateRoomModalProps {
@@ -45,6 +45,7 @@ export function CreateRoomModal({ parentSpaceId, sectionTag, onClose }: CreateRo
   const ownServer = serverOfUser(ownUserId);
   const parentName = useSpaceName(parentSpaceId);
   const foundersVersion = useFoundersVersion();
+  const foundersKnown = useFoundersKnown();
   const [form, setForm] = useState<RoomForm>({
     name: '',
     topic: '',
@@ -99,77 +100,81 @@ export function CreateRoomModal({ parentSpaceId, sectionTag, onClose }: CreateRo
           <Button variant="secondary" onClick={onClose}>
             {t('common.cancel')}
           </Button>
-          <Button loading={busy} disabled={form.name.trim() === ''} onClick={() => void create()}>
+          <Button loading={busy} disabled={form.name.trim() === '' || !foundersKnown} onClick={() => void create()}>
             {t('common.create')}
           </Button>
         </>
       }
     >
-      <form
-        className="hv-create-form"
-        onSubmit={(event) => {
-          event.preventDefault();
-          void create();
-        }}
-      >
-        <ChoiceList
-          label={t('room.create.type')}
-          value={form.voice ? 'voice' : 'chat'}
-          row
-          disabled={busy}
-          onChange={(value) => change({ voice: value === 'voice' })}
-          choices={[
-            {
-              value: 'chat',
-              title: t('room.create.typeChat'),
-              note: t('room.create.typeChatNote'),
-              icon: <IconMessageCircle size={20} aria-hidden="true" />,
-            },
-            {
-              value: 'voice',
-              title: t('room.create.typeVoice'),
-              note: t('room.create.typeVoiceNote'),
-              icon: <IconVolume size={20} aria-hidden="true" />,
-            },
-          ]}
-        />
-        <NameAndTopic
-          nameLabel={t('room.name')}
-          name={form.name}
-          topic={form.topic}
-          disabled={busy}
-          onChange={change}
-        />
-        <ChoiceList
-          label={t('room.create.access')}
-          value={form.access}
-          disabled={busy}
-          onChange={(access) => change({ access, encrypted: access !== 'public' })}
-          choices={accessChoices}
-        />
-        {isPublic ? (
-          <AddressField
-            label={t('room.create.roomAddress')}
-            value={form.address}
-            placeholder="my-room"
-            ownServer={ownServer}
+      {!foundersKnown ? (
+        <CreationWaiting />
+      ) : (
+        <form
+          className="hv-create-form"
+          onSubmit={(event) => {
+            event.preventDefault();
+            void create();
+          }}
+        >
+          <ChoiceList
+            label={t('room.create.type')}
+            value={form.voice ? 'voice' : 'chat'}
+            row
             disabled={busy}
-            onChange={(address) => change({ address })}
+            onChange={(value) => change({ voice: value === 'voice' })}
+            choices={[
+              {
+                value: 'chat',
+                title: t('room.create.typeChat'),
+                note: t('room.create.typeChatNote'),
+                icon: <IconMessageCircle size={20} aria-hidden="true" />,
+              },
+              {
+                value: 'voice',
+                title: t('room.create.typeVoice'),
+                note: t('room.create.typeVoiceNote'),
+                icon: <IconVolume size={20} aria-hidden="true" />,
+              },
+            ]}
           />
-        ) : (
-          <SettingsRow label={t('room.create.e2ee')} note={t('room.create.e2eeNote')}>
-            <Switch
-              label={t('room.create.e2ee')}
-              checked={form.encrypted}
+          <NameAndTopic
+            nameLabel={t('room.name')}
+            name={form.name}
+            topic={form.topic}
+            disabled={busy}
+            onChange={change}
+          />
+          <ChoiceList
+            label={t('room.create.access')}
+            value={form.access}
+            disabled={busy}
+            onChange={(access) => change({ access, encrypted: access !== 'public' })}
+            choices={accessChoices}
+          />
+          {isPublic ? (
+            <AddressField
+              label={t('room.create.roomAddress')}
+              value={form.address}
+              placeholder="my-room"
+              ownServer={ownServer}
               disabled={busy}
-              onChange={(encrypted) => change({ encrypted })}
+              onChange={(address) => change({ address })}
             />
-          </SettingsRow>
-        )}
-        <FederationSwitch checked={form.federate} disabled={busy} onChange={(federate) => change({ federate })} />
-        {foundersVersion && <FoundersField founders={founders} onChange={setFounders} disabled={busy} />}
-        <button type="submit" hidden />
-      </form>
+          ) : (
+            <SettingsRow label={t('room.create.e2ee')} note={t('room.create.e2eeNote')}>
+              <Switch
+                label={t('room.create.e2ee')}
+                checked={form.encrypted}
+                disabled={busy}
+                onChange={(encrypted) => change({ encrypted })}
+              />
+            </SettingsRow>
+          )}
+          <FederationSwitch checked={form.federate} disabled={busy} onChange={(federate) => change({ federate })} />
+          {foundersVersion && <FoundersField founders={founders} onChange={setFounders} disabled={busy} />}
+          <button type="submit" hidden />
+        </form>
+      )}
     </Dialog>
   );
 }

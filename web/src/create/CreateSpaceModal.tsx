@@ -14,9 +14,9 @@ import { Input } from '../kit/Input';
 import { SettingsRow, Switch } from '../kit/Switch';
 import { parseRoomAddress, viaFor } from '../links/permalink';
 import { serverOfUser, spaceOptions, type SpaceForm } from './create_options';
-import { AddressField, FederationSwitch, NameAndTopic } from './CreationFields';
+import { AddressField, CreationWaiting, FederationSwitch, NameAndTopic } from './CreationFields';
 import { FoundersField } from './FoundersField';
-import { useFoundersVersion } from './use_founders';
+import { useFoundersKnown, useFoundersVersion } from './use_founders';
 import { useSpaceName } from './use_space_name';
 
 type Step = 'choose' | 'create' | 'join';
@@ -95,6 +95,7 @@ export function CreateSpaceModal({ parentSpaceId, onClose, onDiscover }: CreateS
   const ownServer = serverOfUser(useOwnUserId());
   const parentName = useSpaceName(parentSpaceId);
   const foundersVersion = useFoundersVersion();
+  const foundersKnown = useFoundersKnown();
   const [step, setStep] = useState<Step>(parentSpaceId ? 'create' : 'choose');
   const [form, setForm] = useState<SpaceForm>({ name: '', topic: '', isPublic: false, federate: true, address: '' });
   const [founders, setFounders] = useState<string[]>([]);
@@ -165,7 +166,7 @@ export function CreateSpaceModal({ parentSpaceId, onClose, onDiscover }: CreateS
     ) : (
       <>
         {back}
-        <Button loading={busy} disabled={form.name.trim() === ''} onClick={() => void create()}>
+        <Button loading={busy} disabled={form.name.trim() === '' || !foundersKnown} onClick={() => void create()}>
           {t('common.create')}
         </Button>
       </>
@@ -189,7 +190,8 @@ export function CreateSpaceModal({ parentSpaceId, onClose, onDiscover }: CreateS
           </button>
         </div>
       )}
-      {step === 'create' && (
+      {step === 'create' && !foundersKnown && <CreationWaiting />}
+      {step === 'create' && foundersKnown && (
         <CreateSpaceForm
           form={form}
           change={change}

@@ -4,9 +4,20 @@ import { useTranslation } from 'react-i18next';
 
 import { AUTOFOCUS_ATTRIBUTE } from '../kit/Dialog';
 import { Input, TextArea } from '../kit/Input';
+import { Spinner } from '../kit/Spinner';
 import { SettingsRow, Switch } from '../kit/Switch';
 
 export const NAME_MAX_LENGTH = 255;
+
+/** Shown in place of a creation form until the server's room versions are known. */
+export function CreationWaiting() {
+  const { t } = useTranslation();
+  return (
+    <div className="hv-create-waiting" role="status" aria-label={t('common.loading')}>
+      <Spinner size={24} />
+    </div>
+  );
+}
 
 /** The name (focused first, at most 255 characters) and the optional topic. */
 export function NameAndTopic({

@@ -30,7 +30,7 @@ export function FoundersField({ founders, onChange, disabled }: FoundersFieldPro
       <ul className="hv-founders-list">
         {[ownUserId, ...founders].map((userId) => (
           <li key={userId} className="hv-founder-row">
-            <Avatar name={userId} size="xs" />
+            <Avatar userId={userId} name={userId} size="xs" />
             <span className="hv-founder-id">{userId}</span>
             {userId === ownUserId ? (
               <span className="hv-founder-you">{t('room.create.foundersYou')}</span>

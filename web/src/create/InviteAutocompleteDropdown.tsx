@@ -148,7 +148,7 @@ export function InviteAutocompleteDropdown({
       onMouseEnter={() => setHighlight(index)}
       onClick={() => take(entry)}
     >
-      <Avatar name={entry.displayName || entry.userId} mxcUrl={entry.avatarMxc} size="sm" />
+      <Avatar userId={entry.userId} name={entry.displayName || entry.userId} mxcUrl={entry.avatarMxc} size="sm" />
       <span className="hv-user-option-text">
         <span className="hv-user-option-name">{entry.displayName || entry.userId}</span>
         <span className="hv-user-option-id">{entry.userId}</span>

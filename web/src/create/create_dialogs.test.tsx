@@ -30,7 +30,8 @@ describe('creation dialogs', () => {
     );
     const create = await screen.findByRole('button', { name: 'Create' }, WAIT);
     expect((create as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.change(screen.getByLabelText('Room name'), { target: { value: ' Lighthouse ' } });
+    // The form shows once the server's room versions are known.
+    fireEvent.change(await screen.findByLabelText('Room name', undefined, WAIT), { target: { value: ' Lighthouse ' } });
     expect(screen.getByRole('switch', { name: 'End-to-end encryption' }).getAttribute('aria-checked')).toBe('true');
     fireEvent.click(screen.getByText('Public Room'));
     expect(screen.queryByRole('switch', { name: 'End-to-end encryption' })).toBeNull();

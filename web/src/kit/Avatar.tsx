@@ -2,7 +2,7 @@ import { useState, type KeyboardEvent, type MouseEvent } from 'react';
 
 import { useMxcImage } from '../media/use_mxc_image';
 import { usePreferences } from '../settings/preferences';
-import { avatarColour, avatarInitial } from './avatar_colour';
+import { avatarColour, avatarInitial, userAvatarColour } from './avatar_colour';
 import { classNames } from './class_names';
 import { ProductMark } from './ProductMark';
 
@@ -14,6 +14,8 @@ const THUMBNAIL = { width: 64, height: 64, method: 'crop' } as const;
 
 export interface AvatarProps {
   name: string;
+  /** A person's avatar: the disc's colour comes from the user id, not the name. */
+  userId?: string;
   mxcUrl?: string | null;
   size?: AvatarSize;
   presence?: Presence;
@@ -51,6 +53,7 @@ function activate(handler: (() => void) | undefined) {
  * product mark), and the presence dot when asked. */
 export function AvatarView({
   name,
+  userId,
   size = 'md',
   presence,
   onPresenceClick,
@@ -69,7 +72,7 @@ export function AvatarView({
           <ProductMark size="100%" />
         </span>
       ) : (
-        <span className="hv-avatar-disc" style={{ background: avatarColour(name) }} aria-hidden="true">
+        <span className="hv-avatar-disc" style={{ background: userId ? userAvatarColour(userId) : avatarColour(name) }} aria-hidden="true">
           {avatarInitial(name)}
         </span>
       )}

@@ -44,16 +44,25 @@ function canTakeAutofocus(element: Element | null): element is HTMLElement {
 
 let openDialogs = 0;
 
-/** The page behind does not scroll while any dialog is open. */
-function useScrollLock(active: boolean) {
+/** Set on the root element while a dialog or the media viewer is open. */
+export const MODAL_OPEN_ATTRIBUTE = 'data-modal-open';
+
+/** The page behind does not scroll while any dialog is open. Its scrolling areas are frozen
+ * too (see kit.css): some engines paint an area's scroll bar above everything else on the
+ * page, dialogs included. */
+export function useScrollLock(active: boolean) {
   useEffect(() => {
     if (!active) return;
     openDialogs++;
     const before = document.body.style.overflow;
     document.body.style.overflow = 'hidden';
+    document.documentElement.setAttribute(MODAL_OPEN_ATTRIBUTE, '');
     return () => {
       openDialogs--;
-      if (openDialogs === 0) document.body.style.overflow = before;
+      if (openDialogs === 0) {
+        document.body.style.overflow = before;
+        document.documentElement.removeAttribute(MODAL_OPEN_ATTRIBUTE);
+      }
     };
   }, [active]);
 }

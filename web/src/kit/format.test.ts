@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { i18n } from '../i18n/i18n';
-import { avatarColour, avatarHue, avatarInitial } from './avatar_colour';
+import { avatarColour, avatarHue, avatarInitial, userAvatarColour, userAvatarHue } from './avatar_colour';
 import { clockTime, dayLabel, formatDuration, formatSize, relativeTime } from './format';
 
 const t = i18n.getFixedT('en');
@@ -57,5 +57,22 @@ describe('avatar colour and initial', () => {
     expect(avatarHue(name)).toBe(hue);
     expect(avatarInitial(name)).toBe(initial);
     expect(avatarColour(name)).toBe(`hsl(${hue}, 60%, 42%)`);
+  });
+
+  it('gives people whose names begin alike their own colours, from the whole user id', () => {
+    // Both names, and both ids, begin with the same character: the first-character rule alone
+    // colours them the same.
+    const ada = '@demo-ada:localhost';
+    const ben = '@demo-ben:localhost';
+    expect(avatarHue(ada)).toBe(avatarHue(ben));
+    expect(userAvatarHue(ada)).not.toBe(userAvatarHue(ben));
+    expect(userAvatarColour(ada)).toBe(`hsl(${userAvatarHue(ada)}, 60%, 42%)`);
+    // The same id always gives the same colour.
+    expect(userAvatarHue(ada)).toBe(userAvatarHue('@demo-ada:localhost'));
+    // Ids that differ in a character or two land well apart on the wheel.
+    const apart = (x: number, y: number) => Math.min(Math.abs(x - y), 360 - Math.abs(x - y));
+    expect(apart(userAvatarHue(ada), userAvatarHue(ben))).toBeGreaterThan(20);
+    expect(apart(userAvatarHue('@user-f0eb3a607e48:127.0.0.1:34663'), userAvatarHue('@user-f2fd200fc902:127.0.0.1:34663'))).toBeGreaterThan(20);
+    expect(apart(userAvatarHue('@ada:localhost'), userAvatarHue('@adb:localhost'))).toBeGreaterThan(20);
   });
 });

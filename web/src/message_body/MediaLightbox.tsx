@@ -5,6 +5,7 @@ import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 
 import { Avatar } from '../kit/Avatar';
+import { useScrollLock } from '../kit/Dialog';
 import { IconButton } from '../kit/IconButton';
 import { IconChevronRight, IconMinus, IconPlus, IconX } from '../kit/icons';
 
@@ -39,6 +40,7 @@ export function MediaLightbox({ items, start, senderName, senderAvatar, startTim
   const [src, setSrc] = useState<string | null>(null);
   const item = items[index];
   const several = items.length > 1;
+  useScrollLock(true);
   const step = (by: number) => {
     setIndex((value) => (value + by + items.length) % items.length);
     setZoom(1);

@@ -103,7 +103,12 @@ export const ChatListItem = memo(function ChatListItem({
     >
       {showAvatar ? (
         <span className="hv-room-row-avatar">
-          <Avatar name={row.name} mxcUrl={room.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room.avatarUrl} size="fill" />
+          <Avatar
+            userId={room.isDirect ? (room.dmUserId ?? undefined) : undefined}
+            name={row.name}
+            mxcUrl={room.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room.avatarUrl}
+            size="fill"
+          />
           {room.avatarUrl && !room.isDirect && (
             <span className="hv-room-row-type-badge" aria-hidden="true">
               <TypeIcon size={10} />

@@ -54,7 +54,7 @@ export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelMode
         onClick={(event) => model.onPresenceMenu(anchorOf(event.currentTarget))}
       >
         <span className="hv-user-panel-avatar">
-          <AvatarKind name={model.displayName} mxcUrl={model.avatarUrl} size="sm" presence={model.presence ?? undefined} />
+          <AvatarKind userId={model.userId} name={model.displayName} mxcUrl={model.avatarUrl} size="sm" presence={model.presence ?? undefined} />
         </span>
         <span className="hv-user-panel-text">
           <span className="hv-user-panel-name">{model.displayName}</span>

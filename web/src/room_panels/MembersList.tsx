@@ -107,6 +107,7 @@ export function MembersList({ roomId }: { roomId: string }) {
               >
                 <span className="hv-member-avatar">
                   <Avatar
+                    userId={row.member.userId}
                     name={name}
                     mxcUrl={row.member.avatarUrl}
                     size="fill"

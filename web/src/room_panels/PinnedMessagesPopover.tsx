@@ -62,7 +62,7 @@ function PinnedItem({
   return (
     <li className="hv-pinned-item">
       <span className="hv-thread-row-avatar">
-        <Avatar name={name} mxcUrl={member?.avatarUrl ?? entry.senderAvatar} size="fill" />
+        <Avatar userId={entry.sender} name={name} mxcUrl={member?.avatarUrl ?? entry.senderAvatar} size="fill" />
       </span>
       <div className="hv-pinned-text">
         <div className="hv-thread-row-head">

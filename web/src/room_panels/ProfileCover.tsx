@@ -5,7 +5,7 @@ import type { KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useClient } from '../hooks/use_client';
-import { avatarHue } from '../kit/avatar_colour';
+import { userAvatarHue } from '../kit/avatar_colour';
 import { classNames } from '../kit/class_names';
 import { useMxcImage } from '../media/use_mxc_image';
 import { bannerQueryKey } from './use_own_image';
@@ -27,7 +27,7 @@ export function useBanner(userId: string): string | null | undefined {
 export function ProfileCover({ userId, banner, onActivate }: { userId: string; banner: string | null | undefined; onActivate?(): void }) {
   const { t } = useTranslation();
   const { src } = useMxcImage(banner, BANNER_SIZE);
-  const hue = avatarHue(userId);
+  const hue = userAvatarHue(userId);
   const gradient = banner === null ? `linear-gradient(135deg, hsl(${hue} 55% 45%), hsl(${(hue + 40) % 360} 60% 30%))` : undefined;
   const onKeyDown = (event: KeyboardEvent) => {
     if (onActivate && (event.key === 'Enter' || event.key === ' ')) {

@@ -11,12 +11,16 @@ import { IconArrowLeft, IconArrowsMaximize, IconArrowsMinimize, IconUserPlus, Ic
 import { classNames } from '../kit/class_names';
 import { useAccountValue } from '../settings/local_value';
 import { MembersList } from './MembersList';
-import { clampPanelWidth, MIN_PANEL_WIDTH, PANEL_WIDTH_KEY, sidePanelAtom } from './panel_state';
+import { useNarrowWindow } from '../app/use_narrow_window';
+import { clampPanelWidth, MIN_PANEL_WIDTH, PANEL_WIDTH_KEY, panelOverlays, sidePanelAtom } from './panel_state';
 import { ThreadListPanel } from './ThreadListPanel';
 import { ThreadPanel } from './ThreadPanel';
 import { VoiceRoomChatPanel } from './VoiceRoomChatPanel';
 
-const RESIZABLE_FROM_PX = 769;
+/** The members panel's width, from the theme (320 px unless a theme says otherwise). */
+function membersPanelWidth(): number {
+  return parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--hv-size-panel')) || 320;
+}
 
 function usePanelWidth(): [number, (width: number) => void] {
   const [stored, setStored] = useAccountValue<number>(PANEL_WIDTH_KEY, MIN_PANEL_WIDTH, useOwnUserId());
@@ -50,17 +54,19 @@ function MembersSidebar({
   roomId,
   details,
   hidden,
+  className,
   closeButton,
 }: {
   roomId: string;
   details: RoomDetails | undefined;
   hidden: boolean;
+  className: string | undefined;
   closeButton: ReactNode;
 }) {
   const { t } = useTranslation();
   return (
     <aside
-      className="hv-side-panel hv-side-panel-members"
+      className={classNames('hv-side-panel hv-side-panel-members', className)}
       aria-label={t('common.members')}
       data-testid="members-panel"
       hidden={hidden}
@@ -79,14 +85,26 @@ function MembersSidebar({
   );
 }
 
-export function SidePanel({ roomId, details }: { roomId: string; details: RoomDetails | undefined }) {
+export interface SidePanelProps {
+  roomId: string;
+  details: RoomDetails | undefined;
+  /** The width of the room's area that the conversation and the panel share. */
+  areaWidth: number;
+}
+
+export function SidePanel({ roomId, details, areaWidth }: SidePanelProps) {
   const { t } = useTranslation();
   const [panel, setPanel] = useAtom(sidePanelAtom);
   const [width, setWidth] = usePanelWidth();
   const [expanded, setExpanded] = useState(false);
   const [membersOpenedFor, setMembersOpenedFor] = useState<string | null>(null);
   if (panel.kind === 'members' && membersOpenedFor !== roomId) setMembersOpenedFor(roomId);
-  const wide = window.innerWidth >= RESIZABLE_FROM_PX;
+  const narrow = useNarrowWindow();
+  const wide = !narrow;
+  const shownWidth = panel.kind === 'members' ? membersPanelWidth() : width;
+  // Until the area has been measured the panel lies over the conversation, never squeezing it.
+  const overlay = areaWidth <= 0 || panelOverlays(areaWidth, shownWidth, narrow);
+  const frameClass = classNames(overlay && 'hv-side-panel-overlay', narrow && 'hv-side-panel-full');
   const close = () => setPanel({ kind: 'none' });
   const closeButton = (
     <IconButton label={t('common.close')} size="sm" onClick={close}>
@@ -95,7 +113,13 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
   );
   const members =
     membersOpenedFor === roomId ? (
-      <MembersSidebar roomId={roomId} details={details} hidden={panel.kind !== 'members'} closeButton={closeButton} />
+      <MembersSidebar
+        roomId={roomId}
+        details={details}
+        hidden={panel.kind !== 'members'}
+        className={frameClass}
+        closeButton={closeButton}
+      />
     ) : null;
 
   if (panel.kind === 'roomChat') {
@@ -103,8 +127,8 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
       <>
         {members}
         <aside
-          className="hv-side-panel"
-          style={{ width }}
+          className={classNames('hv-side-panel', frameClass)}
+          style={narrow ? undefined : { width }}
           aria-label={t('room.chat')}
           data-testid="room-chat-panel"
         >
@@ -128,8 +152,8 @@ export function SidePanel({ roomId, details }: { roomId: string; details: RoomDe
     <>
       {members}
       <aside
-        className={classNames('hv-side-panel', expanded && 'hv-side-panel-expanded')}
-        style={expanded ? undefined : { width }}
+        className={classNames('hv-side-panel', frameClass, expanded && wide && 'hv-side-panel-expanded')}
+        style={expanded || narrow ? undefined : { width }}
         aria-label={view.type === 'thread' ? t('timeline.threadPanel') : t('timeline.threads')}
       >
         {wide && !expanded && <ResizeHandle width={width} onWidth={setWidth} />}

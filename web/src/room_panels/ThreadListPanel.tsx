@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useMember } from '../hooks/core_queries';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
-import { avatarColour } from '../kit/avatar_colour';
+import { usernameColour } from '../kit/avatar_colour';
 import { Button } from '../kit/Button';
 import { classNames } from '../kit/class_names';
 import { usePreferences } from '../settings/preferences';
@@ -36,11 +36,11 @@ function ThreadRow({
     <li className={classNames('hv-thread-row', unread && 'hv-thread-row-unread')}>
       <button type="button" className="hv-thread-row-main" onClick={onOpen} data-testid="thread-row">
         <span className="hv-thread-row-avatar">
-          <Avatar name={name} mxcUrl={sender?.avatarUrl} size="fill" />
+          <Avatar userId={thread.sender} name={name} mxcUrl={sender?.avatarUrl} size="fill" />
         </span>
         <span className="hv-thread-row-text">
           <span className="hv-thread-row-head">
-            <span className="hv-thread-row-sender" style={{ color: avatarColour(thread.sender) }}>
+            <span className="hv-thread-row-sender" style={{ color: usernameColour(thread.sender) }}>
               {name}
             </span>
             <span className="hv-thread-row-age">

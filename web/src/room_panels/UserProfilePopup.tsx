@@ -123,6 +123,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
           title={avatarUrl ? t('profile.viewFullScreen') : own ? t('profile.chooseAvatar') : undefined}
         >
           <Avatar
+            userId={userId}
             name={displayName}
             mxcUrl={avatarUrl}
             size="fill"

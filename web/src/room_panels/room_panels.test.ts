@@ -3,7 +3,7 @@ import i18next from 'i18next';
 
 import { en } from '../i18n/texts_en';
 import { foundersOf, memberRows, moderationRights, roleLabel } from './member_roles';
-import { clampPanelWidth, togglePanel } from './panel_state';
+import { clampPanelWidth, panelAfterResize, panelOverlays, togglePanel, type PanelMemory, type SidePanel } from './panel_state';
 import {
   appendPage,
   hasUnseenReplies,
@@ -115,6 +115,36 @@ describe('threads and the side panel', () => {
     expect(clampPanelWidth(512.6)).toBe(513);
     expect(togglePanel({ kind: 'members' }, { kind: 'members' })).toEqual({ kind: 'none' });
     expect(togglePanel({ kind: 'members' }, { kind: 'threads', view: { type: 'list' } }).kind).toBe('threads');
+  });
+
+  it('lies over the conversation where both do not fit side by side', () => {
+    const cases: [area: number, panel: number, narrow: boolean, overlays: boolean][] = [
+      [956, 320, false, false], // 1280 px window, members panel
+      [956, 450, false, false], // 1280 px window, thread panel
+      [956, 600, false, true], // 1280 px window, widest thread panel
+      [576, 320, false, true], // 900 px window
+      [640, 320, true, true], // narrow layout: always over the conversation
+    ];
+    for (const [area, panel, narrow, overlays] of cases) expect(panelOverlays(area, panel, narrow), `${area} ${panel}`).toBe(overlays);
+  });
+
+  it('gives the same panel for a width whatever sizes the window had before', () => {
+    const members: SidePanel = { kind: 'members' };
+    const thread: SidePanel = { kind: 'threads', view: { type: 'thread', rootEventId: '$root' } };
+    const none: SidePanel = { kind: 'none' };
+    const resize = (memory: PanelMemory, ...roomy: boolean[]) => roomy.reduce(panelAfterResize, memory);
+    // Started wide with the members panel (as a wide start shows): small hides it, wide again
+    // brings it back.
+    expect(resize({ panel: members, putAway: none }, false).panel).toEqual(none);
+    expect(resize({ panel: members, putAway: none }, false, true).panel).toEqual(members);
+    // Started small (no panel, the members panel kept for later): wide shows it.
+    expect(resize({ panel: none, putAway: members }, true).panel).toEqual(members);
+    // An open thread comes back after the window was small for a while.
+    expect(resize({ panel: thread, putAway: none }, false, false, true).panel).toEqual(thread);
+    // A panel closed on a wide window stays closed through a shrink and a grow.
+    expect(resize({ panel: none, putAway: none }, false, true).panel).toEqual(none);
+    // A panel opened on a small window stays and forgets the earlier one.
+    expect(resize({ panel: thread, putAway: members }, true)).toEqual({ panel: thread, putAway: none });
   });
 });
 

@@ -205,7 +205,7 @@ function MemberSection({ title, empty, members, actions }: MemberSectionProps) {
             return (
               <li key={member.userId} className="hv-rs-list-row hv-rs-member">
                 <span className="hv-rs-member-avatar">
-                  <Avatar name={name} mxcUrl={member.avatarUrl ?? undefined} size="fill" />
+                  <Avatar userId={member.userId} name={name} mxcUrl={member.avatarUrl ?? undefined} size="fill" />
                 </span>
                 <span className="hv-rs-choice-text">
                   <span className="hv-rs-member-name">{name}</span>

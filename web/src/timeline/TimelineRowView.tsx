@@ -5,6 +5,7 @@ import type { TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 
 import { Avatar } from '../kit/Avatar';
+import { usernameColour } from '../kit/avatar_colour';
 import { classNames } from '../kit/class_names';
 import { clockTime, formatDuration } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
@@ -51,7 +52,7 @@ function Receipts({ users }: { users: ReceiptUser[] }) {
   return (
     <span className="hv-receipts">
       {[...shown].reverse().map((user) => (
-        <Avatar key={user.userId} name={user.displayName} mxcUrl={user.avatarUrl} size="xs" />
+        <Avatar key={user.userId} userId={user.userId} name={user.displayName} mxcUrl={user.avatarUrl} size="xs" />
       ))}
       {users.length > shown.length && (
         <button type="button" className="hv-receipts-more" aria-label={t('timeline.readReceipts', { count: users.length })} onClick={(event) => setAnchor(event.currentTarget)}>
@@ -66,7 +67,7 @@ function Receipts({ users }: { users: ReceiptUser[] }) {
         <ul>
           {users.map((user) => (
             <li key={user.userId}>
-              <Avatar name={user.displayName} mxcUrl={user.avatarUrl} size="xs" />
+              <Avatar userId={user.userId} name={user.displayName} mxcUrl={user.avatarUrl} size="xs" />
               <span>{user.displayName}</span>
               {user.ts > 0 && <span className="hv-receipts-time">{`${new Date(user.ts).toLocaleDateString()} · ${clockTime(user.ts)}`}</span>}
             </li>
@@ -202,7 +203,7 @@ function CallPill({ row }: { row: TimelineRow }) {
       <span>{t(live ? 'timeline.callOngoing' : 'timeline.callEnded')}</span>
       <span className="hv-call-pill-people">
         {shown.map((person) => (
-          <Avatar key={person.userId} name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
+          <Avatar key={person.userId} userId={person.userId} name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
         ))}
         {more > 0 && (
           <button
@@ -222,7 +223,7 @@ function CallPill({ row }: { row: TimelineRow }) {
         <ul>
           {call.participants.map((person) => (
             <li key={person.userId}>
-              <Avatar name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
+              <Avatar userId={person.userId} name={person.name} mxcUrl={person.mxcAvatar} size="xs" />
               <span>{person.name}</span>
             </li>
           ))}
@@ -242,13 +243,6 @@ export interface TimelineRowViewProps {
   onDismissDivider(): void;
   searchQuery?: string;
   cover: Cover | null;
-}
-
-/** One of the theme's eight name colours, the same for a user everywhere. */
-export function usernameColour(userId: string): string {
-  let hash = 0;
-  for (const char of userId) hash = (hash * 31 + char.codePointAt(0)!) >>> 0;
-  return `var(--hv-color-username-c${(hash % 8) + 1})`;
 }
 
 export const TimelineRowView = memo(function TimelineRowView({ row, receipts, context, flash, isNew, showDivider, onDismissDivider, searchQuery, cover }: TimelineRowViewProps) {
@@ -295,7 +289,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
       <div className="hv-row hv-row-system" data-event-id={row.eventId}>
         {header}
         <div className="hv-membership-line">
-          <Avatar name={row.senderName} mxcUrl={row.senderAvatar} size="xs" />
+          <Avatar userId={row.senderId} name={row.senderName} mxcUrl={row.senderAvatar} size="xs" />
           <MembershipLine entry={entry} name={entry.content.displayName || row.senderName} onName={context.openProfile} />
           <span className="hv-row-time">{clockTime(entry.timestamp)}</span>
         </div>
@@ -315,6 +309,8 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
     />
   );
   const showActions = !blocked && !row.isFailed;
+  // A message that mentions the reader (by name, or the whole room) stands out from the rest.
+  const mentionsReader = !row.isOwn && !row.isRedacted && !!entry.mentions && (entry.mentions.room || entry.mentions.userIds.includes(context.ownUserId));
   // Compact rows are one line each, time and name first, without the avatar column.
   const compact = context.layout === 'compact';
   const media = hasMedia(entry.content) || !!row.galleryEvents;
@@ -329,6 +325,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
         row.isFailed && 'hv-row-failed',
         flash && 'hv-row-flash',
         isNew && !row.isOwn && 'hv-row-new',
+        mentionsReader && 'hv-row-mention',
       )}
       data-event-id={row.eventId}
       tabIndex={0}
@@ -349,6 +346,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
               <span className="hv-row-time hv-row-time-hover">{clockTime(entry.timestamp)}</span>
             ) : (
               <Avatar
+                userId={row.senderId}
                 name={row.senderName}
                 mxcUrl={row.senderAvatar}
                 size="md"

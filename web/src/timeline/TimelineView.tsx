@@ -3,15 +3,16 @@
  * focus. Actions that need the composer or a side panel are handed back to the room view. */
 import './timeline.css';
 import { useAtom, useAtomValue } from 'jotai';
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
 
 import { useToast } from '../feedback';
 import { useMembers, useRoomSettings, useRoomSummary } from '../hooks/core_queries';
-import { useAccountData, useRoomDetails, useTyping } from '../hooks/live_values';
+import { useAccountData, useRoomDetails, useTyping, type TypingUser } from '../hooks/live_values';
 import { maySendMessage } from '../hooks/permissions';
 import { useClient, useOwnUserId } from '../hooks/use_client';
+import { usernameColour } from '../kit/avatar_colour';
 import { dayLabel } from '../kit/format';
 import { IconButton } from '../kit/IconButton';
 import { ReportMessageModal } from '../kit/ReportMessageModal';
@@ -184,13 +185,14 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
         dateLabel: (ts) => dayLabel(ts, t, i18n.language),
         now,
         inThread: focus.kind === 'thread',
+        firstUnread: view.divider?.firstUnread ?? null,
       });
       return reuseRows(previousRows.current, built);
     } catch (error) {
       console.error('[useTimeline] buildItems failed, keeping last render', error);
       return previousRows.current;
     }
-  }, [events, range.start, range.end, ownUserId, memberNames, ignoredUsers, details, canSend, deleting, edits, t, i18n.language, now, focus.kind]);
+  }, [events, range.start, range.end, ownUserId, memberNames, ignoredUsers, details, canSend, deleting, edits, t, i18n.language, now, focus.kind, view.divider?.firstUnread]);
   previousRows.current = rows;
 
   const receiptsRef = useRef(new Map<string, ReceiptUser[]>());
@@ -407,15 +409,14 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
           </div>
         </div>
         {summary?.isTombstoned && <UpgradedBanner client={client} roomId={roomId} />}
-        {offline && focus.kind !== 'thread' ? (
-          <p className="hv-typing-line hv-offline-line" role="status">
-            {t('timeline.offlineReconnecting')}
-          </p>
-        ) : typing.length > 0 && preferences.typingIndicators && focus.kind !== 'thread' && (
-          <p className="hv-typing-line" role="status">
-            {t('room.header.typing', { count: typing.length, names: typing.map((user) => user.displayName || user.userId).join(', ') })}
-          </p>
-        )}
+        {focus.kind !== 'thread' &&
+          (offline ? (
+            <p className="hv-typing-line hv-offline-line" role="status">
+              {t('timeline.offlineReconnecting')}
+            </p>
+          ) : (
+            <TypingLine users={preferences.typingIndicators ? typing : []} colourNames={preferences.colorUsernames} />
+          ))}
         {showBottomButton && (
           <IconButton
             className="hv-scroll-bottom"
@@ -440,6 +441,30 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
         />
       </div>
     </EmoticonsContext.Provider>
+  );
+}
+
+const NAMES_SLOT = '\u0001';
+
+/** Who is typing, names coloured; the line keeps its height when nobody types, so the
+ * conversation does not jump each time someone starts or stops. */
+function TypingLine({ users, colourNames }: { users: readonly TypingUser[]; colourNames: boolean }) {
+  const { t } = useTranslation();
+  if (users.length === 0) return <p className="hv-typing-line" role="status" />;
+  const names = users.map((user, index) => (
+    <Fragment key={user.userId}>
+      {index > 0 && ', '}
+      <strong style={colourNames ? { color: usernameColour(user.userId) } : undefined}>{user.displayName || user.userId}</strong>
+    </Fragment>
+  ));
+  // The names go where the text has its placeholder, each in its own colour.
+  const [before, after = ''] = t('room.header.typing', { count: users.length, names: NAMES_SLOT }).split(NAMES_SLOT);
+  return (
+    <p className="hv-typing-line" role="status">
+      {before}
+      {names}
+      {after}
+    </p>
   );
 }
 

@@ -57,6 +57,20 @@ describe('grouping and date separators', () => {
     expect(rows.map((row) => row.isGrouped)).toEqual([false, false, false]);
     expect(rows[1].isSystemMessage).toBe(true);
   });
+
+  it('starts the row under the "New messages" divider with its sender, a gallery included', () => {
+    const list = [
+      entry({ timestamp: noon }),
+      entry({ timestamp: noon + MINUTE }),
+      entry({ timestamp: noon + 2 * MINUTE }),
+      image({ timestamp: noon + 3 * MINUTE }),
+      image({ timestamp: noon + 4 * MINUTE }),
+    ];
+    expect(build(list).map((row) => row.isGrouped)).toEqual([false, true, true, true]);
+    expect(build(list, context({ firstUnread: entryKey(list[1]) })).map((row) => row.isGrouped)).toEqual([false, false, true, true]);
+    // The divider above the second image of a gallery: the gallery row starts afresh.
+    expect(build(list, context({ firstUnread: entryKey(list[4]) })).map((row) => row.isGrouped)).toEqual([false, true, true, false]);
+  });
 });
 
 describe('which entries show', () => {

@@ -72,6 +72,9 @@ export interface BuildContext {
   dateLabel(ts: number): string;
   now: number;
   inThread?: boolean;
+  /** The key of the first unread entry: the row holding it sits under the "New messages"
+   * divider and so starts afresh with its sender, whoever sent the row above. */
+  firstUnread?: string | null;
 }
 
 export function isMembershipEntry(entry: EventEntry): boolean {
@@ -234,8 +237,10 @@ export function buildItems(visible: readonly EventEntry[], start: number, end: n
     const gallery = run.length >= 2 ? run : null;
     const label = context.dateLabel(entry.timestamp);
     const system = isMembershipEntry(entry) || call !== null;
+    const underDivider = !!context.firstUnread && run.some((member) => entryKey(member) === context.firstUnread);
     const grouped =
       !system &&
+      !underDivider &&
       !previousSystem &&
       previous !== null &&
       label === previousLabel &&

@@ -25,6 +25,13 @@ describe('the window over the entries', () => {
     expect(reanchorWindow({ start: 20, end: 100, epoch: 1 }, before, after, false)).toEqual({ start: 20, end: 100, epoch: 1 });
   });
 
+  it('grows a window shorter than a step at the live end without moving its start', () => {
+    // A young room: all 6 entries drawn from the first, then a first message is sent.
+    expect(reanchorWindow({ start: 0, end: 6, epoch: 1 }, keys(0, 6), keys(0, 7), true)).toEqual({ start: 0, end: 7, epoch: 1 });
+    // Up to a step; past it the start moves on.
+    expect(reanchorWindow({ start: 0, end: 79, epoch: 1 }, keys(0, 79), keys(0, 82), true)).toEqual({ start: 2, end: 82, epoch: 1 });
+  });
+
   it('clamps its old indices when its first or last entry vanished', () => {
     const before = keys(0, 100);
     const after = before.filter((key) => key !== 'k99');

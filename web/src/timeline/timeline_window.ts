@@ -25,7 +25,8 @@ export function windowAround(index: number, length: number, epoch: number): Time
 /** The window after the list changed from `oldKeys` to `newKeys`: it keeps the keys of its
  * first and last entries; when either vanished the old indices are clamped. A window that
  * ended at the old end, while the view is at the bottom, follows the new end and moves its
- * start on by as many entries, so a live room keeps a window of constant size. */
+ * start on by as many entries, so a live room keeps a window of constant size (at least a
+ * step). */
 export function reanchorWindow(
   window: TimelineWindow,
   oldKeys: readonly string[],
@@ -47,9 +48,12 @@ export function reanchorWindow(
   }
   const endedAtEnd = window.end >= oldKeys.length;
   if (endedAtEnd && atBottom && end < length) {
-    const grown = length - end;
+    // A window shorter than a step (a young room, all of it drawn) grows up to a step before
+    // its start moves: moving it would hide the first rows and bring the placeholders of
+    // older history above the rest until the view stepped back again.
+    const size = Math.max(end - start, WINDOW_STEP);
     end = length;
-    start = Math.min(start + grown, end - 1);
+    start = Math.min(Math.max(start, end - size), end - 1);
   }
   return { start, end, epoch: window.epoch };
 }

@@ -46,6 +46,8 @@ export function useTimelineScroll(options: ScrollOptions) {
   const latest = useRef(options);
   latest.current = options;
   const lastKey = useRef<string | null>(null);
+  /** The scroll offset at the last scroll event, to tell scrolling up from other scrolls. */
+  const lastTop = useRef(0);
   const newKeys = useRef(new Set<string>());
 
   const rowElements = () => [...(listRef.current?.querySelectorAll<HTMLElement>(':scope > [data-event-id]') ?? [])];
@@ -114,8 +116,16 @@ export function useTimelineScroll(options: ScrollOptions) {
     const scroller = scrollerRef.current;
     if (!scroller) return;
     const { range, eventsLength, live } = latest.current;
-    const nearBottom = scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight <= PIN_SLACK_PX;
-    const next = nearBottom && range.end >= eventsLength && live;
+    const top = scroller.scrollTop;
+    const scrolledUp = top < lastTop.current;
+    lastTop.current = top;
+    const atLiveEnd = range.end >= eventsLength && live;
+    const nearBottom = scroller.scrollHeight - top - scroller.clientHeight <= PIN_SLACK_PX;
+    // Only the person scrolling up lets go of the bottom. A scroll that comes from the layout
+    // (the composer growing again after a refused command, a banner or toast changing the
+    // view's height) leaves the view pinned, and it goes back to the bottom.
+    const next = atLiveEnd && (nearBottom || (pinned.current && !scrolledUp));
+    if (next && !nearBottom) scroller.scrollTop = scroller.scrollHeight;
     if (next !== pinned.current) setPinned(next);
     if (next) latest.current.onAtBottom();
     schedule();

@@ -51,7 +51,7 @@ function ItemBody({ item }: { item: AutocompleteItem }) {
   return (
     <>
       <span className="hv-autocomplete-avatar">
-        <Avatar name={name} mxcUrl={member.avatarUrl} size="fill" />
+        <Avatar userId={member.userId} name={name} mxcUrl={member.avatarUrl} size="fill" />
       </span>
       <span className="hv-autocomplete-name">{name}</span>
       <span className="hv-autocomplete-detail">{member.userId}</span>
