@@ -11,6 +11,7 @@ export const de: TextTable = {
     ok: 'OK',
     loading: 'Wird geladen...',
     somethingWentWrong: 'Etwas ist schiefgegangen',
+    notAvailableYet: 'Das ist in dieser Version noch nicht verfügbar.',
     error: 'Etwas ist schiefgegangen: {{error}}',
     copy: 'Kopieren',
     copyLink: 'Link kopieren',
@@ -105,6 +106,7 @@ export const de: TextTable = {
     serverUnreachable: 'Dieser Server ist nicht erreichbar.',
     notMatrixServer: 'Das sieht nicht nach einem Matrix-Server aus.',
     checkingServer: 'Server wird geprüft...',
+    plainHttpServer: 'Dieser Server spricht unverschlüsseltes HTTP, kein HTTPS. Gib seine Adresse mit http:// davor ein.',
     forgotPassword: 'Passwort vergessen?',
     resetTitle: 'Passwort zurücksetzen',
     resetEmailPrompt:

@@ -3,6 +3,7 @@
 import { useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { errorText } from '../feedback/error_text';
 import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
 import { CopyButton } from '../kit/CopyButton';
@@ -294,7 +295,7 @@ function Addresses({ view, serverName, actions }: { view: SettingsView; serverNa
       await actions.addAddress(alias);
       setDraft('');
     } catch (failure) {
-      setProblem(String(failure instanceof Error ? failure.message : failure));
+      setProblem(errorText(failure));
     } finally {
       setBusy(false);
     }
