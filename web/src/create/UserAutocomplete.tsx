@@ -47,6 +47,8 @@ export interface UserAutocompleteProps {
   autoFocus?: boolean;
   disabled?: boolean;
   placeholder?: string;
+  /** What the person presses after choosing, named in the list's hint (the dialog's button). */
+  actionLabel: string;
 }
 
 /** The typed text after the user paused typing for the delay. */
@@ -70,6 +72,7 @@ export function UserAutocomplete({
   autoFocus,
   disabled,
   placeholder,
+  actionLabel,
 }: UserAutocompleteProps) {
   const { t } = useTranslation();
   const client = useOptionalClient();
@@ -200,7 +203,7 @@ export function UserAutocomplete({
               )}
             </>
           )}
-          <div className="hv-user-list-hint">{t('create.users.hint')}</div>
+          <div className="hv-user-list-hint">{t('create.users.hint', { action: actionLabel })}</div>
         </div>
       )}
     </div>

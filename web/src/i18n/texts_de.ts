@@ -864,7 +864,7 @@ export const de: TextTable = {
       directory: 'Verzeichnis',
       searching: 'Suche läuft...',
       noResults: 'Keine Ergebnisse',
-      hint: 'Klicke auf eine Person oder gib oben ihre ID ein und drücke dann Einladen',
+      hint: 'Klicke auf eine Person oder gib oben ihre ID ein und drücke dann {{action}}',
     },
     invite: {
       title: 'In {{name}} einladen',

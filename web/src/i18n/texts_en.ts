@@ -861,7 +861,7 @@ export const en = {
       directory: 'Directory',
       searching: 'Searching...',
       noResults: 'No results',
-      hint: 'Click a user or type their ID above, then press Invite',
+      hint: 'Click a user or type their ID above, then press {{action}}',
     },
     invite: {
       title: 'Invite to {{name}}',
