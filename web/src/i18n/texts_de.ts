@@ -584,6 +584,7 @@ export const de: TextTable = {
       historyJoined: 'Mitglieder ab dem Beitritt',
       historyFailed: 'Der lesbare Verlauf konnte nicht geändert werden: {{error}}',
       encryption: 'Ende-zu-Ende-Verschlüsselung',
+      encryptionEnabledNote: 'Nachrichten in diesem Raum sind Ende-zu-Ende-verschlüsselt.',
       encryptionNote: 'Einmal eingeschaltet, lässt sich die Verschlüsselung nicht mehr ausschalten.',
       encryptionTitle: 'Verschlüsselung einschalten?',
       encryptionConfirm:

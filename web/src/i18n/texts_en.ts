@@ -582,6 +582,7 @@ export const en = {
       historyJoined: 'Members since joined',
       historyFailed: "Couldn't change the read history: {{error}}",
       encryption: 'End-to-end encryption',
+      encryptionEnabledNote: 'Messages in this room are end-to-end encrypted.',
       encryptionNote: 'Once turned on, encryption cannot be turned off.',
       encryptionTitle: 'Enable encryption?',
       encryptionConfirm:

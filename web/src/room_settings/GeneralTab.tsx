@@ -179,7 +179,9 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
           <div className="hv-rs-row">
             <span className="hv-rs-choice-text">
               <span className="hv-rs-label">{t('roomSettings.general.encryption')}</span>
-              <span className="hv-rs-note">{t('roomSettings.general.encryptionNote')}</span>
+              <span className="hv-rs-note">
+                {t(view.encrypted ? 'roomSettings.general.encryptionEnabledNote' : 'roomSettings.general.encryptionNote')}
+              </span>
             </span>
             <Switch
               label={t('roomSettings.general.encryption')}
