@@ -9,24 +9,13 @@ import { after, before, describe, test } from 'node:test';
 
 import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
-import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { accessToken, matrixUser, newestMessage, request } from './matrix_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
 import { until, LIVE_TIMEOUT_MS } from './until.mjs';
 
 const segment = encodeURIComponent;
 const input = (page) => page.getByTestId('composer-input');
 const roomRow = (page, name) => page.locator('.hv-room-list [role="option"]', { hasText: name });
-
-/** The sender's newest message in the room as the server holds it, once `check` accepts it. */
-function newestMessage(token, roomId, sender, check) {
-  return until(async () => {
-    const page = await request(token, 'GET', `/rooms/${segment(roomId)}/messages?dir=b&limit=30`);
-    const newest = page.chunk.find((event) => event.type === 'm.room.message' && event.sender === sender);
-    assert.ok(newest, 'no message yet');
-    check(newest);
-    return newest;
-  });
-}
 
 /** Types lines into the composer, Shift+Enter between them, and sends with Enter. */
 async function sendLines(page, lines) {

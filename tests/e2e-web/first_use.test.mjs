@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { artifacts, enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
-import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { accessToken, matrixUser, newestMessage, request } from './matrix_user.mjs';
 import { chooseTestServer, signIn, waitForHome } from './sign_in.mjs';
 import { until, LIVE_TIMEOUT_MS } from './until.mjs';
 
@@ -18,17 +18,6 @@ const segment = encodeURIComponent;
 const input = (page) => page.getByTestId('composer-input');
 const dialog = (page) => page.locator('.hv-dialog');
 const rowWith = (page, text) => page.locator('[data-event-id]', { hasText: text });
-
-/** The person's newest message in the room as the server holds it, once `check` accepts it. */
-function newestMessage(token, roomId, sender, check) {
-  return until(async () => {
-    const page = await request(token, 'GET', `/rooms/${segment(roomId)}/messages?dir=b&limit=30`);
-    const newest = page.chunk.find((event) => event.type === 'm.room.message' && event.sender === sender);
-    assert.ok(newest, 'no message yet');
-    check(newest);
-    return newest;
-  });
-}
 
 describe('a first use, step by step', { timeout: 600_000 }, () => {
   const timings = [];
