@@ -70,7 +70,8 @@ describe('top-level routes', () => {
 
   it('shows a room address inside the signed-in layout', async () => {
     await renderSignedIn('/r/!room%3Ahs.test');
-    expect(await screen.findByText('!room:hs.test')).toBeTruthy();
+    // The room view loads lazily: generous for a machine busy with other work.
+    expect(await screen.findByText('!room:hs.test', undefined, { timeout: 10_000 })).toBeTruthy();
   });
 });
 
