@@ -104,9 +104,13 @@ asio::awaitable<bool> answers_plain_http(tcp::endpoint endpoint, std::string hos
                              asio::redirect_error(kCompletion, error));
   if (error)
     co_return false;
-  std::array<char, 5> start{};
+  // "HTTP/1.1 200": the version and the status. A TLS server that is merely slow may answer
+  // plain requests too, but only to refuse them with 400 ("plain HTTP sent to an HTTPS port"),
+  // so a 400 proves nothing.
+  std::array<char, 12> start{};
   co_await asio::async_read(probe, asio::buffer(start), asio::redirect_error(kCompletion, error));
-  co_return !error && std::string_view(start.data(), start.size()) == "HTTP/";
+  const std::string_view line(start.data(), start.size());
+  co_return !error && line.starts_with("HTTP/") && line.substr(9) != "400";
 }
 
 // Finishes only when the port turns out to speak plain HTTP; otherwise it waits until it is

@@ -300,7 +300,9 @@ TEST_F(HttpClientTest, ReportsARefusedConnectionAsATransportFailure) {
 // answers: a TLS client's first message has none, so a handshake with it never ends by itself.
 class HeadReadingPlainServer {
  public:
-  HeadReadingPlainServer() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+  explicit HeadReadingPlainServer(std::string status_line = "HTTP/1.1 404 Not Found")
+      : answer_(std::move(status_line) + "\r\n\r\n"),
+        acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
     thread_ = std::thread([this] { serve(); });
   }
   ~HeadReadingPlainServer() {
@@ -321,13 +323,11 @@ class HeadReadingPlainServer {
       auto connection = std::make_shared<Connection>(std::move(socket));
       boost::asio::async_read_until(
           connection->socket, boost::asio::dynamic_buffer(connection->buffer), "\r\n\r\n",
-          [connection](boost::system::error_code read_error, std::size_t) {
+          [this, connection](boost::system::error_code read_error, std::size_t) {
             if (read_error)
               return;
-            boost::asio::async_write(
-                connection->socket,
-                boost::asio::buffer(std::string_view("HTTP/1.1 404 Not Found\r\n\r\n")),
-                [connection](boost::system::error_code, std::size_t) {});
+            boost::asio::async_write(connection->socket, boost::asio::buffer(answer_),
+                                     [connection](boost::system::error_code, std::size_t) {});
           });
       accept();
     });
@@ -339,6 +339,7 @@ class HeadReadingPlainServer {
     Socket socket;
     std::string buffer;
   };
+  std::string answer_;
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
   std::thread thread_;
@@ -350,6 +351,16 @@ TEST_F(HttpClientTest, SaysSoWhenAnHttpsAddressNamesAPlainHttpPort) {
   request.timeout = 120s;  // longer than any wait the check may take, so only the check ends it
   const auto description = transport_description(send(request));
   EXPECT_NE(description.find("answers plain HTTP, not HTTPS"), std::string::npos) << description;
+}
+
+// A TLS server that is only slow may refuse plain requests with 400; that is no reason to give
+// up its handshake early.
+TEST_F(HttpClientTest, AStalledHandshakeWithAPortThatRefusesPlainRequestsRunsOutItsTime) {
+  HeadReadingPlainServer refusing("HTTP/1.1 400 Bad Request");
+  Request request = get("https://127.0.0.1:" + std::to_string(refusing.port()) + "/");
+  request.timeout = 4s;
+  const auto description = transport_description(send(request));
+  EXPECT_NE(description.find("timed out in the TLS handshake"), std::string::npos) << description;
 }
 
 class HttpClientTlsTest : public HttpClientTest {
