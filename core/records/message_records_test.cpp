@@ -56,13 +56,15 @@ TEST(MessageRecordsTest, ThreadPages) {
   expect_golden({
       golden("last page of a room without threads", ThreadPage{}, R"({"threads":[],"next":null})"),
       golden("thread without a latest reply", bare,
-             R"({"rootEventId":"$root","sender":"@a:s","body":"Q","timestamp":5,"replies":0,)"
+             R"({"rootEventId":"$root","sender":"@a:s","body":"Q","html":null,"timestamp":5,)"
+             R"("replies":0,)"
              R"("latestSender":null,"latestBody":null,"latestTimestamp":null,)"
              R"("participated":false})"),
       golden("page with a full thread and a next token",
              ThreadPage{.threads = {ThreadInfo{.root_event_id = "$root",
                                                .sender = "@a:s",
                                                .body = "Q",
+                                               .html = "<b>Q</b>",
                                                .timestamp = 5,
                                                .replies = 2,
                                                .latest_sender = "@b:s",
@@ -70,7 +72,8 @@ TEST(MessageRecordsTest, ThreadPages) {
                                                .latest_timestamp = 9,
                                                .participated = true}},
                         .next = "batch-2"},
-             R"({"threads":[{"rootEventId":"$root","sender":"@a:s","body":"Q","timestamp":5,)"
+             R"({"threads":[{"rootEventId":"$root","sender":"@a:s","body":"Q",)"
+             R"("html":"<b>Q</b>","timestamp":5,)"
              R"("replies":2,"latestSender":"@b:s","latestBody":"A","latestTimestamp":9,)"
              R"("participated":true}],"next":"batch-2"})"),
   });

@@ -9,6 +9,7 @@ void write_json(JsonWriter& writer, const ThreadInfo& thread) {
   write_member(writer, "rootEventId", thread.root_event_id);
   write_member(writer, "sender", thread.sender);
   write_member(writer, "body", thread.body);
+  write_member(writer, "html", thread.html);
   write_member(writer, "timestamp", thread.timestamp);
   write_member(writer, "replies", thread.replies);
   write_member(writer, "latestSender", thread.latest_sender);

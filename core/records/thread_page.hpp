@@ -15,6 +15,8 @@ struct ThreadInfo {
   // The root event's sender, text and time.
   std::string sender{};
   std::string body{};
+  // The root's HTML when it was sent formatted, so that the list draws it as the timeline does.
+  std::optional<std::string> html{};
   std::uint64_t timestamp = 0;
   std::uint64_t replies = 0;
   std::optional<std::string> latest_sender{};

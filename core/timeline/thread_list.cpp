@@ -38,6 +38,8 @@ std::optional<records::ThreadInfo> thread_info_from_event(std::string_view own_u
   records::ThreadInfo info;
   info.root_event_id = std::move(*event_id);
   info.body = json_string_at(root, "/content/body").value_or("");
+  if (json_string_at(root, "/content/format") == "org.matrix.custom.html")
+    info.html = json_string_at(root, "/content/formatted_body");
   info.timestamp = json_value_as_u64(json_value_at(root, "/origin_server_ts")).value_or(0);
   const JsonValue* summary = json_value_at(root, "/unsigned/m.relations/m.thread");
   if (summary) {

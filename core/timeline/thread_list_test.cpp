@@ -41,6 +41,18 @@ TEST(ThreadList, ReadsTheRootAndItsSummary) {
   EXPECT_TRUE(info->participated);
 }
 
+TEST(ThreadList, KeepsTheRootsHtmlOnlyWhenItWasSentFormatted) {
+  const json formatted = {{"body", "- a"},
+                          {"format", "org.matrix.custom.html"},
+                          {"formatted_body", "<ul><li>a</li></ul>"}};
+  json unannounced = formatted;
+  unannounced.erase("format");
+  EXPECT_EQ(thread_info_from_event("@a:hs", root({{"content", formatted}}))->html,
+            "<ul><li>a</li></ul>");
+  EXPECT_FALSE(thread_info_from_event("@a:hs", root({{"content", unannounced}}))->html);
+  EXPECT_FALSE(thread_info_from_event("@a:hs", root())->html);
+}
+
 TEST(ThreadList, FillsWhatIsMissingWithItsDefaults) {
   struct Case {
     const char* name;

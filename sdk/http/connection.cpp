@@ -3,14 +3,21 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
+#include <variant>
 
 #include "sdk/http/connection_streams.hpp"
 
@@ -75,6 +82,65 @@ void require_host_verification(TlsStream& stream, const Origin& origin) {
   stream.set_verify_mode(asio::ssl::verify_peer);
 }
 
+// A server that speaks TLS answers the client's first handshake message at once. A plain-HTTP
+// server reads that message as the start of a request line and waits for a line end that may
+// never come, so the handshake would wait out the whole request time. When the handshake has
+// not finished after this delay, a plain request on a second connection tells whether the port
+// speaks HTTP without TLS.
+constexpr std::chrono::milliseconds kPlainHttpCheckDelay{2'000};
+constexpr std::chrono::milliseconds kPlainHttpCheckLimit{5'000};
+
+// Whether the server at `endpoint` answers a plain request with an HTTP status line.
+asio::awaitable<bool> answers_plain_http(tcp::endpoint endpoint, std::string host,
+                                         Clock::time_point deadline) {
+  PlainStream probe(co_await asio::this_coro::executor);
+  probe.expires_at(std::min(deadline, Clock::now() + kPlainHttpCheckLimit));
+  error_code error;
+  co_await probe.async_connect(endpoint, asio::redirect_error(kCompletion, error));
+  if (error)
+    co_return false;
+  const std::string request = "HEAD / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+  co_await asio::async_write(probe, asio::buffer(request),
+                             asio::redirect_error(kCompletion, error));
+  if (error)
+    co_return false;
+  // "HTTP/1.1 200": the version and the status. A TLS server that is merely slow may answer
+  // plain requests too, but only to refuse them with 400 ("plain HTTP sent to an HTTPS port"),
+  // so a 400 proves nothing.
+  std::array<char, 12> start{};
+  co_await asio::async_read(probe, asio::buffer(start), asio::redirect_error(kCompletion, error));
+  const std::string_view line(start.data(), start.size());
+  co_return !error && line.starts_with("HTTP/") && line.substr(9) != "400";
+}
+
+// Finishes only when the port turns out to speak plain HTTP; otherwise it waits until it is
+// cancelled (the handshake finished) or the deadline passes.
+asio::awaitable<bool> detect_plain_http(tcp::endpoint endpoint, std::string host,
+                                        Clock::time_point deadline) {
+  asio::steady_timer timer(co_await asio::this_coro::executor,
+                           std::min(deadline, Clock::now() + kPlainHttpCheckDelay));
+  error_code error;
+  co_await timer.async_wait(asio::redirect_error(kCompletion, error));
+  if (error)
+    co_return false;
+  if (co_await answers_plain_http(endpoint, std::move(host), deadline))
+    co_return true;
+  // A check cut short by the handshake's end must not start another wait.
+  const auto state = co_await asio::this_coro::cancellation_state;
+  if (state.cancelled() != asio::cancellation_type::none)
+    co_return false;
+  timer.expires_at(deadline);
+  co_await timer.async_wait(asio::redirect_error(kCompletion, error));
+  co_return false;
+}
+
+asio::awaitable<error_code> handshake(TlsStream& stream) {
+  error_code error;
+  co_await stream.async_handshake(asio::ssl::stream_base::client,
+                                  asio::redirect_error(kCompletion, error));
+  co_return error;
+}
+
 }  // namespace
 
 struct Connection::Impl {
@@ -101,6 +167,7 @@ asio::awaitable<Expected<std::unique_ptr<Connection>, Error>> Connection::open(
 
   PlainStream stream(executor);
   stream.expires_at(deadline);
+  using namespace asio::experimental::awaitable_operators;
   error_code error;
   co_await stream.async_connect(*endpoints, asio::redirect_error(kCompletion, error));
   if (error == beast::error::timeout) {
@@ -124,8 +191,15 @@ asio::awaitable<Expected<std::unique_ptr<Connection>, Error>> Connection::open(
   impl->tls = std::make_unique<TlsStream>(std::move(stream), *tls);
   require_host_verification(*impl->tls, origin);
   beast::get_lowest_layer(*impl->tls).expires_at(deadline);
-  co_await impl->tls->async_handshake(asio::ssl::stream_base::client,
-                                      asio::redirect_error(kCompletion, error));
+  const auto endpoint = beast::get_lowest_layer(*impl->tls).socket().remote_endpoint(error);
+  auto finished =
+      co_await (handshake(*impl->tls) || detect_plain_http(endpoint, origin.host, deadline));
+  if (finished.index() == 1 && std::get<1>(finished)) {
+    co_return unexpected(Error::transport(origin.to_string() +
+                                          " answers plain HTTP, not HTTPS: use the address with "
+                                          "http:// in front"));
+  }
+  error = finished.index() == 0 ? std::get<0>(finished) : error_code(beast::error::timeout);
   if (error == beast::error::timeout) {
     co_return unexpected(
         Error::transport("timed out in the TLS handshake with " + origin.to_string()));

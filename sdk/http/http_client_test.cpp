@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
 #include <sstream>
+#include <thread>
 
 #include "sdk/http/http_log.hpp"
 #include "sdk/http/testing/run_task.hpp"
@@ -290,6 +294,73 @@ TEST_F(HttpClientTest, ReportsARefusedConnectionAsATransportFailure) {
   const auto response = send(get(url));
   EXPECT_NE(transport_description(response).find("could not connect"), std::string::npos)
       << transport_description(response);
+}
+
+// A plain-HTTP server that, like many, reads a request head up to its blank line before it
+// answers: a TLS client's first message has none, so a handshake with it never ends by itself.
+class HeadReadingPlainServer {
+ public:
+  explicit HeadReadingPlainServer(std::string status_line = "HTTP/1.1 404 Not Found")
+      : answer_(std::move(status_line) + "\r\n\r\n"),
+        acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~HeadReadingPlainServer() {
+    io_.stop();
+    thread_.join();
+  }
+  unsigned short port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  void serve() {
+    accept();
+    io_.run();
+  }
+  void accept() {
+    acceptor_.async_accept([this](boost::system::error_code error, Socket socket) {
+      if (error)
+        return;
+      auto connection = std::make_shared<Connection>(std::move(socket));
+      boost::asio::async_read_until(
+          connection->socket, boost::asio::dynamic_buffer(connection->buffer), "\r\n\r\n",
+          [this, connection](boost::system::error_code read_error, std::size_t) {
+            if (read_error)
+              return;
+            boost::asio::async_write(connection->socket, boost::asio::buffer(answer_),
+                                     [connection](boost::system::error_code, std::size_t) {});
+          });
+      accept();
+    });
+  }
+
+  using Socket = boost::asio::ip::tcp::socket;
+  struct Connection {
+    explicit Connection(Socket s) : socket(std::move(s)) {}
+    Socket socket;
+    std::string buffer;
+  };
+  std::string answer_;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::thread thread_;
+};
+
+TEST_F(HttpClientTest, SaysSoWhenAnHttpsAddressNamesAPlainHttpPort) {
+  HeadReadingPlainServer plain;
+  Request request = get("https://127.0.0.1:" + std::to_string(plain.port()) + "/");
+  request.timeout = 120s;  // longer than any wait the check may take, so only the check ends it
+  const auto description = transport_description(send(request));
+  EXPECT_NE(description.find("answers plain HTTP, not HTTPS"), std::string::npos) << description;
+}
+
+// A TLS server that is only slow may refuse plain requests with 400; that is no reason to give
+// up its handshake early.
+TEST_F(HttpClientTest, AStalledHandshakeWithAPortThatRefusesPlainRequestsRunsOutItsTime) {
+  HeadReadingPlainServer refusing("HTTP/1.1 400 Bad Request");
+  Request request = get("https://127.0.0.1:" + std::to_string(refusing.port()) + "/");
+  request.timeout = 4s;
+  const auto description = transport_description(send(request));
+  EXPECT_NE(description.find("timed out in the TLS handshake"), std::string::npos) << description;
 }
 
 class HttpClientTlsTest : public HttpClientTest {

@@ -69,14 +69,21 @@ export async function signInThroughWelcome(browser, user) {
     },
     { timeout: SIGN_IN_TIMEOUT_MS, interval: 250, timeoutMsg: 'the server address field did not show' },
   );
-  // Typing into the form before the server check ends would type into nothing.
-  await browser.execute(noteServerCheck);
-  await address.setValue(homeserver().base_url);
-  await browser.keys('Tab');
-  await browser.waitUntil(
-    () => browser.execute(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status')),
-    { timeout: SIGN_IN_TIMEOUT_MS },
-  );
+  // The screen may already offer the server as the one last signed in to; else it is typed
+  // and its check waited for.
+  if ((await address.getValue()) === homeserver().base_url) {
+    await browser.waitUntil(() => browser.execute(() => !document.querySelector('.hv-sign-in-status')), {
+      timeout: SIGN_IN_TIMEOUT_MS,
+    });
+  } else {
+    await browser.execute(noteServerCheck);
+    await address.setValue(homeserver().base_url);
+    await browser.keys('Tab');
+    await browser.waitUntil(
+      () => browser.execute(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status')),
+      { timeout: SIGN_IN_TIMEOUT_MS },
+    );
+  }
   await browser.$('input[autocomplete="username"]').setValue(user.localpart);
   await browser.$('input[autocomplete="current-password"]').setValue(user.password);
   await browser.$('form.hv-sign-in-fields button[type="submit"]').click();

@@ -1,8 +1,10 @@
 // The other user of a journey, speaking to the test homeserver by raw HTTP: the page has no
 // composer or invite dialog yet, so the other side's messages and invites come from here.
+import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 
 import { homeserver } from './homeserver.mjs';
+import { until } from './until.mjs';
 
 /** One client-server request as a user; answers the JSON body, throws on an error status. */
 export async function request(token, method, path, body) {
@@ -54,4 +56,15 @@ export async function matrixUser(user) {
     tags: (roomId) => request(token, 'GET', `/user/${segment(user.userId)}/rooms/${segment(roomId)}/tags`),
     accountData: (type) => request(token, 'GET', `/user/${segment(user.userId)}/account_data/${segment(type)}`).catch(() => null),
   };
+}
+
+/** The sender's newest message in the room as the server holds it, once `check` accepts it. */
+export function newestMessage(token, roomId, sender, check) {
+  return until(async () => {
+    const page = await request(token, 'GET', `/rooms/${segment(roomId)}/messages?dir=b&limit=30`);
+    const newest = page.chunk.find((event) => event.type === 'm.room.message' && event.sender === sender);
+    assert.ok(newest, 'no message yet');
+    check(newest);
+    return newest;
+  });
 }

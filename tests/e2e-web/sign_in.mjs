@@ -5,8 +5,8 @@ import { homeserver } from './homeserver.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
 
-/** Runs in the page: the server check starts after a quiet moment and shows a spinner in place
- * of the form until it ends; this notes the spinner's coming, so that a test can wait for its
+/** Runs in the page: the server check starts after a quiet moment and shows a status line
+ * above the fields until it ends; this notes the line's coming, so that a test can wait for its
  * going (`window.serverCheckSeen` and no `.hv-sign-in-status`). */
 export function noteServerCheck() {
   window.serverCheckSeen = false;
@@ -17,12 +17,17 @@ export function noteServerCheck() {
   }).observe(document.body, { childList: true, subtree: true });
 }
 
-/** Picks "another server" on the welcome screen and types the test homeserver's address. */
+/** Picks "another server" on the welcome screen and types the test homeserver's address; the
+ * screen may already offer it as the server last signed in to. */
 export async function chooseTestServer(page, baseUrl) {
   await page.locator('.hv-server-picker button.hv-select').click();
   await page.locator('[role="option"]').last().click();
-  await page.evaluate(noteServerCheck);
   const address = page.locator('.hv-server-picker input');
+  if ((await address.inputValue()) === baseUrl) {
+    await page.waitForFunction(() => !document.querySelector('.hv-sign-in-status'));
+    return;
+  }
+  await page.evaluate(noteServerCheck);
   await address.fill(baseUrl);
   await address.blur();
   await page.waitForFunction(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status'));

@@ -174,7 +174,7 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
     try {
       await preview.waitFor({ timeout: 20_000 });
     } catch {
-      const notBuilt = await pageA.evaluate(() => document.body.textContent.includes('not implemented'));
+      const notBuilt = await pageA.evaluate(() => /not implemented|isn't available in this version/.test(document.body.textContent));
       if (notBuilt || site.hits.length === 0) return t.skip('the core does not serve link previews yet');
       throw new Error('no preview shown');
     }
@@ -199,7 +199,7 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
       await picture.waitFor({ timeout: 20_000 });
     } catch {
       const toast = await pageA.locator('.hv-toast').allTextContents();
-      if (toast.some((text) => /not implemented/i.test(text))) return t.skip('the core does not download media yet');
+      if (toast.some((text) => /not implemented|isn't available in this version/i.test(text))) return t.skip('the core does not download media yet');
       throw new Error(`no picture shown; toasts: ${toast.join(' | ')}`);
     }
     assert.match(await picture.getAttribute('src'), /^blob:/);

@@ -201,7 +201,10 @@ TEST_F(RoomEvents, ThreadsListRootsWithTheirSummariesAndFilterByParticipation) {
   const auto own_root = send_as(a_.access_token, room, "m.room.message",
                                 {{"msgtype", "m.text"}, {"body", "A's root"}});
   const auto other_root = send_as(b_.access_token, room, "m.room.message",
-                                  {{"msgtype", "m.text"}, {"body", "B's root"}});
+                                  {{"msgtype", "m.text"},
+                                   {"body", "- B's root"},
+                                   {"format", "org.matrix.custom.html"},
+                                   {"formatted_body", "<ul><li>B's root</li></ul>"}});
   send_as(b_.access_token, room, "m.room.message",
           {{"msgtype", "m.text"},
            {"body", "reply"},
@@ -223,10 +226,16 @@ TEST_F(RoomEvents, ThreadsListRootsWithTheirSummariesAndFilterByParticipation) {
   ASSERT_FALSE(own.is_null()) << all.value;
   EXPECT_EQ(own.at("sender"), a_.user_id);
   EXPECT_EQ(own.at("body"), "A's root");
+  EXPECT_TRUE(own.at("html").is_null()) << own;
   EXPECT_EQ(own.at("replies"), 1);
   EXPECT_EQ(own.at("latestSender"), b_.user_id);
   EXPECT_EQ(own.at("latestBody"), "reply");
   EXPECT_EQ(own.at("participated"), true);
+
+  // A formatted root comes with its HTML, so that the list can draw it as a body.
+  for (const auto& thread : all.value.at("threads"))
+    if (thread.at("rootEventId") == other_root)
+      EXPECT_EQ(thread.at("html"), "<ul><li>B's root</li></ul>") << thread;
 
   const auto mine = client_call("threads", args(room, true, nullptr));
   ASSERT_TRUE(mine.ok) << mine.value;

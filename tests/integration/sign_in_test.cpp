@@ -56,6 +56,20 @@ TEST_F(SignIn, DiscoveryFindsTheTestHomeserverAndItsPasswordSignIn) {
   EXPECT_EQ(info.value["qrLogin"], false);
 }
 
+// Synapse speaks plain HTTP here: an address typed without a scheme is tried with https, and
+// the TLS handshake would wait for an answer that never comes.
+TEST_F(SignIn, DiscoveryOfThePlainServerOverHttpsSaysToUseHttp) {
+  std::string address = server_.base_url();
+  ASSERT_TRUE(address.starts_with("http://")) << address;
+  address.replace(0, 4, "https");
+  const auto info = call("HalvorClient.discover", args(address));
+  ASSERT_FALSE(info.ok) << info.value;
+  EXPECT_EQ(info.value["code"], "homeserver") << info.value;
+  EXPECT_NE(info.value["message"].get<std::string>().find("answers plain HTTP, not HTTPS"),
+            std::string::npos)
+      << info.value;
+}
+
 TEST_F(SignIn, APasswordSignInAnswersAClientWhoseSessionHasARefreshToken) {
   const auto user = server_.register_user();
   const auto signed_in = call("HalvorClient.loginPassword",

@@ -98,7 +98,7 @@ describe('the session gate', () => {
         throw '{"code":"sdk","message":"not implemented: startSync"}';
       },
     });
-    await screen.findByText('not implemented: startSync');
+    await screen.findByText("This isn't available in this version yet.");
     fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
     await waitFor(() => expect(app.page.navigate).toHaveBeenCalledWith('/'));
     expect(app.core.callsTo('HalvorClient.logoutSession')[0].args).toEqual([entryFor('alice').session]);

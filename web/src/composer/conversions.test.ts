@@ -126,6 +126,58 @@ describe('Markdown shortcuts before sending', () => {
   });
 });
 
+describe('block Markdown and blank lines in the HTML', () => {
+  const lines = (...texts: string[]) => texts.map((text) => p({ text }));
+  const cases: { name: string; doc: ComposerDocument; blocks: boolean; html: string }[] = [
+    {
+      name: 'bullets of any marker form one list',
+      doc: lines('- one', '* two', '+ three'),
+      blocks: true,
+      html: '<ul><li>one</li><li>two</li><li>three</li></ul>',
+    },
+    {
+      name: 'numbered items keep the first number',
+      doc: lines('3. three', '4) four'),
+      blocks: true,
+      html: '<ol start="3"><li>three</li><li>four</li></ol>',
+    },
+    {
+      name: 'headings, a list and text between blank lines',
+      doc: lines('# Title', 'intro', 'more', '', '1. a', '2. b', '', '', '', '###### small', 'end'),
+      blocks: true,
+      html: '<h1>Title</h1><p>intro<br>more</p><ol><li>a</li><li>b</li></ol><h6>small</h6><p>end</p>',
+    },
+    {
+      name: 'blank lines end paragraphs, however many, and none at the ends',
+      doc: lines('', 'a', '', '', '', 'b', ''),
+      blocks: false,
+      html: '<p>a</p><p>b</p>',
+    },
+    {
+      name: 'without block Markdown list and heading markers stay text',
+      doc: lines('- one', '# two'),
+      blocks: false,
+      html: '- one<br># two',
+    },
+    {
+      name: 'markers without text, hashtags and a lone number stay text',
+      doc: lines('#tag', '1.', '-'),
+      blocks: true,
+      html: '#tag<br>1.<br>-',
+    },
+  ];
+  it.each(cases)('$name', ({ doc, blocks, html }) => {
+    expect(serializeHtml(doc, blocks)).toBe(html);
+  });
+
+  it('sends a list typed with inline Markdown as formatted HTML and Markdown body', () => {
+    const doc = applyMarkdownShortcuts(lines('- **bold** item', '- `code`'));
+    const built = buildMessageContent(doc, ADA, false, true);
+    expect(built.body).toBe('- **bold** item\n- `code`');
+    expect(built.formattedBody).toBe('<ul><li><strong>bold</strong> item</li><li><code>code</code></li></ul>');
+  });
+});
+
 describe('building the message content', () => {
   const build = (doc: ComposerDocument, force = false) => buildMessageContent(doc, ADA, force);
 

@@ -32,9 +32,11 @@ export function buildMessageContent(
   document: ComposerDocument,
   ownUserId: string,
   forceFormatted: boolean,
+  /** Headings and list items typed as Markdown become HTML blocks (the Markdown setting). */
+  markdownBlocks = false,
 ): MessageContent {
   const body = serializeMarkdown(document).trim();
-  const html = serializeHtml(document);
+  const html = serializeHtml(document, markdownBlocks);
   const users: string[] = [];
   const room = { mentioned: false };
   for (const block of document) {

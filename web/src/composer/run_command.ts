@@ -42,7 +42,7 @@ async function sendBuilt(
 ) {
   const parsed = parseMarkdownToDocument(text, context.members, formatting);
   const document = formatting ? applyMarkdownShortcuts(parsed) : parsed;
-  const message = buildMessageContent(document, context.ownUserId, !!context.replyTo || !!wrap);
+  const message = buildMessageContent(document, context.ownUserId, !!context.replyTo || !!wrap, formatting);
   const html = message.formattedBody === null ? null : wrap ? wrap(message.formattedBody) : message.formattedBody;
   await context.timeline.sendMessage(
     kind,

@@ -88,7 +88,7 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
         });
       } else {
         const shaped = current.markdown ? applyMarkdownShortcuts(document) : document;
-        const message = buildMessageContent(shaped, current.ownUserId, !!reply);
+        const message = buildMessageContent(shaped, current.ownUserId, !!reply, current.markdown);
         await timeline.sendMessage(
           'text',
           message.body,

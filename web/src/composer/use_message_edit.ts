@@ -65,7 +65,7 @@ export function useMessageEdit(
           if ('failure' in outcome) throw new Error(t(`composer.echoWait.${outcome.failure}`));
           target = outcome.eventId;
         }
-        const built = buildMessageContent(markdown ? applyMarkdownShortcuts(document) : document, ownUserId, false);
+        const built = buildMessageContent(markdown ? applyMarkdownShortcuts(document) : document, ownUserId, false, markdown);
         const timeline = await timelineFor(client, state.roomId, state.threadId);
         await timeline.sendEvent('m.room.message', editEventContent(state, target, built));
       } catch (error) {

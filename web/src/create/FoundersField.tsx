@@ -56,6 +56,7 @@ export function FoundersField({ founders, onChange, disabled }: FoundersFieldPro
         onSubmit={add}
         exclude={new Set(founders)}
         listOnFocusOnly
+        actionLabel="Enter"
         disabled={disabled}
       />
       <p className="hv-field-helper">{t('room.create.foundersNote')}</p>

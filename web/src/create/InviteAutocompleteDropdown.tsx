@@ -47,6 +47,8 @@ export interface InviteAutocompleteDropdownProps {
   autoFocus?: boolean;
   disabled?: boolean;
   placeholder?: string;
+  /** What the person presses after choosing, named in the list's hint (the dialog's button). */
+  actionLabel: string;
 }
 
 /** The typed text after the user paused typing for the delay. */
@@ -70,6 +72,7 @@ export function InviteAutocompleteDropdown({
   autoFocus,
   disabled,
   placeholder,
+  actionLabel,
 }: InviteAutocompleteDropdownProps) {
   const { t } = useTranslation();
   const client = useOptionalClient();
@@ -200,7 +203,7 @@ export function InviteAutocompleteDropdown({
               )}
             </>
           )}
-          <div className="hv-user-list-hint">{t('invite.hint')}</div>
+          <div className="hv-user-list-hint">{t('invite.hint', { action: actionLabel })}</div>
         </div>
       )}
     </div>

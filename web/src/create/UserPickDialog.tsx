@@ -58,6 +58,7 @@ export function UserPickDialog({ title, actionLabel, act, actOnPick, onClose }: 
         onChange={setValue}
         onPick={(entry: UserSuggestion) => (actOnPick ? void run(entry.userId) : setValue(entry.userId))}
         onSubmit={(typed) => void run(typed)}
+        actionLabel={actionLabel}
         autoFocus
       />
     </Dialog>

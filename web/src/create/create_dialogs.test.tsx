@@ -63,6 +63,15 @@ describe('creation dialogs', () => {
     expect(await screen.findByText("@bea:hs.test doesn't accept invites.", undefined, WAIT)).toBeTruthy();
   });
 
+  it("names each dialog's own button in the list's hint", async () => {
+    await open({ kind: 'startDm' }, { 'HalvorClient.searchUsers': () => [] });
+    const field = await screen.findByLabelText('User ID', undefined, WAIT);
+    fireEvent.change(field, { target: { value: 'bea' } });
+    const hint = await screen.findByText(/then press/, undefined, WAIT);
+    expect(hint.textContent).toBe('Click a user or type their ID above, then press Start Chat');
+    expect(screen.getByRole('button', { name: 'Start Chat' })).toBeTruthy();
+  });
+
   it('pages through the directory by its tokens', async () => {
     const page = (id: string, next: string | null) => ({
       rooms: [{ id, name: id, memberCount: 1200, isSpace: false }],

@@ -55,6 +55,7 @@ export const de: TextTable = {
     continue: 'Weiter',
     offlineReconnecting: 'Offline — Verbindung wird wiederhergestellt…',
     nameInRoom: '{{name}} in {{room}}',
+    notAvailableYet: 'Das ist in dieser Version noch nicht verfügbar.',
   },
   auth: {
     sessionLoadFailed: 'Deine Sitzung konnte nicht geladen werden',
@@ -143,6 +144,7 @@ export const de: TextTable = {
     server: 'Heimserver',
     newPassword: 'Neues Passwort',
     version: 'v{{version}}',
+    plainHttpServer: 'Dieser Server spricht unverschlüsseltes HTTP, kein HTTPS. Gib seine Adresse mit http:// davor ein.',
   },
   room: {
     reorderFailed: 'Die neue Reihenfolge konnte nicht gespeichert werden: {{error}}',
@@ -742,7 +744,7 @@ export const de: TextTable = {
   invite: {
     inviteTo: 'In {{name}} einladen',
     title: 'Einladen',
-    hint: 'Klicke auf eine Person oder gib oben ihre ID ein und drücke dann Einladen',
+    hint: 'Klicke auf eine Person oder gib oben ihre ID ein und drücke dann {{action}}',
     noResults: 'Keine Ergebnisse',
     userId: 'Benutzer-ID',
     userIdPlaceholder: '@name:example.org',
@@ -947,5 +949,10 @@ export const de: TextTable = {
     dms: 'Nachrichten',
     spaces: 'Spaces',
     you: 'Du',
+  },
+  roomSettings: {
+    general: {
+      encryptionEnabledNote: 'Nachrichten in diesem Raum sind Ende-zu-Ende-verschlüsselt.',
+    },
   },
 };

@@ -55,6 +55,7 @@ export const en = {
     continue: 'Continue',
     offlineReconnecting: 'Offline — reconnecting…',
     nameInRoom: '{{name}} in {{room}}',
+    notAvailableYet: "This isn't available in this version yet.",
   },
   auth: {
     sessionLoadFailed: "Couldn't load your session",
@@ -143,6 +144,7 @@ export const en = {
     server: 'Homeserver',
     newPassword: 'New password',
     version: 'v{{version}}',
+    plainHttpServer: 'This server speaks plain HTTP, not HTTPS. Type its address with http:// in front.',
   },
   room: {
     reorderFailed: "Couldn't save the new order: {{error}}",
@@ -742,7 +744,7 @@ export const en = {
   invite: {
     inviteTo: 'Invite to {{name}}',
     title: 'Invite',
-    hint: 'Click a user or type their ID above, then press Invite',
+    hint: 'Click a user or type their ID above, then press {{action}}',
     noResults: 'No results',
     userId: 'User ID',
     userIdPlaceholder: '@name:example.org',
@@ -947,6 +949,11 @@ export const en = {
     dms: 'Messages',
     spaces: 'Spaces',
     you: 'You',
+  },
+  roomSettings: {
+    general: {
+      encryptionEnabledNote: 'Messages in this room are end-to-end encrypted.',
+    },
   },
 };
 

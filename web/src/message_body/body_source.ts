@@ -52,3 +52,18 @@ export function renderContentHtml(body: string, html: string | null | undefined)
 export function isOnlyParagraphs(html: string): boolean {
   return !/<(?!\/?(?:p|br)\b)[A-Za-z/]/i.test(html);
 }
+
+const BLOCK_ENDS = /<\/(?:p|li|h[1-6]|blockquote|pre|div|tr)>|<br\s*\/?>/gi;
+
+/** A message's text on one line, as a list row shows it: the text of its HTML when it carries
+ * real markup (block ends and breaks become spaces), else its plain body; runs of white space
+ * are one space. */
+export function previewText(body: string, html: string | null | undefined): string {
+  let text = stripReplyFallback(body);
+  if (html && HAS_TAG.test(html)) {
+    const template = document.createElement('template');
+    template.innerHTML = sanitiseHtml(stripReplyHtml(html)).replace(BLOCK_ENDS, (end) => `${end} `);
+    text = template.content.textContent ?? '';
+  }
+  return text.replace(/\s+/g, ' ').trim();
+}

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { buildBody } from './body_dom';
-import { isOnlyParagraphs, renderContentHtml, stripReplyFallback } from './body_source';
+import { isOnlyParagraphs, previewText, renderContentHtml, stripReplyFallback } from './body_source';
 import hostile from './hostile_html.json';
 import { previewUrl, siteName } from './link_preview';
 import { openStreetMapUrl, undecryptableText } from './placeholders';
@@ -67,6 +67,12 @@ describe('the source of a body', () => {
     expect(renderContentHtml('x', '<mx-reply><blockquote>old</blockquote></mx-reply> <em>new</em>')).toBe('<em>new</em>');
     expect(isOnlyParagraphs('<p>a<br>b</p>')).toBe(true);
     expect(isOnlyParagraphs('<p><b>a</b></p>')).toBe(false);
+  });
+
+  it('gives a one-line preview from the HTML when there is markup, else from the body', () => {
+    expect(previewText('# Plan\n- a\n- b', '<h1>Plan</h1><ul><li>a</li><li><b>b</b></li></ul>')).toBe('Plan a b');
+    expect(previewText('> <@a:x> old\n\nline one\nline two', null)).toBe('line one line two');
+    expect(previewText('x', '<p>a</p><img src="https://evil.example/x.png" onerror="alert(1)">')).toBe('a');
   });
 
   it('finds the link to preview and the name of its site', () => {

@@ -132,7 +132,7 @@ describe('the room list', () => {
     fireEvent.contextMenu(screen.getByRole('option', { name: /Workshop/ }));
     fireEvent.click(await screen.findByRole('menuitem', { name: 'Add to Favourites' }));
     expect(
-      await screen.findByText("Couldn't update sections: not implemented: HalvorClient.setRoomSection"),
+      await screen.findByText("Couldn't update sections: This isn't available in this version yet."),
     ).toBeTruthy();
     expect(app.core.callsTo('HalvorClient.setFavourite')).toHaveLength(0);
   });

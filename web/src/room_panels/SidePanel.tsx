@@ -4,6 +4,7 @@ import { useAtom } from 'jotai';
 import { useRef, useState, type PointerEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { useCreateDialogs } from '../create/dialog_state';
 import { useOwnUserId } from '../hooks/use_client';
 import type { RoomDetails } from '../hooks/live_values';
 import { IconButton } from '../kit/IconButton';
@@ -64,6 +65,7 @@ function MembersSidebar({
   closeButton: ReactNode;
 }) {
   const { t } = useTranslation();
+  const dialogs = useCreateDialogs();
   return (
     <aside
       className={classNames('hv-side-panel hv-side-panel-members', className)}
@@ -74,7 +76,7 @@ function MembersSidebar({
       <header className="hv-side-panel-header">
         <h2 className="hv-side-panel-title">{t('common.members')}</h2>
         {details?.permissions?.invite && (
-          <IconButton label={t('common.invite')} size="sm" disabled>
+          <IconButton label={t('common.invite')} size="sm" onClick={() => dialogs.invite(roomId)}>
             <IconUserPlus size={16} aria-hidden="true" />
           </IconButton>
         )}

@@ -8,6 +8,7 @@ import { Avatar } from '../kit/Avatar';
 import { usernameColour } from '../kit/avatar_colour';
 import { Button } from '../kit/Button';
 import { classNames } from '../kit/class_names';
+import { previewText } from '../message_body/body_source';
 import { usePreferences } from '../settings/preferences';
 import { timelineFor } from '../composer/timeline_access';
 import { useThreadLastSeen } from './last_seen';
@@ -47,7 +48,7 @@ function ThreadRow({
               {shortAge(latestOf(thread), Date.now(), i18n.language, t('time.justNow'))}
             </span>
           </span>
-          <span className="hv-thread-row-body">{thread.body}</span>
+          <span className="hv-thread-row-body">{previewText(thread.body, thread.html)}</span>
           <span className="hv-thread-row-replies">{t('timeline.threadPanelCount', { count: thread.replies })}</span>
         </span>
       </button>

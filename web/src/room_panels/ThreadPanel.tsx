@@ -7,10 +7,12 @@ import { Composer, type ComposerHandle } from '../composer/Composer';
 import { timelineFor } from '../composer/timeline_access';
 import { useTimelineEntries, type EventEntry } from '../composer/timeline_entries';
 import { useMember } from '../hooks/core_queries';
-import { useClient } from '../hooks/use_client';
+import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
 import { avatarColour } from '../kit/avatar_colour';
 import { clockTime } from '../kit/format';
+import { renderContentHtml } from '../message_body/body_source';
+import { RichText } from '../message_body/RichText';
 import type { RoomTimeline } from '../rpc';
 import { usePreferences } from '../settings/preferences';
 import { Timeline } from '../timeline/Timeline';
@@ -50,9 +52,15 @@ function useThreadTimeline(roomId: string, rootId: string) {
   return state.rootId === rootId ? state : { rootId, timeline: null, loading: true };
 }
 
+interface SourceContent {
+  body?: unknown;
+  format?: unknown;
+  formatted_body?: unknown;
+}
+
 interface EventSource {
-  original: { sender?: string; origin_server_ts?: number; type?: string; content?: { body?: unknown } };
-  decrypted: { sender?: string; content?: { body?: unknown } } | null;
+  original: { sender?: string; origin_server_ts?: number; type?: string; content?: SourceContent };
+  decrypted: { sender?: string; content?: SourceContent } | null;
 }
 
 /** A root that is not in the loaded history, as the server gives it. */
@@ -60,6 +68,8 @@ export function rootFromSource(rootId: string, source: EventSource): EventEntry 
   const event = source.decrypted ?? source.original;
   const undecryptable = source.original.type === 'm.room.encrypted' && !source.decrypted;
   const body = typeof event.content?.body === 'string' ? event.content.body : '';
+  const formatted = event.content?.format === 'org.matrix.custom.html' && typeof event.content.formatted_body === 'string';
+  const html = formatted ? (event.content?.formatted_body as string) : null;
   return {
     kind: 'event',
     id: rootId,
@@ -69,7 +79,7 @@ export function rootFromSource(rootId: string, source: EventSource): EventEntry 
     timestamp: source.original.origin_server_ts ?? 0,
     isOwn: false,
     isEditable: false,
-    content: undecryptable ? { type: 'unableToDecrypt' } : { type: 'text', body },
+    content: undecryptable ? { type: 'unableToDecrypt' } : { type: 'text', body, html },
   };
 }
 
@@ -92,11 +102,19 @@ function useFetchedRoot(roomId: string, rootId: string, wanted: boolean): EventE
   return fetched;
 }
 
-function RootMessage({ roomId, root }: { roomId: string; root: EventEntry }) {
+/** The root's body drawn as the timeline draws a message: its HTML when it carries markup. */
+function RootBody({ root }: { root: EventEntry }) {
   const { t } = useTranslation();
+  const ownUserId = useOwnUserId();
+  const content = root.content;
+  if (content.type === 'unableToDecrypt') return <p className="hv-thread-root-body">{t('timeline.couldNotDecrypt')}</p>;
+  const html = renderContentHtml(content.body ?? '', content.html);
+  return <RichText html={html} ownUserId={ownUserId} className="hv-thread-root-body" />;
+}
+
+function RootMessage({ roomId, root }: { roomId: string; root: EventEntry }) {
   const member = useMember(roomId, root.sender);
   const name = member?.displayName || root.senderName || root.sender;
-  const body = root.content.type === 'unableToDecrypt' ? t('timeline.couldNotDecrypt') : (root.content.body ?? '');
   return (
     <div className="hv-thread-root" data-testid="thread-root">
       <span className="hv-thread-row-avatar">
@@ -109,7 +127,7 @@ function RootMessage({ roomId, root }: { roomId: string; root: EventEntry }) {
           </span>
           <span className="hv-thread-row-age">{clockTime(root.timestamp)}</span>
         </div>
-        <p className="hv-thread-root-body">{body}</p>
+        <RootBody root={root} />
       </div>
     </div>
   );

@@ -161,4 +161,15 @@ describe('a thread root fetched from the server', () => {
     });
     expect(rootFromSource('$r', { original, decrypted: null }).content).toEqual({ type: 'unableToDecrypt' });
   });
+
+  it('keeps the HTML of a formatted root so that it is drawn, not shown as Markdown', async () => {
+    const { rootFromSource } = await import('./ThreadPanel');
+    const content = { body: '- a', format: 'org.matrix.custom.html', formatted_body: '<ul><li>a</li></ul>' };
+    const original = { sender: '@b:s', origin_server_ts: 1, type: 'm.room.message', content };
+    expect(rootFromSource('$r', { original, decrypted: null }).content).toEqual({
+      type: 'text',
+      body: '- a',
+      html: '<ul><li>a</li></ul>',
+    });
+  });
 });

@@ -5,6 +5,8 @@ export interface ThreadInfo {
   rootEventId: string;
   sender: string;
   body: string;
+  /** The root's HTML when it was sent formatted. */
+  html?: string | null;
   timestamp: number;
   replies: number;
   latestSender: string | null;

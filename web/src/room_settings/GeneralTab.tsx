@@ -3,6 +3,7 @@
 import { useEffect, useId, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { errorText } from '../feedback/error_text';
 import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
 import { CopyButton } from '../kit/CopyButton';
@@ -178,7 +179,9 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
           <div className="hv-rs-row">
             <span className="hv-rs-choice-text">
               <span className="hv-rs-label">{t('room.settings.general.e2ee')}</span>
-              <span className="hv-rs-note">{t('room.settings.general.encryptionNote')}</span>
+              <span className="hv-rs-note">
+                {t(view.encrypted ? 'roomSettings.general.encryptionEnabledNote' : 'room.settings.general.encryptionNote')}
+              </span>
             </span>
             <Switch
               label={t('room.settings.general.e2ee')}
@@ -294,7 +297,7 @@ function Addresses({ view, serverName, actions }: { view: SettingsView; serverNa
       await actions.addAddress(alias);
       setDraft('');
     } catch (failure) {
-      setProblem(String(failure instanceof Error ? failure.message : failure));
+      setProblem(errorText(failure));
     } finally {
       setBusy(false);
     }

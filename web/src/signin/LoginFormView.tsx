@@ -13,6 +13,8 @@ export interface LoginFormModel {
   server: ServerChoice;
   /** Discovery runs and nothing is known yet. */
   checking: boolean;
+  /** Why the chosen server could not be used, with the core's reason; null when it can. */
+  serverProblem: { text: string; reason: string | null } | null;
   showPasswordForm: boolean;
   username: string;
   password: string;
@@ -42,14 +44,21 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
   return (
     <div className="hv-sign-in-form">
       <ServerPicker server={model.server} />
-      {model.checking ? (
+      {/* The fields stay while the server is checked, so nothing typed is lost or lands
+          elsewhere when the answer arrives. */}
+      {model.checking && (
         <div className="hv-sign-in-status" role="status">
           <Spinner />
           <span>{t('welcome.checkingServer')}</span>
         </div>
-      ) : (
-        <>
-          {model.delegatedAuth && (
+      )}
+      {model.serverProblem && (
+        <p className="hv-sign-in-notice hv-sign-in-server-problem" role="alert">
+          <span>{model.serverProblem.text}</span>
+          {model.serverProblem.reason && <span className="hv-sign-in-reason">{model.serverProblem.reason}</span>}
+        </p>
+      )}
+      {model.delegatedAuth && (
             <div className="hv-sign-in-actions">
               <Button fullWidth size="lg" disabled={!model.onOidcLogin} onClick={model.onOidcLogin}>
                 {t('welcome.oidcLogin')}
@@ -106,8 +115,6 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
             </>
           )}
           {model.noLoginMethod && <p className="hv-sign-in-notice">{t('welcome.noLoginMethod')}</p>}
-        </>
-      )}
       <p className="hv-sign-in-footer">
         <span>{t('welcome.noAccount')}</span>{' '}
         <button type="button" className="hv-link-button" onClick={model.onShowRegister}>

@@ -7,6 +7,7 @@ import { markInteractive } from '../app/page_marks';
 import { useAppVersion } from '../desktop/use_app_version';
 import { currentLanguage, setLanguage } from '../i18n/i18n';
 import { shell } from '../shell';
+import { lastServer, rememberServer } from './last_server';
 import { LoginForm } from './LoginForm';
 import { RegisterForm } from './RegisterForm';
 import { ResetPasswordForm } from './ResetPasswordForm';
@@ -20,11 +21,21 @@ export type WelcomeForm = 'login' | 'register' | 'reset';
 
 const SUGGESTIONS = suggestedServers();
 
-/** The server choice shared by the three forms; switching forms keeps it. */
+function initialChoice(preset: string | undefined): { choice: string; address: string } {
+  if (preset) return { choice: CUSTOM_SERVER, address: preset };
+  const last = lastServer();
+  if (last && SUGGESTIONS.includes(last)) return { choice: last, address: '' };
+  if (last) return { choice: CUSTOM_SERVER, address: last };
+  return { choice: SUGGESTIONS[0], address: '' };
+}
+
+/** The server choice shared by the three forms; switching forms keeps it. A server in the
+ * address wins over the one last signed in to. */
 function useServerChoice(preset: string | undefined): ServerChoice {
   const services = useSignInServices();
-  const [choice, setChoice] = useState(preset ? CUSTOM_SERVER : SUGGESTIONS[0]);
-  const [customAddress, setCustomAddress] = useState(preset ?? '');
+  const [initial] = useState(() => initialChoice(preset));
+  const [choice, setChoice] = useState(initial.choice);
+  const [customAddress, setCustomAddress] = useState(initial.address);
   const address = normaliseHomeserver(choice === CUSTOM_SERVER ? customAddress : choice);
   const discovery = useDiscovery(address, services);
   return {
@@ -53,6 +64,7 @@ export function WelcomeScreen() {
   useEffect(markInteractive, []);
 
   const onSignedIn = (value: CurrentSession) => {
+    rememberServer(server.choice === CUSTOM_SERVER ? server.address : server.choice);
     sessionStore.setCurrentSession(value);
     navigate('/', { replace: true });
   };

@@ -1,4 +1,5 @@
 import { initialCapabilities, type LoginCapabilities } from './login_capabilities';
+import { serverFailureText } from './server_failure';
 import type { SignInServices } from './sign_in_services';
 
 const AUTH_METADATA_PATHS = [
@@ -41,6 +42,7 @@ export async function discoverCapabilities(address: string, services: DiscoveryS
     return {
       ...initialCapabilities(address),
       discoveryStatus: code === 'wellKnownInvalid' ? 'wellKnownInvalid' : 'unreachable',
+      failureReason: serverFailureText(error),
     };
   }
   const capabilities: LoginCapabilities = {

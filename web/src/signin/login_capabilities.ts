@@ -19,6 +19,8 @@ export interface LoginCapabilities {
   delegatedAuth: boolean;
   qrLogin: boolean;
   accountManagementUri?: string;
+  /** Why discovery failed, as the core said it; absent when it did not fail. */
+  failureReason?: string;
 }
 
 /** The core's answer to `discover`. */

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import type { CurrentSession } from '../accounts';
 import { errorText } from '../feedback/error_text';
 import type { LoginFormModel } from './LoginFormView';
+import { serverFailureText } from './server_failure';
 import type { ServerChoice } from './server_choice';
 import type { SignInServices } from './sign_in_services';
 import { ssoButtons } from './sso_buttons';
@@ -44,14 +45,21 @@ export function useLoginForm(
     try {
       onSignedIn(await services.passwordSignIn(server.resolvedUrl, name, password));
     } catch (failure) {
-      setError(errorText(failure));
+      setError(serverFailureText(failure));
       setBusy(false);
     }
   };
 
+  const failed = capabilities && capabilities.discoveryStatus !== 'ok' ? capabilities : null;
   return {
     server,
     checking: server.loading && !capabilities,
+    serverProblem: failed
+      ? {
+          text: t(failed.discoveryStatus === 'wellKnownInvalid' ? 'welcome.notMatrixServer' : 'welcome.serverUnreachable'),
+          reason: failed.failureReason ?? null,
+        }
+      : null,
     showPasswordForm,
     username,
     password,

@@ -26,6 +26,7 @@ function loginModel(change: Partial<LoginFormModel>): LoginFormModel {
   return {
     server,
     checking: false,
+    serverProblem: null,
     showPasswordForm: false,
     username: '',
     password: '',
@@ -56,10 +57,17 @@ describe('the sign-in form view', () => {
     expect(onOidcLogin).toHaveBeenCalled();
   });
 
-  it('shows a spinner while the server is being checked', () => {
-    render(<LoginFormView model={loginModel({ checking: true, showPasswordForm: true })} />);
+  it('keeps the fields in place while the server is being checked', () => {
+    render(<LoginFormView model={loginModel({ checking: true, showPasswordForm: true, username: 'ada' })} />);
     expect(screen.getByText('Checking server...')).toBeTruthy();
-    expect(screen.queryByLabelText('Username')).toBeNull();
+    expect((screen.getByLabelText('Username') as HTMLInputElement).value).toBe('ada');
+  });
+
+  it('says why the server cannot be used', () => {
+    const serverProblem = { text: "Couldn't reach this server.", reason: 'answers plain HTTP, not HTTPS' };
+    render(<LoginFormView model={loginModel({ serverProblem, showPasswordForm: true })} />);
+    expect(screen.getByRole('alert').textContent).toBe("Couldn't reach this server.answers plain HTTP, not HTTPS");
+    expect(screen.getByLabelText('Username')).toBeTruthy();
   });
 });
 

@@ -50,6 +50,7 @@ describe('password sign-in', () => {
 
     await screen.findByText('@alice:hs.test');
     expect(app.location()).toBe('/');
+    expect(JSON.parse(localStorage.getItem('hv_last_server') ?? 'null')).toBe('https://hs.test');
     const [login] = app.core.callsTo('HalvorClient.loginPassword');
     expect(login.args.slice(0, 4)).toEqual(['https://hs.test', 'alice', 'correct horse', 'Halvorsine Desktop']);
     const store = login.args[4] as { location: string; passphrase: string };
@@ -147,7 +148,7 @@ describe('registration', () => {
     },
     {
       error: { code: 'sdk', message: 'not implemented: register' },
-      text: 'Registration failed: not implemented: register',
+      text: "Registration failed: This isn't available in this version yet.",
     },
   ])('shows a failed registration as $text', async ({ error, text }) => {
     const app = await registerForm({
@@ -234,7 +235,7 @@ describe('password reset', () => {
     },
     {
       error: { code: 'sdk', message: 'not implemented: requestPasswordReset' },
-      text: 'not implemented: requestPasswordReset',
+      text: "This isn't available in this version yet.",
     },
   ])('shows a refused link as $text', async ({ error, text }) => {
     await resetForm({ 'HalvorClient.requestPasswordReset': () => coreError(error) });
@@ -256,5 +257,33 @@ describe('the welcome screen', () => {
       setLanguage('en');
     });
     await waitFor(() => expect(screen.getByText('Welcome to Halvorsine')).toBeTruthy());
+  });
+
+  it('says why a server failed, keeps the fields and what was typed', async () => {
+    let answer: (() => void) | null = null;
+    renderApp('/welcome/127.0.0.1:8008', {
+      'HalvorClient.discover': () =>
+        new Promise((_, reject) => {
+          answer = () =>
+            reject(JSON.stringify({ code: 'homeserver', message: 'https://127.0.0.1:8008 answers plain HTTP, not HTTPS' }));
+        }),
+    });
+    await screen.findByText('Checking server...');
+    type('Username', 'alice');
+    type('Password', 'secret');
+    await waitFor(() => expect(answer).not.toBeNull());
+    act(() => answer?.());
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain("Couldn't reach this server.");
+    expect(alert.textContent).toContain('This server speaks plain HTTP, not HTTPS. Type its address with http:// in front.');
+    expect((screen.getByLabelText('Username') as HTMLInputElement).value).toBe('alice');
+    expect((screen.getByLabelText('Password') as HTMLInputElement).value).toBe('secret');
+  });
+
+  it('offers the server last signed in to', async () => {
+    localStorage.setItem('hv_last_server', JSON.stringify('http://127.0.0.1:8008'));
+    const app = renderApp('/welcome', { 'HalvorClient.discover': () => SERVER_INFO });
+    await waitFor(() => expect(app.core.callsTo('HalvorClient.discover')[0]?.args).toEqual(['http://127.0.0.1:8008']));
+    expect((screen.getByLabelText('Server address') as HTMLInputElement).value).toBe('http://127.0.0.1:8008');
   });
 });

@@ -152,7 +152,8 @@ export function menuItems(row: TimelineRow, context: RowContext, t: TFunction, o
   if (textKind) items.push({ label: t('timeline.copyText'), onClick: () => actions.copyText(row) });
   if (row.event.eventId) items.push({ label: t('common.copyLink'), onClick: () => actions.copyLink(row) });
   if (row.event.content.type !== 'poll') items.push({ label: t('timeline.forward'), onClick: () => void actions.forward(row) });
-  items.push({ label: t('timeline.report'), onClick: () => void actions.report(row) });
+  // Reporting goes to the server's administrators about someone else's message.
+  if (!row.isOwn) items.push({ label: t('timeline.report'), onClick: () => void actions.report(row) });
   if (context.developerMode && row.event.eventId) items.push({ label: t('timeline.viewSource'), onClick: () => context.viewSource(row) });
   if (row.canRedact) {
     items.push({ divider: true });

@@ -94,4 +94,23 @@ describe('the conversation view', () => {
       writeValue(MESSAGE_LAYOUT_KEY, 'modern');
     }
   });
+
+  it("offers to report someone else's message, never one's own", async () => {
+    const t = await renderTimeline();
+    t.reset([
+      entry({ eventId: '$theirs', content: { type: 'text', body: 'theirs', html: null } }),
+      entry({ eventId: '$mine', isOwn: true, content: { type: 'text', body: 'mine', html: null } }),
+    ]);
+    const reportOffered = async (eventId: string) => {
+      fireEvent.contextMenu(document.querySelector(`[data-event-id="${eventId}"]`)!);
+      await screen.findByRole('menuitem', { name: 'Copy text' });
+      const offered = screen.queryByRole('menuitem', { name: 'Report message' }) !== null;
+      fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
+      await waitFor(() => expect(screen.queryByRole('menuitem', { name: 'Copy text' })).toBeNull());
+      return offered;
+    };
+    expect(await reportOffered('$theirs')).toBe(true);
+    expect(await reportOffered('$mine')).toBe(false);
+  });
 });
+

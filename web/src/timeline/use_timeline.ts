@@ -3,6 +3,7 @@
  * window that is drawn, pagination both ways, the unread divider and read marking. */
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
+import { isNotBuilt } from '../feedback/error_text';
 import type { HalvorClient, RoomTimeline } from '../rpc';
 import { isShown, visibleEntries } from './build_items';
 import { entryKey, isEventEntry, type EventEntry, type TimelineEntry } from './entry_types';
@@ -43,11 +44,6 @@ export interface UseTimelineOptions {
   onScrollbackError(retry: () => void, error: unknown): void;
 }
 
-/** The core's answer for a method whose part is not built yet. */
-function isNotBuilt(error: unknown): boolean {
-  const failure = error as { code?: unknown; message?: unknown } | null;
-  return failure?.code === 'sdk' && typeof failure.message === 'string' && failure.message.startsWith('not implemented');
-}
 
 function race<T>(work: Promise<T>, limitMs: number): Promise<T> {
   return new Promise((resolve, reject) => {
