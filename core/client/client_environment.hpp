@@ -14,6 +14,9 @@ struct ClientEnvironment {
   // Where the discovery document of a server name is asked for. Empty means the standard place;
   // tests point it at a stand-in server on loopback.
   sdk::client::DiscoveryLocator discovery_locator;
+  // Whether a widget may be a plain-http page on this machine's loopback address, where tests
+  // serve their widget pages. Off in the program: widgets are https pages.
+  bool loopback_http_widgets = false;
 };
 
 // A copy of the current environment. Thread-safe.

@@ -27,7 +27,7 @@ const json kSession = {{"homeserverUrl", "http://127.0.0.1:9/"},
 
 class Restore : public ::testing::Test {
  protected:
-  void SetUp() override { set_client_environment({data_.path(), {}}); }
+  void SetUp() override { set_client_environment({data_.path(), {}, false}); }
   void TearDown() override { set_client_environment({}); }
 
   json call(const std::string& method, const json& args,

@@ -25,7 +25,7 @@ Secret secret_kind(const sdk::store::StoreSettings& settings) {
 
 TEST(StoreConfigFor, OpensTheLocationInTheDataDirectoryWithTheSecretThePassphraseRuleGives) {
   const auto previous = client_environment();
-  set_client_environment({"/var/lib/halvorsine-test", {}});
+  set_client_environment({"/var/lib/halvorsine-test", {}, false});
   const std::vector<std::pair<std::optional<std::string>, Secret>> cases = {
       {std::nullopt, Secret::none},
       {kRawKey, Secret::raw_key},

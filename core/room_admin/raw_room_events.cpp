@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/client/find_room.hpp"
+#include "core/rooms/required_name.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/timeline/timeline_ids.hpp"
 #include "sdk/api/transaction_id.hpp"
@@ -39,6 +40,8 @@ bool is_usable_state_content(const JsonValue& content) {
 awaitable<Expected<std::optional<JsonValue>, CoreError>> fetch_state_event(
     const sdk::client::Client& client, const std::string& room_id, const std::string& event_type,
     const std::string& state_key) {
+  if (auto named = rooms::required_name(event_type, "event type"); !named)
+    co_return unexpected(std::move(named.error()));
   auto room = parse_room_id(room_id);
   if (!room)
     co_return unexpected(std::move(room.error()));
@@ -88,6 +91,8 @@ awaitable<Expected<Unit, CoreError>> send_state_event(const sdk::client::Client&
                                                       const std::string& event_type,
                                                       const std::string& state_key,
                                                       JsonValue content) {
+  if (auto named = rooms::required_name(event_type, "event type"); !named)
+    co_return unexpected(std::move(named.error()));
   auto room = client::find_room(client, room_id);
   if (!room)
     co_return unexpected(std::move(room.error()));
@@ -102,6 +107,8 @@ awaitable<Expected<std::string, CoreError>> send_room_event(sdk::client::Client&
                                                             const std::string& room_id,
                                                             const std::string& event_type,
                                                             const JsonValue& content) {
+  if (auto named = rooms::required_name(event_type, "event type"); !named)
+    co_return unexpected(std::move(named.error()));
   auto room = client::find_room(client, room_id);
   if (!room)
     co_return unexpected(std::move(room.error()));

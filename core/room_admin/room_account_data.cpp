@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/client/find_room.hpp"
+#include "core/rooms/required_name.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/room_actions/room_action_errors.hpp"
@@ -45,6 +46,8 @@ awaitable<Expected<std::optional<records::SharedJson>, rpc::CoreError>> room_acc
 awaitable<rooms::CoreResult> set_room_account_data(std::shared_ptr<sdk::client::Client> client,
                                                    std::string room_id, std::string type,
                                                    records::SharedJson content) {
+  if (auto named = rooms::required_name(type, "account data type"); !named)
+    co_return unexpected(std::move(named.error()));
   auto room = client::find_room(*client, room_id);
   if (!room)
     co_return unexpected(std::move(room.error()));

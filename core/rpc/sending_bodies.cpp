@@ -6,6 +6,7 @@
 #include "core/client/client_state.hpp"
 #include "core/client/find_room.hpp"
 #include "core/records/upload_progress.hpp"
+#include "core/rooms/required_name.hpp"
 #include "core/rpc/cancellable_progress.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/rpc/subscriptions.hpp"
@@ -195,6 +196,8 @@ SendOutcome rpc_room_timeline_send_location(std::shared_ptr<RoomTimeline> timeli
 
 SendOutcome rpc_room_timeline_send_event(std::shared_ptr<RoomTimeline> timeline,
                                          std::string event_type, records::SharedJson content) {
+  if (auto named = rooms::required_name(event_type, "event type"); !named)
+    co_return unexpected(std::move(named.error()));
   const json& value = *content;
   std::string text;
   try {

@@ -8,7 +8,9 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "core/client/client_environment.hpp"
 #include "core/client/find_room.hpp"
+#include "core/rooms/required_name.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/widgets/widget_events.hpp"
 #include "sdk/api/transaction_id.hpp"
@@ -80,6 +82,20 @@ awaitable<Expected<std::vector<std::string>, rpc::CoreError>> raw_state(
   co_return texts;
 }
 
+// This machine's own addresses, where tests run their widget pages.
+bool is_loopback_host(const boost::urls::url& url) {
+  switch (url.host_type()) {
+    case boost::urls::host_type::ipv4:
+      return url.host_ipv4_address() == boost::urls::ipv4_address::loopback();
+    case boost::urls::host_type::ipv6:
+      return url.host_ipv6_address() == boost::urls::ipv6_address::loopback();
+    case boost::urls::host_type::name:
+      return url.encoded_host() == "localhost";
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 awaitable<Expected<std::vector<records::Widget>, rpc::CoreError>> room_widgets(
@@ -93,7 +109,7 @@ awaitable<Expected<std::vector<records::Widget>, rpc::CoreError>> room_widgets(
   co_return widgets_of_state(*state);
 }
 
-Expected<std::string, rpc::CoreError> widget_page_url(const std::string& text) {
+Expected<std::string, rpc::CoreError> widget_page_url(const std::string& text, bool loopback_http) {
   const std::string address = trimmed(text);  // the parsed view points into it
   auto parsed = boost::urls::parse_absolute_uri(address);
   if (!parsed)
@@ -105,6 +121,17 @@ Expected<std::string, rpc::CoreError> widget_page_url(const std::string& text) {
     return unexpected(rpc::CoreError::invalid_id("widgets must be web pages"));
   if (url.encoded_host().empty())
     return unexpected(rpc::CoreError::invalid_id("the address has no host"));
+  // After a host the path is empty or begins with "/". The URL parser here reads
+  // "http://127.0.0.1.example/" as the host 127.0.0.1 and the path ".example/", where every
+  // other reader sees the host 127.0.0.1.example: such an address is refused.
+  if (!url.encoded_path().empty() && !url.encoded_path().starts_with('/'))
+    return unexpected(rpc::CoreError::invalid_id("the address cannot be read"));
+  // Every member's client reads the address from the room: it carries no credentials, and
+  // travels encrypted (plain http only to this machine, and only where a test allows it).
+  if (url.has_userinfo())
+    return unexpected(rpc::CoreError::invalid_id("the address must not carry a user name"));
+  if (url.scheme_id() == boost::urls::scheme::http && !(loopback_http && is_loopback_host(url)))
+    return unexpected(rpc::CoreError::invalid_id("widgets must be https pages"));
   if (url.encoded_path().empty())
     url.set_path_absolute(true);
   return std::string(url.buffer());
@@ -113,7 +140,11 @@ Expected<std::string, rpc::CoreError> widget_page_url(const std::string& text) {
 awaitable<Expected<std::string, rpc::CoreError>> set_widget(
     std::shared_ptr<sdk::client::Client> client, std::string room_id, std::optional<std::string> id,
     std::string name, std::string url) {
-  auto page = widget_page_url(url);
+  if (id) {
+    if (auto named = rooms::required_name(*id, "widget id"); !named)
+      co_return unexpected(std::move(named.error()));
+  }
+  auto page = widget_page_url(url, client::client_environment().loopback_http_widgets);
   if (!page)
     co_return unexpected(std::move(page.error()));
   const std::string widget_id = id ? *id : new_widget_id();
@@ -136,6 +167,8 @@ awaitable<Expected<std::string, rpc::CoreError>> set_widget(
 
 awaitable<rooms::CoreResult> remove_widget(std::shared_ptr<sdk::client::Client> client,
                                            std::string room_id, std::string id) {
+  if (auto named = rooms::required_name(id, "widget id"); !named)
+    co_return unexpected(std::move(named.error()));
   auto room = client::find_room(*client, room_id);
   if (!room)
     co_return unexpected(std::move(room.error()));

@@ -20,11 +20,14 @@ namespace halvorsine::widgets {
 boost::asio::awaitable<Expected<std::vector<records::Widget>, rpc::CoreError>> room_widgets(
     std::shared_ptr<sdk::client::Client> client, std::string room_id);
 
-// The address trimmed and normalised; only http and https pass ("widgets must be web pages").
-Expected<std::string, rpc::CoreError> widget_page_url(const std::string& text);
+// The address trimmed and normalised, as every member's client will read it from the room: an
+// https page ("widgets must be web pages" for other schemes), or an http page on this machine's
+// loopback when `loopback_http` allows it ("widgets must be https pages" otherwise); never with
+// a user name or password in it.
+Expected<std::string, rpc::CoreError> widget_page_url(const std::string& text, bool loopback_http);
 
 // Adds or replaces an `m.room.widget` of kind "m.custom"; a widget without an id gets a new
-// one. Answers the id.
+// one, an empty id is refused. Answers the id.
 boost::asio::awaitable<Expected<std::string, rpc::CoreError>> set_widget(
     std::shared_ptr<sdk::client::Client> client, std::string room_id, std::optional<std::string> id,
     std::string name, std::string url);

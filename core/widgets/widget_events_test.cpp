@@ -76,18 +76,43 @@ TEST(Widgets, TheUrlTemplateIsFilledLongestNameFirstAndFormEncoded) {
             "https://w.example/?u=%40a%3Axx&n=A+B*%7E&k=a+b%2F%C3%BC&n2=$num&o=long&m=$missing");
 }
 
-TEST(Widgets, OnlyWebPagesAreAccepted) {
-  const auto page_url = [](const char* text) {
-    auto url = widget_page_url(text);
+TEST(Widgets, OnlyHttpsPagesWithoutCredentialsAreAccepted) {
+  const auto page_url = [](const char* text, bool loopback_http) {
+    auto url = widget_page_url(text, loopback_http);
     return url ? *url : "refused: " + url.error().text();
   };
-  EXPECT_EQ(page_url("  HTTPS://Pad.Example.ORG "), "https://pad.example.org/");
-  EXPECT_EQ(page_url("http://a.example/x?y=1"), "http://a.example/x?y=1");
-  const auto socket = widget_page_url("wss://a.example");
-  ASSERT_FALSE(socket);
-  EXPECT_EQ(socket.error().text(), "widgets must be web pages");
-  EXPECT_FALSE(widget_page_url("pad.example.org"));
-  EXPECT_FALSE(widget_page_url("javascript:alert(1)"));
+  const struct {
+    const char* text;
+    const char* program;       // what the program answers
+    const char* loopback_too;  // what a test with plain-http loopback pages answers
+  } cases[] = {
+      {"  HTTPS://Pad.Example.ORG ", "https://pad.example.org/", "https://pad.example.org/"},
+      {"https://a.example/x?y=1", "https://a.example/x?y=1", "https://a.example/x?y=1"},
+      {"http://a.example/x", "refused: widgets must be https pages",
+       "refused: widgets must be https pages"},
+      {"http://127.0.0.1:8000/w", "refused: widgets must be https pages",
+       "http://127.0.0.1:8000/w"},
+      {"http://localhost/w", "refused: widgets must be https pages", "http://localhost/w"},
+      {"http://[::1]:8/w", "refused: widgets must be https pages", "http://[::1]:8/w"},
+      {"http://127.0.0.1.example/w", "refused: the address cannot be read",
+       "refused: the address cannot be read"},
+      {"https://10.0.0.1.example/w", "refused: the address cannot be read",
+       "refused: the address cannot be read"},
+      {"https://user:pw@a.example/", "refused: the address must not carry a user name",
+       "refused: the address must not carry a user name"},
+      {"https://@a.example/", "refused: the address must not carry a user name",
+       "refused: the address must not carry a user name"},
+      {"http://u@127.0.0.1/", "refused: the address must not carry a user name",
+       "refused: the address must not carry a user name"},
+      {"wss://a.example", "refused: widgets must be web pages",
+       "refused: widgets must be web pages"},
+  };
+  for (const auto& [text, program, loopback_too] : cases) {
+    EXPECT_EQ(page_url(text, false), program) << text;
+    EXPECT_EQ(page_url(text, true), loopback_too) << text;
+  }
+  EXPECT_FALSE(widget_page_url("pad.example.org", true));
+  EXPECT_FALSE(widget_page_url("javascript:alert(1)", true));
 }
 
 TEST(ServerCapabilities, RoomVersionsComeInNumericThenTextOrder) {

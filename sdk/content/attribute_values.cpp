@@ -8,8 +8,9 @@
 namespace halvorsine::sdk::content {
 namespace {
 
-constexpr std::array<std::string_view, 5> kLinkSchemes = {"http", "https", "ftp", "mailto",
-                                                          "magnet"};
+// `matrix:` links name users, rooms and events; the page opens them inside the program.
+constexpr std::array<std::string_view, 6> kLinkSchemes = {"http",   "https",  "ftp",
+                                                          "mailto", "magnet", "matrix"};
 constexpr std::string_view kLanguagePrefix = "language-";
 
 bool is_ascii_alpha(char c) {

@@ -39,6 +39,11 @@ struct Frame {
   std::string end_tag;  // written after the children; empty for an unwrapped element
 };
 
+// Elements that indent what they hold.
+bool is_indenting(std::string_view name) {
+  return name == "blockquote" || name == "ul" || name == "ol";
+}
+
 class FragmentWriter {
  public:
   explicit FragmentWriter(const SanitizerOptions& options) : options_(options) {}
@@ -58,6 +63,7 @@ class FragmentWriter {
   std::vector<Frame> frames_;
   std::size_t written_open_ = 0;
   std::size_t open_links_ = 0;
+  std::size_t open_indents_ = 0;
   bool just_opened_pre_ = false;
 };
 
@@ -71,6 +77,8 @@ std::string FragmentWriter::write(const GumboNode& root) {
         --written_open_;
         if (frame.end_tag == "a")
           --open_links_;
+        if (is_indenting(frame.end_tag))
+          --open_indents_;
         just_opened_pre_ = false;
       }
       frames_.pop_back();
@@ -119,7 +127,10 @@ void FragmentWriter::write_element(const GumboElement& element, bool opens_fragm
   // A link inside a link is unwrapped: reading one back makes the parser restructure the markup
   // around them, a few levels at a time.
   const bool nested_link = name == "a" && open_links_ > 0;
-  if (rule == ElementRule::kKeep && written_open_ < kMaxElementNesting && !nested_link) {
+  const bool indenting = is_indenting(name);
+  const bool too_indented = indenting && open_indents_ >= kMaxIndentNesting;
+  if (rule == ElementRule::kKeep && written_open_ < kMaxElementNesting && !nested_link &&
+      !too_indented) {
     write_start_tag(name, element);
     if (is_void_element(name))
       return;
@@ -127,6 +138,8 @@ void FragmentWriter::write_element(const GumboElement& element, bool opens_fragm
     ++written_open_;
     if (name == "a")
       ++open_links_;
+    if (indenting)
+      ++open_indents_;
     frames_.push_back({&element.children, 0, std::move(name)});
     return;
   }

@@ -50,7 +50,9 @@ TEST(HtmlSanitizer, KeepsEverythingTheAllowlistAdmits) {
       "<a href=\"https://matrix.org/\" target=\"_blank\" name=\"top\">https</a>"
       "<a href=\"http://example.org\">http</a><a href=\"ftp://example.org/f\">ftp</a>"
       "<a href=\"mailto:a@example.org\">mail</a><a href=\"magnet:?xt=urn:btih:abc\">magnet</a>"
-      "<a href=\"HTTPS://EXAMPLE.ORG\">upper case</a>",
+      "<a href=\"HTTPS://EXAMPLE.ORG\">upper case</a>"
+      "<a href=\"matrix:r/room:example.org?action=join\">room</a>"
+      "<a href=\"MATRIX:u/alice:example.org\">user</a>",
       "<span data-mx-spoiler=\"\">s</span><span data-mx-spoiler=\"plot\">s</span>"
       "<span data-mx-color=\"#ff00AA\" data-mx-bg-color=\"#000000\">c</span>",
       "<font color=\"#123456\" data-mx-color=\"#abcdef\" data-mx-bg-color=\"#ABCDEF\">f</font>",
@@ -232,6 +234,27 @@ TEST(HtmlSanitizer, FlattensElementsNestedBeyondTheCap) {
   EXPECT_EQ(count_of(output, "</b>"), kMaxElementNesting);
   EXPECT_EQ(output, repeated("<b>", 100) + "deep" + repeated("</b>", 100));
   expect_inert_and_stable(input, output);
+}
+
+TEST(HtmlSanitizer, UnwrapsQuotesAndListsIndentedBeyondTheirCap) {
+  // A hundred quotes would move the text a thousand pixels to the right: deeper ones are
+  // unwrapped, their text kept, while other markup around and inside them stays.
+  const std::string quotes = repeated("<blockquote>", 100) + "<b>deep</b>";
+  const std::string quoted = sanitize_message_html(quotes);
+  EXPECT_EQ(quoted, repeated("<blockquote>", kMaxIndentNesting) + "<b>deep</b>" +
+                        repeated("</blockquote>", kMaxIndentNesting));
+  expect_inert_and_stable(quotes, quoted);
+  // Quotes and lists count together, whatever the mix.
+  const std::string mixed = repeated("<blockquote><ul><li><ol><li>", 20) + "x";
+  const std::string flattened = sanitize_message_html(mixed);
+  EXPECT_EQ(count_of(flattened, "<blockquote>") + count_of(flattened, "<ul>") +
+                count_of(flattened, "<ol>"),
+            kMaxIndentNesting);
+  EXPECT_NE(flattened.find('x'), std::string::npos);
+  expect_inert_and_stable(mixed, flattened);
+  // Side by side, quotes are not nested: each is kept.
+  const std::string siblings = repeated("<blockquote>q</blockquote>", 30);
+  EXPECT_EQ(sanitize_message_html(siblings), siblings);
 }
 
 TEST(HtmlSanitizer, SurvivesHundredThousandNestedElements) {

@@ -4,11 +4,25 @@
 
 #include "halvorsine_crypto_bridge/src/lib.rs.h"
 #include "rust/cxx.h"
+#include "sdk/store/private_files.hpp"
 
 namespace halvorsine::sdk::crypto {
 namespace {
 
 namespace ffi = halvorsine::sdk::crypto::bridge;
+
+// The database the crypto store keeps in its folder.
+constexpr const char* kCryptoDatabaseFileName = "matrix-sdk-crypto.sqlite3";
+
+// The crypto store's folder 0700 and its files 0600, like the state store's. The folder is made
+// (or narrowed) and the database created private before the store opens: SQLite gives the
+// -wal, -shm and -journal files it makes later the database file's mode, so they start private
+// too, whatever the umask.
+Expected<Unit, Error> make_crypto_store_private(const std::filesystem::path& directory) {
+  if (auto made = store::make_private_directory(directory); !made)
+    return made;
+  return store::make_private_file(directory / kCryptoDatabaseFileName);
+}
 
 rust::Str str(std::string_view text) {
   return rust::Str(text.data(), text.size());
@@ -53,6 +67,8 @@ Expected<std::unique_ptr<CryptoBridge>, Error> CryptoBridge::open(
       passphrase = std::get<store::StorePassphrase>(*secret).text();
     }
   }
+  if (auto made = make_crypto_store_private(directory); !made)
+    return unexpected(std::move(made.error()));
   const std::string dir = directory.string();
   auto opened = guarded([&] {
     return ffi::open_machine(str(dir), str(user_id), str(device_id), key, passphrase_given,
@@ -60,6 +76,9 @@ Expected<std::unique_ptr<CryptoBridge>, Error> CryptoBridge::open(
   });
   if (!opened)
     return unexpected(std::move(opened.error()));
+  // Whatever the store made beside its database while opening is narrowed too.
+  if (auto made = store::make_private_directory(directory); !made)
+    return unexpected(std::move(made.error()));
   return std::unique_ptr<CryptoBridge>(
       new CryptoBridge(std::make_unique<Impl>(Impl{std::move(*opened)})));
 }

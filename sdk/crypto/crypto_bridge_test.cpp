@@ -1,12 +1,15 @@
 #include "sdk/crypto/crypto_bridge.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "sdk/store/account_store.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
 
 namespace halvorsine::sdk::crypto {
@@ -210,6 +213,61 @@ TEST(AttachmentCrypto, RoundTripsAndRefusesATamperedCiphertextOrHash) {
   wrong_hash["hashes"]["sha256"] = json::parse(second->info_json)["hashes"]["sha256"];
   EXPECT_FALSE(decrypt_attachment(first->ciphertext, wrong_hash.dump()));
   EXPECT_FALSE(decrypt_attachment(first->ciphertext, "{}"));
+}
+
+// Every folder and file under `root` (links aside) with its mode, by path relative to it.
+std::map<std::string, unsigned> tree_modes(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  const auto mode_of = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return static_cast<unsigned>(status.st_mode & 07777);
+  };
+  std::map<std::string, unsigned> found{{".", mode_of(root)}};
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    found[fs::relative(entry.path(), root).string()] = mode_of(entry.path());
+  return found;
+}
+
+// The state store and the crypto store of one account, as a client keeps them (the crypto store
+// in the folder "crypto" of the account's folder), opened and written under a given umask: both
+// folders 0700 and every file 0600, new or left wide by an older program, side files included.
+TEST(StoreModes, BothStoresAreOwnerOnlyWhateverTheUmask) {
+  namespace fs = std::filesystem;
+  for (const mode_t mask : {mode_t{022}, mode_t{0}}) {
+    SCOPED_TRACE(mask);
+    store::testing::TempDirectory temp;
+    const auto account = temp.path() / "account";
+    const auto key = secret("a passphrase");
+    const store::StoreSettings settings{temp.path(), "account", key};
+    const mode_t before = ::umask(mask);
+    const auto open_both_and_check = [&](const char* when) {
+      auto state = store::AccountStore::open(settings);
+      ASSERT_TRUE(state) << state.error();
+      ASSERT_TRUE((*state)->put("ns", "key", when));
+      auto machine = CryptoBridge::open(account / "crypto", kUser, kDevice, key);
+      ASSERT_TRUE(machine) << machine.error();
+      ASSERT_TRUE((*machine)->outgoing_requests());
+      // Checked while both are open, so their -wal and -shm files are there.
+      const auto found = tree_modes(account);
+      for (const char* side :
+           {"state.sqlite3-wal", "state.sqlite3-shm", "crypto/matrix-sdk-crypto.sqlite3-wal",
+            "crypto/matrix-sdk-crypto.sqlite3-shm"})
+        EXPECT_TRUE(found.contains(side)) << when << ": " << side;
+      for (const auto& [path, mode] : found) {
+        const bool folder = path == "." || fs::is_directory(account / path);
+        EXPECT_EQ(mode, folder ? 0700u : 0600u) << when << ": " << path;
+      }
+    };
+    open_both_and_check("new stores");
+    // Left wide by an older program or a copy: narrowed at the next opening.
+    for (const auto& entry : fs::recursive_directory_iterator(account))
+      fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644),
+                      fs::perm_options::replace);
+    fs::permissions(account, fs::perms(0755), fs::perm_options::replace);
+    open_both_and_check("existing stores");
+    ::umask(before);
+  }
 }
 
 }  // namespace

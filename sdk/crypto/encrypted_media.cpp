@@ -7,28 +7,13 @@
 #include "sdk/client/client.hpp"
 #include "sdk/crypto/crypto_bridge.hpp"
 #include "sdk/http/http_client.hpp"
+#include "sdk/ids/mxc_uri.hpp"
 #include "sdk/media/media_upload.hpp"
 
 namespace halvorsine::sdk::crypto {
 namespace {
 
 using nlohmann::json;
-
-struct MxcUri {
-  std::string server;
-  std::string media_id;
-};
-
-std::optional<MxcUri> parse_mxc(std::string_view uri) {
-  constexpr std::string_view kScheme = "mxc://";
-  if (!uri.starts_with(kScheme))
-    return std::nullopt;
-  uri.remove_prefix(kScheme.size());
-  const auto slash = uri.find('/');
-  if (slash == std::string_view::npos || slash == 0 || slash + 1 == uri.size())
-    return std::nullopt;
-  return MxcUri{std::string(uri.substr(0, slash)), std::string(uri.substr(slash + 1))};
-}
 
 // One media request with the client's access token; the body of a 2xx answer, else the
 // classified error.
@@ -69,12 +54,14 @@ boost::asio::awaitable<Expected<std::string, Error>> upload_encrypted_media(
 
 boost::asio::awaitable<Expected<std::string, Error>> download_media(
     client::Client& client, const std::string& mxc_uri, std::optional<Thumbnail> thumbnail) {
-  const auto mxc = parse_mxc(mxc_uri);
+  // The whole grammar, so that a malformed address ("mxc://../x") is refused here rather than
+  // handed to the server.
+  const auto mxc = ids::parse_mxc_uri(mxc_uri);
   if (!mxc)
-    co_return unexpected(Error::local("not an mxc URI: " + mxc_uri));
+    co_return unexpected(Error::local("not an mxc URI (" + mxc.error() + "): " + mxc_uri));
   auto path = thumbnail ? api::ApiPath("/_matrix/client/v1/media/thumbnail")
                         : api::ApiPath("/_matrix/client/v1/media/download");
-  path.segment(mxc->server).segment(mxc->media_id);
+  path.segment(mxc->server_name()).segment(mxc->media_id());
   if (thumbnail) {
     path.query("width", std::to_string(thumbnail->width))
         .query("height", std::to_string(thumbnail->height))

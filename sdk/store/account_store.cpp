@@ -32,7 +32,10 @@ constexpr std::chrono::milliseconds kRetryInterval{50};
 
 Expected<std::filesystem::path, Error> store_directory(const StoreSettings& settings) {
   std::error_code error;
-  std::filesystem::create_directories(settings.data_directory, error);
+  // A data directory this opening makes is the owner's only; one that exists is the caller's.
+  if (std::filesystem::create_directories(settings.data_directory, error) && !error)
+    std::filesystem::permissions(settings.data_directory, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
   if (error) {
     return unexpected(Error::local("the data directory could not be created: " + error.message()));
   }

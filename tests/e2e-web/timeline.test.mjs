@@ -1,6 +1,9 @@
 // The conversation view against the run's throwaway homeserver, in Chromium through the dev
 // host, with users A and B each in a browser of their own: messages show live in both windows;
-// a reply shows its quote and jumps to what it answers; a link to an old message jumps there;
+// a reply shows its quote and jumps to what it answers, while the links inside the quote go
+// through the page's link handler (a permalink asks inside the program, web and mail addresses
+// go to the system's handler); a hundred nested quotes stay inside their row; a link to an old
+// message jumps there;
 // the hostile-HTML corpus sent by B renders inert in A's window, with no script run and no
 // request made outside; B's picture shows as a thumbnail and opens in the viewer; a link shows
 // its preview; a room of 10,000 messages scrolls to its start with the rows in the page staying
@@ -137,6 +140,79 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
     assert.doesNotMatch(await rowOf(pageA, reply).locator('.hv-message-body').textContent(), />/);
     await quote.click();
     await until(async () => assert.ok(await rowOf(pageA, rooms.firstMessage).evaluate((row) => row.classList.contains('hv-row-flash'))));
+  });
+
+  test('links inside a reply\'s quote go through the page\'s link handler', async () => {
+    await openRoom(pageA, 'Harbour talk');
+    // A room A is not in: its permalink asks to join, inside the program.
+    const notices = await bHttp.createRoom('Quay notices');
+    const original = (
+      await bRaw.put(rooms.talk, 'm.room.message', {
+        msgtype: 'm.text',
+        body: 'notices',
+        format: 'org.matrix.custom.html',
+        formatted_body:
+          `See <a href="https://matrix.to/#/${notices}">the notices</a>, ` +
+          `<a href="${site.origin}/quoted">the timetable</a> and <a href="mailto:office@quay.test">the office</a>.`,
+      })
+    ).event_id;
+    const reply = (
+      await bRaw.put(rooms.talk, 'm.room.message', {
+        msgtype: 'm.text',
+        body: '> <@x:y> notices\n\nWhich one?',
+        'm.relates_to': { 'm.in_reply_to': { event_id: original } },
+      })
+    ).event_id;
+    const quote = rowOf(pageA, reply).locator('.hv-reply-quote');
+    await quote.locator('a', { hasText: 'the office' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+
+    const popups = [];
+    const external = [];
+    const onPopup = (popup) => popups.push(popup.url());
+    const onRequest = (outgoing) => {
+      if (outgoing.url().includes('open_external')) external.push(outgoing.postData() ?? '');
+    };
+    browserA.context.on('page', onPopup);
+    pageA.on('request', onRequest);
+    try {
+      await quote.locator('a', { hasText: 'the notices' }).click();
+      const prompt = pageA.getByRole('dialog');
+      await prompt.getByText("You're not in", { exact: false }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+      assert.ok((await prompt.textContent()).includes(notices));
+      await screenshot(pageA, 'quoted-permalink-prompt');
+      await prompt.getByRole('button', { name: 'Cancel' }).click();
+      await prompt.waitFor({ state: 'detached' });
+
+      await quote.locator('a', { hasText: 'the timetable' }).click();
+      await quote.locator('a', { hasText: 'the office' }).click();
+      await until(() => assert.equal(external.length, 2));
+      assert.match(external[0], new RegExp(`${site.origin}/quoted`));
+      assert.match(external[1], /mailto:office@quay\.test/);
+      // A click on a link is not a click on the quote: the answered message does not flash.
+      assert.equal(await rowOf(pageA, original).evaluate((row) => row.classList.contains('hv-row-flash')), false);
+    } finally {
+      browserA.context.off('page', onPopup);
+      pageA.off('request', onRequest);
+    }
+    assert.deepEqual(popups, []);
+    assert.deepEqual(site.hits, [], 'the page loaded the quoted address itself');
+    assert.equal(new URL(pageA.url()).origin, devhostA.origin);
+  });
+
+  test('a hundred nested quotes stay inside their row', async () => {
+    const html = '<blockquote>'.repeat(100) + '<b>deepest</b>' + '</blockquote>'.repeat(100);
+    const eventId = (await bRaw.put(rooms.talk, 'm.room.message', { msgtype: 'm.text', body: 'deep', format: 'org.matrix.custom.html', formatted_body: html }))
+      .event_id;
+    await rowOf(pageA, eventId).locator('b', { hasText: 'deepest' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+    const box = await rowOf(pageA, eventId).evaluate((row) => {
+      const text = row.querySelector('.hv-rich-text b').getBoundingClientRect();
+      const body = row.querySelector('.hv-rich-text');
+      return { row: row.getBoundingClientRect().right, text: text.right, body: body.getBoundingClientRect().right, quotes: body.querySelectorAll('blockquote').length };
+    });
+    assert.ok(box.quotes <= 10, `${box.quotes} quotes drawn`);
+    assert.ok(box.text <= box.row && box.body <= box.row, JSON.stringify(box));
+    await rowOf(pageA, eventId).scrollIntoViewIfNeeded();
+    await screenshot(pageA, 'nested-quotes');
   });
 
   test('the hostile HTML corpus sent by B renders inert in A\'s window', async () => {

@@ -31,7 +31,7 @@ class CoreFixture : public ::testing::Test {
   void TearDown() override { client::set_client_environment({}); }
 
   // The environment the core's clients are built with; tests may point discovery elsewhere.
-  virtual client::ClientEnvironment environment() { return {data_.path(), {}}; }
+  virtual client::ClientEnvironment environment() { return {data_.path(), {}, false}; }
 
   Answer call(const std::string& method, const json& args,
               std::optional<std::uint64_t> self = std::nullopt) {

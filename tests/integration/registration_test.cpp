@@ -216,9 +216,11 @@ TEST_F(PasswordReset, RefusalsComeBeforeAndFromTheServer) {
 class ScriptedServer : public CoreFixture {
  protected:
   client::ClientEnvironment environment() override {
-    return {data_directory(), [this](const sdk::ids::ServerName&, bool) {
+    return {data_directory(),
+            [this](const sdk::ids::ServerName&, bool) {
               return *sdk::api::parse_homeserver_url(stub_.url("/"));
-            }};
+            },
+            false};
   }
 
   void script(std::map<std::string, std::deque<json>> answers) {

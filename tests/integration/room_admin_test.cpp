@@ -315,6 +315,62 @@ TEST_F(RoomAdmin, WidgetsAreAddedListedWatchedAndRemoved) {
   wait_until([&] { return json::parse(driver_.events_for(kWatch).back()).empty(); });
 }
 
+// A widget's address is read by every member's client: the core writes only what the page
+// would open (https; plain http only to loopback, and only where a test allows it), never a
+// user name or password. Empty names are refused too. Nothing refused reaches the server.
+TEST_F(RoomAdmin, WidgetAddressesAndEmptyNamesAreRefusedBeforeAnythingIsSent) {
+  const auto room_id = own_room({{"preset", "private_chat"}});
+  const std::string widget_puts =
+      "PUT " + build_path("/_matrix/client/v3/rooms", {room_id, "state", "m.room.widget"});
+  const std::string loopback_page = "http://127.0.0.1:" + std::to_string(proxy_->port()) + "/w";
+  const struct {
+    std::string url;
+    const char* message;
+  } refused[] = {
+      {"http://pad.example.org/", "widgets must be https pages"},
+      {"HTTP://Pad.Example.ORG:80/x", "widgets must be https pages"},
+      {"https://user:pw@pad.example.org/", "must not carry a user name"},
+      {"https://user@pad.example.org/", "must not carry a user name"},
+      {"http://user:pw@127.0.0.1/", "must not carry a user name"},
+      {loopback_page, "widgets must be https pages"},
+  };
+  const auto refuse_all = [&](const char* when) {
+    for (const auto& [url, message] : refused) {
+      if (url == loopback_page && std::string(when) == "loopback allowed")
+        continue;
+      SCOPED_TRACE(std::string(when) + ": " + url);
+      expect_error(client_call("setWidget", args(room_id, nullptr, "w", url)), "invalidId",
+                   message);
+    }
+  };
+  refuse_all("the program's setting");
+
+  const auto empty = [&](const char* method, const json& arguments, const char* what) {
+    SCOPED_TRACE(method);
+    expect_error(client_call(method, arguments), "invalidId",
+                 std::string("the ") + what + " is empty");
+  };
+  empty("setWidget", args(room_id, "", "w", "https://pad.example.org"), "widget id");
+  empty("removeWidget", args(room_id, ""), "widget id");
+  empty("setStateEvent", args(room_id, "", "k", json{{"v", 1}}), "event type");
+  empty("stateEvent", args(room_id, "", "k"), "event type");
+  empty("sendEvent", args(room_id, "", json{{"v", 1}}), "event type");
+  empty("setRoomAccountData", args(room_id, "", json{{"v", 1}}), "account data type");
+  EXPECT_EQ(proxy_->sent_count(widget_puts), 0u);
+  EXPECT_EQ(proxy_->sent_count("/state//"), 0u);
+  EXPECT_EQ(proxy_->sent_count("/send//"), 0u);
+  EXPECT_EQ(proxy_->sent_count("/account_data/ "), 0u);
+
+  // Under the tests' setting, a page on loopback is written; the other shapes still are not.
+  auto environment = client::client_environment();
+  environment.loopback_http_widgets = true;
+  client::set_client_environment(environment);
+  const auto written = client_call("setWidget", args(room_id, nullptr, "w", loopback_page));
+  ASSERT_TRUE(written.ok) << written.value;
+  refuse_all("loopback allowed");
+  EXPECT_EQ(proxy_->sent_count(widget_puts), 1u);
+}
+
 // Hostile texts from the page stay inside the one path segment they were given for: each call
 // sends at most its one request, on its own endpoint, or is refused before sending anything.
 TEST_F(RoomAdmin, HostileSegmentsStayOnTheirEndpoints) {
@@ -372,10 +428,11 @@ TEST_F(RoomAdmin, HostileSegmentsStayOnTheirEndpoints) {
     expect_on_endpoint(client_call("setRoomAccountData", args(room_id, text, json::object())),
                        "PUT " + account_data + "/" + percent_encode(text) + " ", text);
 
-    // As a widget id, the text is the state key of the widget's event.
-    EXPECT_TRUE(expect_on_endpoint(
-        client_call("setWidget", args(room_id, text, "w", "https://example.org")),
-        "PUT " + room_path("m.room.widget", text) + " ", text));
+    // As a widget id, the text is the state key of the widget's event; an empty id is refused.
+    EXPECT_EQ(expect_on_endpoint(
+                  client_call("setWidget", args(room_id, text, "w", "https://example.org")),
+                  "PUT " + room_path("m.room.widget", text) + " ", text),
+              !text.empty());
 
     // As an alias's localpart: it reaches the alias directory only, encoded.
     const std::string alias = "#" + text + ":" + server_name();

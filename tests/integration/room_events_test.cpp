@@ -152,6 +152,21 @@ TEST_F(RoomEvents, MediaAndThumbnailsComeFromTheServerOnceAndThenFromTheCache) {
   expect_error(call("HalvorClient.media", args(json::object(), nullptr, nullptr), client),
                "invalidId", "invalid identifier: media source: missing field `url`");
   expect_error(call("HalvorClient.thumbnail", args("not mxc", 16, 16, nullptr), client), "sdk");
+
+  // A malformed address is refused before any request, whole or as a thumbnail.
+  const auto media_requests = proxy.sent_count("/_matrix/client/v1/media/");
+  for (const char* malformed : {"mxc://../x", "mxc://localhost/..", "mxc://localhost/a/../../x",
+                                "mxc://localhost/%2e%2e", "mxc://local host/x", "mxc:///x"}) {
+    SCOPED_TRACE(malformed);
+    for (const auto& answer :
+         {call("HalvorClient.media", args(json{{"url", malformed}}, nullptr, nullptr), client),
+          call("HalvorClient.thumbnail", args(malformed, 16, 16, nullptr), client)}) {
+      expect_error(answer, "sdk");
+      EXPECT_NE(answer.value.value("message", "").find("not an mxc URI"), std::string::npos)
+          << answer.value;
+    }
+  }
+  EXPECT_EQ(proxy.sent_count("/_matrix/client/v1/media/"), media_requests);
 }
 
 TEST_F(RoomEvents, DecryptedMediaIsKeptUnderItsWholeRecordAndComesOnceFromTheServer) {

@@ -281,9 +281,11 @@ class HierarchyStandIn : public CoreFixture {
   using Page = std::function<StubResponse(const std::string& from)>;
 
   client::ClientEnvironment environment() override {
-    return {data_directory(), [this](const sdk::ids::ServerName&, bool) {
+    return {data_directory(),
+            [this](const sdk::ids::ServerName&, bool) {
               return *sdk::api::parse_homeserver_url(stub_.url("/"));
-            }};
+            },
+            false};
   }
 
   void SetUp() override {

@@ -28,9 +28,11 @@ inline StubResponse stub_answer(unsigned status, const json& body) {
 class StandInFixture : public CoreFixture {
  protected:
   client::ClientEnvironment environment() override {
-    return {data_directory(), [this](const sdk::ids::ServerName&, bool) {
+    return {data_directory(),
+            [this](const sdk::ids::ServerName&, bool) {
               return *sdk::api::parse_homeserver_url(stub_.url("/"));
-            }};
+            },
+            false};
   }
 
   // The stand-in answers each request from this table, by the end of its path (without the

@@ -15,6 +15,11 @@ std::filesystem::path app_data_directory() {
 std::optional<std::string> enter_data_directory(const std::filesystem::path& directory) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
+  // The folder holds every account's stores and the program's own files: the owner's only,
+  // whatever the umask made it or an older program left it. Its parents are the system's.
+  if (!error)
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
   if (error)
     return directory.string() + ": " + error.message();
   std::filesystem::current_path(directory, error);

@@ -1,5 +1,5 @@
 import { useAtomValue } from 'jotai';
-import { Navigate, Route, Routes, useSearchParams } from 'react-router';
+import { Navigate, Route, Routes, useParams, useSearchParams } from 'react-router';
 
 import { useAccounts } from '../accounts';
 import { ClientLayout } from './ClientLayout';
@@ -7,12 +7,14 @@ import { WelcomeScreen } from './lazy_screens';
 import { PermalinkEntry } from './PermalinkEntry';
 import { RequireAuth } from './RequireAuth';
 
-/** The welcome screen, unless an account is active and none is being added. */
+/** The welcome screen, unless an account is active and none is being added. Another server in
+ * the address (a second link) starts the screen afresh. */
 function WelcomeRoute() {
   const active = useAtomValue(useAccounts().atoms.activeAccountId);
   const [query] = useSearchParams();
+  const { homeserver } = useParams();
   if (active && query.get('add') !== '1') return <Navigate to="/" replace />;
-  return <WelcomeScreen />;
+  return <WelcomeScreen key={homeserver ?? ''} />;
 }
 
 /** The page's top-level routes. */

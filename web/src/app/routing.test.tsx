@@ -60,6 +60,23 @@ describe('top-level routes', () => {
     expect(screen.getAllByText('Welcome to Halvorsine')).toHaveLength(1);
   });
 
+  it('asks before a link from outside opens the add-account form over the session', async () => {
+    const cancelled = await renderSignedIn('/welcome/elsewhere.test?add=1');
+    await screen.findByText('A link asks to add an account on https://elsewhere.test. You stay signed in as @alice:hs.test.');
+    expect(screen.queryByLabelText('Username')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await waitFor(() => expect(cancelled.location()).toBe('/'));
+    cancelled.view.unmount();
+
+    const added = await renderSignedIn('/welcome/elsewhere.test?add=1');
+    fireEvent.click(await screen.findByRole('button', { name: 'Add account' }));
+    await screen.findByLabelText('Username');
+    expect(added.location()).toBe('/welcome/elsewhere.test?add=1');
+    // Still nothing asked of the server the link named: the person has not acted on the form.
+    expect(screen.getByRole('note').textContent).toContain('https://elsewhere.test');
+    expect(added.core.callsTo('HalvorClient.discover')).toHaveLength(0);
+  });
+
   it('restores the stored account, and sends unknown signed-in paths home', async () => {
     const app = await renderSignedIn('/nowhere/at/all');
     await reachReady(app);

@@ -145,6 +145,12 @@ export const de: TextTable = {
     newPassword: 'Neues Passwort',
     version: 'v{{version}}',
     plainHttpServer: 'Dieser Server spricht unverschlüsseltes HTTP, kein HTTPS. Gib seine Adresse mit http:// davor ein.',
+    linkedServer: 'Ein Link hat {{server}} eingetragen. Dorthin wird nichts gesendet, bis du fortfährst.',
+    checkServer: 'Mit diesem Server fortfahren',
+    addAccountTitle: 'Weiteres Konto hinzufügen?',
+    addAccountFromLink: 'Ein Link möchte ein Konto auf {{server}} hinzufügen. Du bleibst als {{user}} angemeldet.',
+    addAccountFromLinkAnyServer: 'Ein Link möchte ein weiteres Konto hinzufügen. Du bleibst als {{user}} angemeldet.',
+    addAccountContinue: 'Konto hinzufügen',
   },
   room: {
     reorderFailed: 'Die neue Reihenfolge konnte nicht gespeichert werden: {{error}}',

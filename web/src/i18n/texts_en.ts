@@ -145,6 +145,12 @@ export const en = {
     newPassword: 'New password',
     version: 'v{{version}}',
     plainHttpServer: 'This server speaks plain HTTP, not HTTPS. Type its address with http:// in front.',
+    linkedServer: 'A link filled in {{server}}. Nothing is sent to it until you continue.',
+    checkServer: 'Continue with this server',
+    addAccountTitle: 'Add another account?',
+    addAccountFromLink: 'A link asks to add an account on {{server}}. You stay signed in as {{user}}.',
+    addAccountFromLinkAnyServer: 'A link asks to add another account. You stay signed in as {{user}}.',
+    addAccountContinue: 'Add account',
   },
   room: {
     reorderFailed: "Couldn't save the new order: {{error}}",

@@ -5,6 +5,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useOptionalClient } from '../hooks/use_client';
 import { useMxcImage } from '../media/use_mxc_image';
 import { siteName } from './link_preview';
+import { isOnLink } from './link_target';
 
 export interface UrlPreview {
   url: string;
@@ -37,7 +38,7 @@ export function LinkPreview({ url }: { url: string }) {
   });
   if (!data?.title) return null;
   return (
-    <div className="hv-link-preview" onClick={(event) => event.stopPropagation()}>
+    <div className="hv-link-preview" onClick={(event) => isOnLink(event.target) || event.stopPropagation()}>
       {data.imageUrl && <PreviewImage mxc={data.imageUrl} />}
       <div className="hv-link-preview-text">
         <a className="hv-link-preview-title" href={url} target="_blank" rel="noopener noreferrer">

@@ -8,6 +8,7 @@ import { mayBeAnimated } from '../media/still_frames';
 import { useStillFrame } from '../media/use_still_frame';
 import type { EntryContent, MediaInfo } from '../timeline/entry_types';
 import { renderContentHtml, stripReplyFallback } from './body_source';
+import { isOnLink } from './link_target';
 import { RichText } from './RichText';
 import { useEventMedia } from './use_event_media';
 
@@ -75,8 +76,13 @@ export function ReplyQuote({ senderName, content, ownUserId, onJump }: ReplyQuot
       role="button"
       tabIndex={0}
       className="hv-reply-quote"
-      onClick={(event) => (event.stopPropagation(), onJump())}
+      onClick={(event) => {
+        if (isOnLink(event.target)) return;
+        event.stopPropagation();
+        onJump();
+      }}
       onKeyDown={(event) => {
+        if (isOnLink(event.target)) return;
         if (event.key === 'Enter' || event.key === ' ') {
           event.preventDefault();
           onJump();

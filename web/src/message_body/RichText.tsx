@@ -8,6 +8,7 @@ import { classNames } from '../kit/class_names';
 import { fetchMxcBlobUrl } from '../media/mxc_loader';
 import { MediaSourceContext } from '../media/use_mxc_image';
 import { buildBody } from './body_dom';
+import { isOnLink } from './link_target';
 import { EmoticonsContext } from './use_room_emoticons';
 
 export interface RichTextProps {
@@ -17,12 +18,17 @@ export interface RichTextProps {
   onPill?(userId: string, anchor: HTMLElement): void;
 }
 
-function onActivate(element: HTMLElement, action: () => void): void {
+/** `action` on a click, Enter or Space; `passes` lets a click through to the page instead. */
+function onActivate(element: HTMLElement, action: () => void, passes: (event: Event) => boolean = () => false): void {
   element.addEventListener('click', (event) => {
+    if (passes(event)) return;
+    // A link inside (a hidden spoiler's) is not followed by the click that reveals it.
+    event.preventDefault();
     event.stopPropagation();
     action();
   });
   element.addEventListener('keydown', (event) => {
+    if (passes(event)) return;
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       action();
@@ -48,7 +54,11 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
       emoticons,
     });
     for (const { element, userId } of parts.pills) onActivate(element, () => pillHandler.current?.(userId, element));
-    for (const spoiler of parts.spoilers) onActivate(spoiler, () => spoiler.setAttribute('data-mx-spoiler-revealed', 'true'));
+    for (const spoiler of parts.spoilers) {
+      // Once revealed, a link inside it is the page's link handler's, like any other link.
+      const revealed = (event: Event) => spoiler.hasAttribute('data-mx-spoiler-revealed') && isOnLink(event.target);
+      onActivate(spoiler, () => spoiler.setAttribute('data-mx-spoiler-revealed', 'true'), revealed);
+    }
     for (const { element, text } of parts.copyButtons) {
       element.addEventListener('click', (event) => {
         event.stopPropagation();

@@ -17,10 +17,18 @@ function firstUrlIn(text: string | null | undefined): string | null {
   }
 }
 
-/** The first web address of the body, else of the HTML, without trailing punctuation; never a
- * Matrix permalink. */
+/** What the HTML says as text: its character references ("&amp;") read, its markup kept as
+ * text. Read in a text area, where nothing is an element and nothing loads. */
+function htmlText(html: string): string {
+  const area = document.createElement('textarea');
+  area.innerHTML = html;
+  return area.value;
+}
+
+/** The first web address of the body, else of the HTML (read as the address the link opens,
+ * "&amp;" as "&"), without trailing punctuation; never a Matrix permalink. */
 export function previewUrl(body: string, html: string | null): string | null {
-  return firstUrlIn(body) ?? firstUrlIn(html);
+  return firstUrlIn(body) ?? (html ? firstUrlIn(htmlText(html)) : null);
 }
 
 const IP_HOST = /^(\d{1,3}(\.\d{1,3}){3}|\[[0-9a-f:.]+\])$/i;

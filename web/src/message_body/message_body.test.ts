@@ -24,7 +24,7 @@ describe('received HTML on the page', () => {
       expect(['script', 'style', 'iframe', 'object', 'embed', 'form', 'input', 'svg', 'math', 'meta', 'link', 'base', 'video', 'audio', 'template', 'noscript']).not.toContain(tag);
       for (const attribute of element.attributes) {
         expect(attribute.name).not.toMatch(/^on|^style$|^srcset$|^background$|^formaction$|^xlink/);
-        if (attribute.name === 'href') expect(attribute.value).toMatch(/^(https?|ftp|mailto|magnet):/i);
+        if (attribute.name === 'href') expect(attribute.value).toMatch(/^(https?|ftp|mailto|magnet|matrix):/i);
         // Only the page's own marks survive: a sender cannot write them.
         if (attribute.name.startsWith('data-')) expect(attribute.name).toBe('data-mx-spoiler');
       }
@@ -45,6 +45,14 @@ describe('received HTML on the page', () => {
     expect(root.querySelector('code')?.className).toBe('');
     expect(parts.copyButtons[0].text).toBe('fn main() {}');
     expect(parts.images.map((image) => image.mxc)).toEqual(['mxc://example.org/abc']);
+  });
+
+  it('keeps matrix: links, which the link handler opens inside the program', () => {
+    const { root } = body('<a href="matrix:r/room:example.org?action=join">room</a> <a href="matrix:u/alice:example.org">alice</a>');
+    expect([...root.querySelectorAll('a')].map((a) => a.getAttribute('href'))).toEqual([
+      'matrix:r/room:example.org?action=join',
+      'matrix:u/alice:example.org',
+    ]);
   });
 
   it('makes user permalinks pills, bare addresses links, and room mentions only at a word start', () => {
@@ -79,6 +87,9 @@ describe('the source of a body', () => {
     expect(previewUrl('look: https://www.example.co.uk/page?x=1).', null)).toBe('https://www.example.co.uk/page?x=1');
     expect(previewUrl('https://matrix.to/#/@a:x', null)).toBeNull();
     expect(previewUrl('none', '<a href="http://site.test/">x</a>')).toBe('http://site.test/');
+    // The HTML is read as the address the link opens: its references are characters.
+    expect(previewUrl('none', '<a href="https://a.test/?x=1&amp;y=2&#38;z">x</a>')).toBe('https://a.test/?x=1&y=2&z');
+    expect(previewUrl('none', '<p>https://a.test/p&quot;q &lt;b&gt;</p>')).toBe('https://a.test/p');
     expect(siteName('https://www.example.org/a')).toBe('example');
     expect(siteName('http://localhost:8080/')).toBe('localhost');
     expect(siteName('http://127.0.0.1:35207/article')).toBe('127.0.0.1');

@@ -23,9 +23,17 @@ const ATTRIBUTES: Record<string, readonly string[]> = {
   div: ['data-mx-maths'],
 };
 const ALL_ATTRIBUTES = [...new Set(Object.values(ATTRIBUTES).flat())];
-const LINK_SCHEMES = new Set(['http', 'https', 'ftp', 'mailto', 'magnet']);
+/** Schemes a link may have; `matrix:` links open inside the program. */
+const LINK_SCHEMES = new Set(['http', 'https', 'ftp', 'mailto', 'magnet', 'matrix']);
+/** DOMPurify's own address check, from the same list (and `mxc:` for pictures), so that the two
+ * never disagree. */
+const ALLOWED_URI = new RegExp(`^(?:(?:${[...LINK_SCHEMES, 'mxc'].join('|')}):|[^a-z]|[a-z+.-]+(?:[^a-z+.\\-:]|$))`, 'i');
 const MXC = /^mxc:\/\/[A-Za-z0-9.:[\]-]+\/[A-Za-z0-9_-]+$/;
 const HEX_COLOUR = /^#[0-9A-Fa-f]{6}$/;
+/** Elements that indent what they hold, and how deep they may nest: each level moves the text
+ * further right, so deeper ones are unwrapped and a body cannot push its text out of its row. */
+const INDENTING = new Set(['BLOCKQUOTE', 'UL', 'OL']);
+export const MAX_INDENT_NESTING = 10;
 
 /** The scheme of a link as a URL parser reads it, lower-cased; empty for a relative one. */
 function linkScheme(href: string): string {
@@ -62,20 +70,44 @@ function makePurifier(): Purifier {
   return instance;
 }
 
-/** Received HTML with only the allowed elements, attributes and values left. Never throws: a
- * failure gives the escaped text. */
+const CONFIG = {
+  ALLOWED_TAGS: KEPT,
+  ALLOWED_ATTR: ALL_ATTRIBUTES,
+  ALLOW_DATA_ATTR: false,
+  ALLOW_ARIA_ATTR: false,
+  ADD_FORBID_CONTENTS: DROPPED,
+  KEEP_CONTENT: true,
+  ALLOWED_URI_REGEXP: ALLOWED_URI,
+};
+
+/** Unwraps the indenting elements nested deeper than `MAX_INDENT_NESTING`, keeping what they
+ * hold. Works on an inert document: nothing in it loads. */
+function capIndentNesting(html: string): string {
+  if (!/<(blockquote|ul|ol)\b/i.test(html)) return html;
+  const doc = document.implementation.createHTMLDocument('');
+  doc.body.innerHTML = html;
+  const tooDeep: Element[] = [];
+  const stack: [Element, number][] = [[doc.body, 0]];
+  while (stack.length > 0) {
+    const [element, depth] = stack.pop()!;
+    for (const child of element.children) {
+      const indents = INDENTING.has(child.tagName);
+      const unwrapped = indents && depth >= MAX_INDENT_NESTING;
+      if (unwrapped) tooDeep.push(child);
+      stack.push([child, depth + (indents && !unwrapped ? 1 : 0)]);
+    }
+  }
+  for (const element of tooDeep) element.replaceWith(...element.childNodes);
+  return doc.body.innerHTML;
+}
+
+/** Received HTML with only the allowed elements, attributes and values left, and indenting
+ * elements nested no deeper than `MAX_INDENT_NESTING`. Never throws: a failure gives the
+ * escaped text. */
 export function sanitiseHtml(html: string): string {
   try {
     purifier ??= makePurifier();
-    return purifier.sanitize(html, {
-      ALLOWED_TAGS: KEPT,
-      ALLOWED_ATTR: ALL_ATTRIBUTES,
-      ALLOW_DATA_ATTR: false,
-      ALLOW_ARIA_ATTR: false,
-      ADD_FORBID_CONTENTS: DROPPED,
-      KEEP_CONTENT: true,
-      ALLOWED_URI_REGEXP: /^(?:(?:https?|ftp|mailto|magnet|mxc):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i,
-    }) as string;
+    return capIndentNesting(purifier.sanitize(html, CONFIG) as string);
   } catch {
     return escapeHtml(html);
   }

@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 
+import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';
 import { Select } from '../kit/Select';
 import type { ServerChoice } from './server_choice';
@@ -33,6 +34,14 @@ export function ServerPicker({ server, locked }: { server: ServerChoice; locked?
           onChange={(event) => server.setCustomAddress(event.target.value)}
           onBlur={server.retry}
         />
+      )}
+      {server.held && (
+        <div className="hv-server-linked" role="note">
+          <p>{t('welcome.linkedServer', { server: server.address })}</p>
+          <Button variant="secondary" size="sm" onClick={server.continueWithServer}>
+            {t('welcome.checkServer')}
+          </Button>
+        </div>
       )}
     </div>
   );

@@ -1,12 +1,15 @@
+import { useAtomValue } from 'jotai';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useNavigate, useParams } from 'react-router';
+import { useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
 
 import { normaliseHomeserver, useAccounts, type CurrentSession } from '../accounts';
 import { markInteractive } from '../app/page_marks';
 import { useAppVersion } from '../desktop/use_app_version';
 import { currentLanguage, setLanguage } from '../i18n/i18n';
 import { shell } from '../shell';
+import { ADD_ACCOUNT_CHOSEN } from './add_account_route';
+import { AddAccountPrompt } from './AddAccountPrompt';
 import { lastServer, rememberServer } from './last_server';
 import { LoginForm } from './LoginForm';
 import { RegisterForm } from './RegisterForm';
@@ -30,19 +33,24 @@ function initialChoice(preset: string | undefined): { choice: string; address: s
 }
 
 /** The server choice shared by the three forms; switching forms keeps it. A server in the
- * address wins over the one last signed in to. */
+ * address wins over the one last signed in to. A server named by the route came from outside
+ * (a link, a deep link): it fills the field, but nothing is sent to it until the person acts on
+ * the form (edits the server, chooses another, continues with it or signs in). */
 function useServerChoice(preset: string | undefined): ServerChoice {
   const services = useSignInServices();
   const [initial] = useState(() => initialChoice(preset));
   const [choice, setChoice] = useState(initial.choice);
   const [customAddress, setCustomAddress] = useState(initial.address);
+  const [held, setHeld] = useState(!!preset);
   const address = normaliseHomeserver(choice === CUSTOM_SERVER ? customAddress : choice);
-  const discovery = useDiscovery(address, services);
+  const discovery = useDiscovery(held ? '' : address, services);
   return {
     choice,
     customAddress,
-    setChoice,
-    setCustomAddress,
+    setChoice: (value) => (setHeld(false), setChoice(value)),
+    setCustomAddress: (value) => (setHeld(false), setCustomAddress(value)),
+    held,
+    continueWithServer: () => setHeld(false),
     suggestions: SUGGESTIONS,
     address,
     resolvedUrl: discovery.capabilities?.resolvedBaseUrl ?? address,
@@ -50,6 +58,15 @@ function useServerChoice(preset: string | undefined): ServerChoice {
     loading: discovery.loading,
     retry: discovery.retry,
   };
+}
+
+/** The signed-in user when the route adds an account over the session without the person having
+ * chosen to (an address from outside, a deep link or a link, saying `add=1`); else null. */
+function useUnchosenAdding(): string | null {
+  const active = useAtomValue(useAccounts().atoms.activeAccountId);
+  const [query] = useSearchParams();
+  const state = useLocation().state as { addAccount?: unknown } | null;
+  return active && query.get('add') === '1' && state?.addAccount !== true ? active : null;
 }
 
 /** `/welcome/:homeserver?`: sign in, create an account or reset a password. */
@@ -61,6 +78,8 @@ export function WelcomeScreen() {
   const [form, setForm] = useState<WelcomeForm>('login');
   const server = useServerChoice(homeserver);
   const version = useAppVersion(shell);
+  const location = useLocation();
+  const unchosenAdding = useUnchosenAdding();
   useEffect(markInteractive, []);
 
   const onSignedIn = (value: CurrentSession) => {
@@ -68,6 +87,19 @@ export function WelcomeScreen() {
     sessionStore.setCurrentSession(value);
     navigate('/', { replace: true });
   };
+
+  if (unchosenAdding) {
+    return (
+      <WelcomeView model={{ version, language: currentLanguage(), setLanguage }}>
+        <AddAccountPrompt
+          server={homeserver ? server.address : null}
+          user={unchosenAdding}
+          onContinue={() => navigate(location.pathname + location.search, { replace: true, state: ADD_ACCOUNT_CHOSEN })}
+          onCancel={() => navigate('/', { replace: true })}
+        />
+      </WelcomeView>
+    );
+  }
 
   return (
     <WelcomeView model={{ version, language: currentLanguage(), setLanguage }}>

@@ -16,4 +16,9 @@ export interface ServerChoice {
   loading: boolean;
   /** Leaving the address field: repeats a failed discovery of the same address. */
   retry(): void;
+  /** The address came from a link and nothing has been sent to it yet: the person has not acted
+   * on the form. */
+  held: boolean;
+  /** The person chose to go on with the address a link filled in: discovery may ask it. */
+  continueWithServer(): void;
 }

@@ -20,6 +20,8 @@ const server: ServerChoice = {
   capabilities: null,
   loading: false,
   retry: () => {},
+  held: false,
+  continueWithServer: () => {},
 };
 
 function loginModel(change: Partial<LoginFormModel>): LoginFormModel {

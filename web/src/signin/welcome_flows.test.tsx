@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CoreHandler } from '../accounts/test_accounts';
 import { renderApp } from '../app/test_app';
 import { forgetLoadedValues } from '../settings/local_value';
+import { DISCOVERY_QUIET_MS } from './use_discovery';
 
 const SERVER_INFO = { homeserverUrl: 'https://hs.test', oauth: false, password: true, sso: [], qrLogin: false };
 
@@ -23,6 +24,11 @@ function coreError(fields: Record<string, string | undefined>): never {
   throw JSON.stringify(fields);
 }
 
+/** Goes on with the server that the address filled in, as the person would. */
+async function continueWithServer() {
+  fireEvent.click(await screen.findByRole('button', { name: 'Continue with this server' }));
+}
+
 /** The welcome screen for the homeserver "hs.test", once discovery has answered. */
 async function welcome(overrides: Record<string, CoreHandler> = {}, flows: string[][] = [['m.login.dummy']]) {
   const app = renderApp('/welcome/hs.test', {
@@ -30,6 +36,7 @@ async function welcome(overrides: Record<string, CoreHandler> = {}, flows: strin
     'HalvorClient.registrationInfo': () => ({ enabled: true, flows }),
     ...overrides,
   });
+  await continueWithServer();
   await waitFor(() => expect(app.core.callsTo('HalvorClient.discover')).toHaveLength(1));
   await waitFor(() => expect(document.querySelector('.hv-sign-in-status')).toBeNull());
   await screen.findByLabelText('Username');
@@ -39,6 +46,28 @@ async function welcome(overrides: Record<string, CoreHandler> = {}, flows: strin
 function type(label: string, value: string) {
   fireEvent.change(screen.getByLabelText(label), { target: { value } });
 }
+
+describe('a server named by the address, as a link names it', () => {
+  it('fills the field and asks nothing of it until the person acts on the form', async () => {
+    const app = renderApp('/welcome/elsewhere.test', {
+      'HalvorClient.discover': () => SERVER_INFO,
+      'HalvorClient.registrationInfo': () => ({ enabled: true, flows: [] }),
+    });
+    // The first view of this file loads the welcome screen's code chunk: on a busy machine that
+    // takes longer than a view's own wait.
+    await screen.findByText('A link filled in https://elsewhere.test. Nothing is sent to it until you continue.', {}, { timeout: 30_000 });
+    expect((screen.getByLabelText('Server address') as HTMLInputElement).value).toBe('elsewhere.test');
+    vi.useFakeTimers();
+    await vi.advanceTimersByTimeAsync(DISCOVERY_QUIET_MS * 4);
+    vi.useRealTimers();
+    expect(app.core.callsTo('HalvorClient.discover')).toHaveLength(0);
+
+    // Editing the address is acting on the form: the edited one is asked, the note goes.
+    type('Server address', 'hs.test');
+    await waitFor(() => expect(app.core.callsTo('HalvorClient.discover').map((call) => call.args)).toEqual([['https://hs.test']]));
+    expect(screen.queryByRole('note')).toBeNull();
+  });
+});
 
 describe('password sign-in', () => {
   it('signs in, keeps the secrets out of local storage and opens the signed-in view', async () => {
@@ -86,6 +115,7 @@ describe('password sign-in', () => {
       'HalvorClient.discover': () => ({ ...SERVER_INFO, sso: [{ id: 'gitlab', name: 'GitLab', icon: null }] }),
       'HalvorClient.registrationInfo': () => ({ enabled: false, flows: [] }),
     });
+    await continueWithServer();
     const button = await screen.findByRole('button', { name: 'Continue with GitLab' });
     expect((button as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByText('or')).toBeTruthy();
@@ -101,6 +131,7 @@ describe('password sign-in', () => {
       'HalvorClient.discover': () => ({ ...SERVER_INFO, password: false }),
       'HalvorClient.registrationInfo': () => ({ enabled: false, flows: [] }),
     });
+    await continueWithServer();
     expect(await app.view.findByText('This server offers no way of signing in that Halvorsine supports.')).toBeTruthy();
   });
 });
@@ -268,6 +299,8 @@ describe('the welcome screen', () => {
             reject(JSON.stringify({ code: 'homeserver', message: 'https://127.0.0.1:8008 answers plain HTTP, not HTTPS' }));
         }),
     });
+    // A server named by the address is only asked once the person continues with it.
+    fireEvent.click(await screen.findByRole('button', { name: 'Continue with this server' }));
     await screen.findByText('Checking server...');
     type('Username', 'alice');
     type('Password', 'secret');
