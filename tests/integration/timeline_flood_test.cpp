@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 using test_homeserver::PrivateHomeserver;
 using test_homeserver::RegisteredUser;
 
-constexpr auto kTokenLifetime = 2s;
-constexpr std::string_view kRefreshRequest = "POST /_matrix/client/v3/refresh";
+constexpr auto kFloodTokenLifetime = 2s;
+constexpr std::string_view kFloodRefreshRequest = "POST /_matrix/client/v3/refresh";
 constexpr int kFlood = 300;
 
 // The first event entry of `list` (past the timeline start and date dividers); null when none.
@@ -37,7 +37,7 @@ bool is_creation(const json& entry) {
 
 class TimelineFlood : public CoreFixture {
  protected:
-  TimelineFlood() : homeserver_({kTokenLifetime}) {}
+  TimelineFlood() : homeserver_({kFloodTokenLifetime}) {}
 
   const test_homeserver::TestHomeserver& server() const { return homeserver_.server(); }
 
@@ -138,7 +138,7 @@ TEST_F(TimelineFlood, HistoryStaysReachableToTheRoomsCreationAfterAFloodAndToken
 
   // The flood: one part while A syncs along, one while A's sync is held (as a token renewal
   // holds it), so that the next sync carries only the newest messages and leaves a gap.
-  const auto refreshes_before = homeserver_.logged_requests(kRefreshRequest);
+  const auto refreshes_before = homeserver_.logged_requests(kFloodRefreshRequest);
   int sent = 0;
   while (sent < kFlood / 2)
     say("flood " + std::to_string(++sent));
@@ -150,7 +150,7 @@ TEST_F(TimelineFlood, HistoryStaysReachableToTheRoomsCreationAfterAFloodAndToken
   while (sent < kFlood)
     say("flood " + std::to_string(++sent));
   json list = wait_for_body("flood " + std::to_string(kFlood));
-  EXPECT_GT(homeserver_.logged_requests(kRefreshRequest), refreshes_before)
+  EXPECT_GT(homeserver_.logged_requests(kFloodRefreshRequest), refreshes_before)
       << "the access token was never renewed during the flood";
 
   // What the timeline held stays held: it answered that the start was reached, so its list
