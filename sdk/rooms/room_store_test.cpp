@@ -325,9 +325,9 @@ TEST_F(RoomStoreTest, AFollowerOfEveryChangeMissesNoWriteHoweverFarBehind) {
   }
 }
 
-// A response that repeats a state event the store holds (same id) changes nothing: no state
-// change is reported, so nothing reads the room's state anew; a new event of the same type and
-// key is reported as before.
+// A response that repeats a state event the store holds (same id and content) changes nothing:
+// no state change is reported, so nothing reads the room's state anew; a redacted copy of it
+// and a new event of the same type and key are reported as before.
 TEST_F(RoomStoreTest, TheSameStateEventAgainIsNoChange) {
   auto every = rooms->follow_every_change();
   ASSERT_EQ((*next_item(every))->sequence, 0u);
@@ -341,6 +341,11 @@ TEST_F(RoomStoreTest, TheSameStateEventAgainIsNoChange) {
   const auto repeated = next_item(every);
   EXPECT_TRUE((*repeated)->state_events.empty());
   EXPECT_FALSE((*repeated)->state.contains("!a:x"));
+  auto redacted = member;
+  redacted["content"] = json::object();  // the same event, redacted since
+  join("!a:x", json::array({redacted}));
+  EXPECT_EQ((*next_item(every))->state_events,
+            (std::vector<StateEventKey>{{"!a:x", "m.room.member", "@b:x"}}));
   join("!a:x", json::array({state("m.room.member", "@b:x", {{"membership", "leave"}})}));
   EXPECT_EQ((*next_item(every))->state_events,
             (std::vector<StateEventKey>{{"!a:x", "m.room.member", "@b:x"}}));

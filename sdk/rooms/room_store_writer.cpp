@@ -173,7 +173,14 @@ Expected<bool, Error> RoomStoreWriter::holds_state_event(std::string_view room_i
     return false;
   const auto held = json::parse(**stored, nullptr, false);
   const auto* held_id = string_member(held, "event_id");
-  return held_id && *held_id == *event_id;
+  if (!held_id || *held_id != *event_id)
+    return false;
+  // A redaction keeps the id and strips the content: that is a change to store.
+  const auto held_content = held.find("content");
+  const auto content = event.find("content");
+  if (held_content == held.end() || content == event.end())
+    return held_content == held.end() && content == event.end();
+  return *held_content == *content;
 }
 
 Expected<Unit, Error> RoomStoreWriter::replace_stripped_state(std::string_view room_id,
