@@ -191,6 +191,17 @@ export function useTimelineScroll(options: ScrollOptions) {
     if (frame.current !== null) cancelAnimationFrame(frame.current);
   }, []);
 
+  // Whatever lets go of the focused element (a row, or a button inside one), focus comes back.
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list || typeof MutationObserver === 'undefined') return;
+    const observer = new MutationObserver(() => keepKeyboardInside());
+    observer.observe(list, { childList: true, subtree: true });
+    return () => observer.disconnect();
+    // keepKeyboardInside reads only refs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
   // A click outside the conversation takes the keyboard elsewhere, even onto nothing focusable.
   useEffect(() => {
     const onPointer = (event: MouseEvent) => {
