@@ -13,6 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { pause, poll, processTree } from '../process_tree.mjs';
 import { startSyncProxy } from './sync_proxy.mjs';
 
 const e2eShell = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/e2e-shell');
@@ -57,29 +58,6 @@ function listedRooms(browser) {
     if (!first || !all) return 0;
     return Math.floor(all.getBoundingClientRect().height / first.getBoundingClientRect().height);
   }, ROW);
-}
-
-const pause = (msValue) => new Promise((resolve) => setTimeout(resolve, msValue));
-
-async function poll(check, timeoutMs, what) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    if (await check()) return;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await pause(250);
-  }
-}
-
-function processTree(pid) {
-  const children = [];
-  try {
-    for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
-      try {
-        children.push(...fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number));
-      } catch { /* the thread ended */ }
-    }
-  } catch { /* the process ended */ }
-  return [pid, ...children.flatMap(processTree)];
 }
 
 const treeOf = (driver) => shellPids(driver).flatMap(processTree);

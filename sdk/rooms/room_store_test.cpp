@@ -15,10 +15,11 @@ namespace {
 using nlohmann::json;
 using testing::next_item;
 
+// Distinct events get distinct ids: the content is part of the id.
 json state(const std::string& type, const std::string& key, json content) {
   return {{"type", type},
           {"state_key", key},
-          {"event_id", "$" + type + key},
+          {"event_id", "$" + type + key + content.dump()},
           {"sender", "@a:x"},
           {"content", std::move(content)}};
 }
@@ -322,6 +323,32 @@ TEST_F(RoomStoreTest, AFollowerOfEveryChangeMissesNoWriteHoweverFarBehind) {
         (std::vector<StateEventKey>{{"!a:x", "m.room.name", ""},
                                     {"!a:x", "m.room.member", "@m" + std::to_string(i) + ":x"}}));
   }
+}
+
+// A response that repeats a state event the store holds (same id and content) changes nothing:
+// no state change is reported, so nothing reads the room's state anew; a redacted copy of it
+// and a new event of the same type and key are reported as before.
+TEST_F(RoomStoreTest, TheSameStateEventAgainIsNoChange) {
+  auto every = rooms->follow_every_change();
+  ASSERT_EQ((*next_item(every))->sequence, 0u);
+  const auto member = state("m.room.member", "@b:x", {{"membership", "join"}});
+  join("!a:x", json::array({member}));
+  EXPECT_EQ((*next_item(every))->state_events,
+            (std::vector<StateEventKey>{{"!a:x", "m.room.member", "@b:x"}}));
+  auto again = member;
+  again["unsigned"] = {{"age", 1234}};  // as a later response carries it
+  join("!a:x", json::array({again}));
+  const auto repeated = next_item(every);
+  EXPECT_TRUE((*repeated)->state_events.empty());
+  EXPECT_FALSE((*repeated)->state.contains("!a:x"));
+  auto redacted = member;
+  redacted["content"] = json::object();  // the same event, redacted since
+  join("!a:x", json::array({redacted}));
+  EXPECT_EQ((*next_item(every))->state_events,
+            (std::vector<StateEventKey>{{"!a:x", "m.room.member", "@b:x"}}));
+  join("!a:x", json::array({state("m.room.member", "@b:x", {{"membership", "leave"}})}));
+  EXPECT_EQ((*next_item(every))->state_events,
+            (std::vector<StateEventKey>{{"!a:x", "m.room.member", "@b:x"}}));
 }
 
 TEST_F(RoomStoreTest, SealsEventContentOnDisk) {

@@ -140,6 +140,14 @@ Expected<Unit, Error> RoomStoreWriter::put_state_event(std::string_view room_id,
   const auto* state_key = string_member(event, "state_key");
   if (!type || !state_key)
     return Unit{};
+  // A response may repeat an event the store already holds (a busy room's syncs bring the
+  // sender's membership again and again). That changes nothing, and reporting it would have
+  // every follower of state changes read the room's state anew, from the server too.
+  auto same = holds_state_event(room_id, *type, *state_key, event);
+  if (!same)
+    return unexpected(std::move(same.error()));
+  if (*same)
+    return Unit{};
   if (auto written =
           rooms::put_state_event(tx_, StateSet::full, room_id, *type, *state_key, dump(event));
       !written) {
@@ -149,6 +157,30 @@ Expected<Unit, Error> RoomStoreWriter::put_state_event(std::string_view room_id,
   changes_.state_events.push_back({std::string(room_id), *type, *state_key});
   recompute_.insert(std::string(room_id));
   return Unit{};
+}
+
+Expected<bool, Error> RoomStoreWriter::holds_state_event(std::string_view room_id,
+                                                         std::string_view type,
+                                                         std::string_view state_key,
+                                                         const json& event) {
+  const auto* event_id = string_member(event, "event_id");
+  if (!event_id)
+    return false;
+  auto stored = get_state_event(tx_, StateSet::full, room_id, type, state_key);
+  if (!stored)
+    return unexpected(std::move(stored.error()));
+  if (!*stored)
+    return false;
+  const auto held = json::parse(**stored, nullptr, false);
+  const auto* held_id = string_member(held, "event_id");
+  if (!held_id || *held_id != *event_id)
+    return false;
+  // A redaction keeps the id and strips the content: that is a change to store.
+  const auto held_content = held.find("content");
+  const auto content = event.find("content");
+  if (held_content == held.end() || content == event.end())
+    return held_content == held.end() && content == event.end();
+  return *held_content == *content;
 }
 
 Expected<Unit, Error> RoomStoreWriter::replace_stripped_state(std::string_view room_id,

@@ -53,6 +53,8 @@ class RoomStoreWriter {
   Expected<Unit, Error> set_thread_unread(std::string_view room_id,
                                           std::map<std::string, UnreadCounts> counts);
 
+  // Stores a full-state event; the very event the store already holds (same id and content) is
+  // left alone and reported as no change.
   Expected<Unit, Error> put_state_event(std::string_view room_id, const nlohmann::json& event);
   // The stripped state of an invite or a knock, replacing what the room had.
   Expected<Unit, Error> replace_stripped_state(std::string_view room_id,
@@ -103,6 +105,10 @@ class RoomStoreWriter {
   }
 
  private:
+  // Whether the store's current event of that type and key is this event (same event id and
+  // content; a redacted copy differs).
+  Expected<bool, Error> holds_state_event(std::string_view room_id, std::string_view type,
+                                          std::string_view state_key, const nlohmann::json& event);
   // The room's record, loaded once per transaction; marked for writing and recomputing.
   Expected<RoomRecord*, Error> record(std::string_view room_id);
   // The record as the table holds it, none for a room it does not hold.

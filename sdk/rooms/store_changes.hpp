@@ -40,7 +40,8 @@ struct StoreChanges {
   // Rooms whose state events (members included) or stripped state changed.
   std::set<std::string> state;
   // Every full-state event stored, in the order the write took them (the same event twice
-  // when a response carries it twice). Stripped state is not listed.
+  // when a response carries it twice). An event the store already held is not stored again
+  // and not listed. Stripped state is not listed.
   std::vector<StateEventKey> state_events;
   // Global account-data event types written.
   std::set<std::string> account_data;

@@ -66,14 +66,14 @@ export function loadDecryptedMedia(
     const stored = await readDecryptedMedia(key);
     if (stored) {
       const url = URL.createObjectURL(new Blob([stored.data], { type: stored.mimeType }));
-      rememberBlobUrl(key, url, stored.mimeType);
+      rememberBlobUrl(key, url, stored.mimeType, stored.data.byteLength);
       return url;
     }
     const bytes = await withinLimit(client.media({ file }), limitMs);
     const type = inlineMediaType(mimeType);
     void storeDecryptedMedia(key, bytes as Uint8Array<ArrayBuffer>, type);
     const url = URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type }));
-    rememberBlobUrl(key, url, type);
+    rememberBlobUrl(key, url, type, bytes.byteLength);
     return url;
   })();
   pending.set(key, load);

@@ -77,7 +77,7 @@ export function fetchMxcBlobUrl(
         const bytes = await download(client, uri, size);
         const type = inlineMediaType(await sniffed(sniff, bytes));
         const url = makeObjectUrl(new Blob([bytes as Uint8Array<ArrayBuffer>], { type }));
-        rememberBlobUrl(key, url, type);
+        rememberBlobUrl(key, url, type, bytes.byteLength);
         return url;
       } catch {
         // Try again, or give up after the last attempt.

@@ -1,6 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useState } from 'react';
 
-import { forgetBlobUrl, getCachedBlobUrl } from './blob_url_cache';
+import { forgetBlobUrl, getCachedBlobUrl, holdBlobUrl } from './blob_url_cache';
 import { fetchMxcBlobUrl, mediaAddressKey, type MediaClient, type MediaSize, type SniffMimeType } from './mxc_loader';
 
 /** Where views get their media from: the signed-in client and the type sniffer. Null while no
@@ -11,6 +11,11 @@ export interface MediaSource {
 }
 
 export const MediaSourceContext = createContext<MediaSource | null>(null);
+
+/** Keeps a shown object address from being revoked while the view shows it. */
+export function useHeldBlobUrl(url: string | null | undefined): void {
+  useEffect(() => (url?.startsWith('blob:') ? holdBlobUrl(url) : undefined), [url]);
+}
 
 /** The object address of an `mxc://` image (immediately when cached) and a refetch that forgets
  * it and loads it again, for an image that fails to display. */
@@ -45,5 +50,6 @@ export function useMxcImage(uri: string | null | undefined, size: MediaSize = {}
     setGeneration((value) => value + 1);
   }, [key, uri]);
 
+  useHeldBlobUrl(src);
   return { src, refetch };
 }

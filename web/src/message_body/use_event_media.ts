@@ -9,7 +9,7 @@ import { errorText, useToast } from '../feedback';
 import { useReconnects } from '../media/connection';
 import { encryptedFileOf, loadDecryptedMedia, plainUrlOf } from '../media/decrypted_media';
 import { fetchMxcBlobUrl } from '../media/mxc_loader';
-import { MediaSourceContext } from '../media/use_mxc_image';
+import { MediaSourceContext, useHeldBlobUrl } from '../media/use_mxc_image';
 import type { MediaInfo } from '../timeline/entry_types';
 
 export interface EventMedia {
@@ -101,6 +101,8 @@ export function useEventMedia(info: MediaInfo | null, enabled: boolean, want: 'p
     }
   }, [info, fullSrc, loadRef]);
 
+  useHeldBlobUrl(state.src);
+  useHeldBlobUrl(fullSrc);
   return {
     mediaSrc: fullSrc ?? state.src,
     thumbnailSrc: state.src,

@@ -9,6 +9,7 @@ import { Button } from '../kit/Button';
 import { IconHeadphones } from '../kit/icons';
 import { usePreferences } from '../settings/preferences';
 import { roomName } from '../state/room_records';
+import { READ_MARK_QUIET_MS } from '../timeline/read_marking';
 import { sidePanelAtom } from './panel_state';
 
 export function VoiceRoomStage({ roomId }: { roomId: string }) {
@@ -19,8 +20,11 @@ export function VoiceRoomStage({ roomId }: { roomId: string }) {
   const [panel, setPanel] = useAtom(sidePanelAtom);
   const lastActivity = room?.lastActivity ?? null;
 
+  // Marked read once the room has been quiet for a moment, not once per arriving message.
   useEffect(() => {
-    client.markRoomAsRead(roomId, !preferences.sendReadReceipts).catch(() => undefined);
+    const privately = !preferences.sendReadReceipts;
+    const timer = setTimeout(() => client.markRoomAsRead(roomId, privately).catch(() => undefined), READ_MARK_QUIET_MS);
+    return () => clearTimeout(timer);
   }, [client, roomId, lastActivity, preferences.sendReadReceipts]);
 
   return (

@@ -1,16 +1,16 @@
-/** The room's thread list: the first page on opening and whenever the room moves on, then
- * older pages on demand, one request at a time. */
+/** The room's thread list: the first page on opening and whenever a thread changes, then older
+ * pages on demand, one request at a time. */
 import { useQuery } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { useRoomSummary } from '../hooks/core_queries';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { useThreadLastSeen } from './last_seen';
+import { useThreadActivity } from './thread_activity';
 import { appendPage, hasUnseenReplies, mergeFirstPage, type ThreadInfo, type ThreadPage } from './thread_state';
 
 export function useThreadList(roomId: string) {
   const client = useClient();
-  const lastActivity = useRoomSummary(roomId)?.lastActivity ?? null;
+  const activity = useThreadActivity(roomId);
   const [threads, setThreads] = useState<ThreadInfo[]>([]);
   const [loaded, setLoaded] = useState(false);
   const next = useRef<string | null>(null);
@@ -35,7 +35,7 @@ export function useThreadList(roomId: string) {
     return () => {
       live = false;
     };
-  }, [client, roomId, lastActivity]);
+  }, [client, roomId, activity]);
 
   const loadMore = useCallback(async () => {
     if (paging.current || !next.current) return;
@@ -59,9 +59,9 @@ export function useUnseenThreads(roomId: string): boolean {
   const client = useClient();
   const ownUserId = useOwnUserId();
   const [lastSeen] = useThreadLastSeen();
-  const lastActivity = useRoomSummary(roomId)?.lastActivity ?? null;
+  const activity = useThreadActivity(roomId);
   const page = useQuery({
-    queryKey: ['threads', roomId, lastActivity],
+    queryKey: ['threads', roomId, activity],
     queryFn: () => client.threads<ThreadPage>(roomId, false, null),
     staleTime: 30_000,
     retry: false,

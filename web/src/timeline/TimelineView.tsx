@@ -349,7 +349,14 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   return (
     <EmoticonsContext.Provider value={emoticons}>
       <div className={`hv-timeline hv-layout-${layout}`} data-room-id={roomId}>
-        <div className="hv-timeline-scroller" ref={scroll.scrollerRef} onScroll={scroll.onScroll}>
+        <div
+          className="hv-timeline-scroller"
+          ref={scroll.scrollerRef}
+          tabIndex={-1}
+          onScroll={scroll.onScroll}
+          onFocus={scroll.onFocus}
+          onBlur={scroll.onBlur}
+        >
           <div className="hv-timeline-list" ref={scroll.listRef}>
             {searchResults ? (
               <>

@@ -4,10 +4,12 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { isNotBuilt } from '../feedback/error_text';
+import { usePublishThreadActivity } from '../room_panels/thread_activity';
 import type { HalvorClient, RoomTimeline } from '../rpc';
 import { isShown, visibleEntries } from './build_items';
-import { entryKey, isEventEntry, type EventEntry, type TimelineEntry } from './entry_types';
+import { entryKey, isEventEntry, type TimelineEntry } from './entry_types';
 import { openTimeline, type OpenedTimeline, type TimelineKind } from './open_timeline';
+import { readMarking, type ReadMarking } from './read_marking';
 import { dividerPosition, type DividerPosition } from './read_state';
 import { EMPTY_WINDOW, lastWindow, reanchorWindow, WINDOW_STEP, windowAround, type TimelineWindow } from './timeline_window';
 
@@ -60,11 +62,13 @@ export function useTimeline(options: UseTimelineOptions) {
 
   const [main, setMain] = useState<Source | null>(null);
   const [focused, setFocused] = useState<Source | null>(null);
+  const focusedRef = useRef(focused);
+  focusedRef.current = focused;
   const [paginating, setPaginating] = useState(false);
   const [divider, setDivider] = useState<DividerPosition | null>(null);
   const [jumpTarget, setJumpTarget] = useState<{ eventId: string; serial: number } | null>(null);
   const jumpTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const lastRead = useRef<string | null>(null);
+  const marking = useRef<ReadMarking | null>(null);
   const busy = useRef(false);
   // After a failed pagination nothing asks again on its own: the toast's retry does.
   const failed = useRef(false);
@@ -88,19 +92,34 @@ export function useTimeline(options: UseTimelineOptions) {
 
   // The live timeline lives as long as the room (and kind) is open.
   useEffect(() => {
-    const opened = open(JSON.parse(kindKey) as TimelineKind, null, setMain);
-    lastRead.current = null;
+    const openKind = JSON.parse(kindKey) as TimelineKind;
+    const opened = open(openKind, null, setMain);
+    let closing = false;
+    // The read position goes out once things are quiet; what is still waiting when the room
+    // closes goes out then, for the room as a whole, as the timeline is gone by then.
+    const roomMarking = readMarking(() => {
+      const privately = latest.current.privateReceipts;
+      if (closing || focusedRef.current) {
+        if (openKind.type === 'main') void client.markRoomAsRead(roomId, privately).catch(() => {});
+        return;
+      }
+      void opened.timeline.then((t) => t.markAsRead(privately)).catch(() => {});
+    });
+    marking.current = roomMarking;
     failed.current = false;
     setDivider(null);
     setFocused(null);
     return () => {
+      closing = true;
+      roomMarking.flush();
       opened.close();
       if (jumpTimer.current) clearTimeout(jumpTimer.current);
     };
-  }, [open, kindKey]);
+  }, [open, kindKey, client, roomId]);
 
   useEffect(() => () => focused?.opened.close(), [focused?.opened]);
 
+  usePublishThreadActivity(roomId, kind.type === 'main' ? (main?.entries ?? null) : null);
   const source = focused ?? main;
   const entries = source?.entries ?? NO_ENTRIES;
   const threadRootId = kind.type === 'thread' ? kind.rootEventId : null;
@@ -230,16 +249,17 @@ export function useTimeline(options: UseTimelineOptions) {
     setJumpTarget(null);
   }, [jumpTarget, keys, setRange, range.epoch]);
 
-  /** Marks the room read up to its latest event, once per latest event. */
+  /** Marks the room read up to its latest event, once per latest event and quiet moment. */
   const markRead = useCallback(() => {
-    const last = [...(main?.entries ?? [])].reverse().find((entry): entry is EventEntry => isEventEntry(entry) && isShown(entry));
-    const lastId = last?.eventId;
-    if (!lastId || lastId === lastRead.current || !document.hasFocus()) return;
-    lastRead.current = lastId;
-    const privately = latest.current.privateReceipts;
-    if (focused) void client.markRoomAsRead(roomId, privately).catch(() => {});
-    else void main?.opened.timeline.then((t) => t.markAsRead(privately)).catch(() => {});
-  }, [client, focused, main, roomId]);
+    const entries = main?.entries ?? NO_ENTRIES;
+    let lastId: string | null = null;
+    for (let i = entries.length - 1; i >= 0 && lastId === null; i--) {
+      const entry = entries[i];
+      if (isEventEntry(entry) && isShown(entry)) lastId = entry.eventId;
+    }
+    if (!lastId || !document.hasFocus()) return;
+    marking.current?.request(lastId);
+  }, [main]);
 
   return {
     timeline,

@@ -1,7 +1,7 @@
 /** The scrolling of the conversation: held at the bottom while the person is there, the
  * window stepped when a paginator anchor comes into view (with the visible rows kept where
  * they were), rows centred for jumps, and new arrivals marked. */
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MutableRefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type MutableRefObject } from 'react';
 
 import type { TimelineRow } from './build_items';
 import type { TimelineWindow } from './timeline_window';
@@ -49,6 +49,9 @@ export function useTimelineScroll(options: ScrollOptions) {
   /** The scroll offset at the last scroll event, to tell scrolling up from other scrolls. */
   const lastTop = useRef(0);
   const newKeys = useRef(new Set<string>());
+  // Whether the keyboard is in the conversation: set when focus enters it, cleared when focus
+  // or a click goes elsewhere. Focus that vanishes with a row is not a move elsewhere.
+  const keyboardInside = useRef(false);
 
   const rowElements = () => [...(listRef.current?.querySelectorAll<HTMLElement>(':scope > [data-event-id]') ?? [])];
 
@@ -152,6 +155,7 @@ export function useTimelineScroll(options: ScrollOptions) {
     } else if (pinned.current) {
       scroller.scrollTop = scroller.scrollHeight;
     }
+    keepKeyboardInside();
     schedule();
   }, [options.rows, options.paginating, schedule]);
 
@@ -163,6 +167,11 @@ export function useTimelineScroll(options: ScrollOptions) {
     if (previous && last !== previous) {
       const at = rows.findIndex((row) => row.eventId === previous);
       if (at >= 0) for (const row of rows.slice(at + 1)) newKeys.current.add(row.eventId);
+    }
+    // Only rows in the window need the mark: a long flood must not pile up every key it brought.
+    if (newKeys.current.size > rows.length) {
+      const shown = new Set(rows.map((row) => row.eventId));
+      for (const key of newKeys.current) if (!shown.has(key)) newKeys.current.delete(key);
     }
     lastKey.current = last;
     if (pinned.current) latest.current.onAtBottom();
@@ -190,6 +199,47 @@ export function useTimelineScroll(options: ScrollOptions) {
 
   useEffect(() => () => {
     if (frame.current !== null) cancelAnimationFrame(frame.current);
+  }, []);
+
+  // Whatever lets go of the focused element (a row, or a button inside one), focus comes back.
+  useEffect(() => {
+    const list = listRef.current;
+    if (!list || typeof MutationObserver === 'undefined') return;
+    const observer = new MutationObserver(() => keepKeyboardInside());
+    observer.observe(list, { childList: true, subtree: true });
+    return () => observer.disconnect();
+    // keepKeyboardInside reads only refs.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // A click outside the conversation takes the keyboard elsewhere, even onto nothing focusable.
+  useEffect(() => {
+    const onPointer = (event: MouseEvent) => {
+      if (!scrollerRef.current?.contains(event.target as Node)) keyboardInside.current = false;
+    };
+    document.addEventListener('mousedown', onPointer, true);
+    return () => document.removeEventListener('mousedown', onPointer, true);
+  }, []);
+
+  /** Puts focus back into the conversation when the row that held it was let go of (the window
+   * stepped, or history loaded): PageUp and PageDown would otherwise stop until the next click.
+   * The first row in view takes it, else the scroller. */
+  function keepKeyboardInside() {
+    const scroller = scrollerRef.current;
+    if (!scroller || !keyboardInside.current) return;
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected) return;
+    const top = scroller.getBoundingClientRect().top;
+    const first = rowElements().find((element) => element.getBoundingClientRect().bottom > top);
+    (first ?? scroller).focus({ preventScroll: true });
+  }
+
+  const onFocus = useCallback(() => {
+    keyboardInside.current = true;
+  }, []);
+  const onBlur = useCallback((event: FocusEvent) => {
+    const to = event.relatedTarget as Node | null;
+    if (to && !scrollerRef.current?.contains(to)) keyboardInside.current = false;
   }, []);
 
   /** Scrolls the row to the middle of the view, unless it is already fully in view. */
@@ -229,6 +279,8 @@ export function useTimelineScroll(options: ScrollOptions) {
     backRef,
     forwardRef,
     onScroll,
+    onFocus,
+    onBlur,
     atBottomState,
     toBottom,
     centre,
