@@ -29,6 +29,23 @@ namespace {
 
 constexpr const char* kDatabaseFileName = "state.sqlite3";
 constexpr std::chrono::milliseconds kRetryInterval{50};
+// A -wal file larger than this when the store opens was left by a process that ended without
+// closing it (killed, or crashed): it is merged at once rather than left to grow with every such
+// start until the next automatic checkpoint.
+constexpr std::uintmax_t kLargestWalAtOpen = 4u << 20;
+
+std::uintmax_t wal_size(const std::filesystem::path& database) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(database.string() + "-wal", error);
+  return error ? 0 : size;
+}
+
+// Best effort: the data is committed either way, and a later checkpoint does the same.
+void empty_wal(SqliteConnection& connection) {
+  if (auto checkpoint = connection.checkpoint(); !checkpoint)
+    store_log().warn("the store's -wal file could not be emptied: {}",
+                     checkpoint.error().message());
+}
 
 Expected<std::filesystem::path, Error> store_directory(const StoreSettings& settings) {
   std::error_code error;
@@ -117,6 +134,8 @@ Expected<std::unique_ptr<AccountStore>, AccountStore::OpenFailure> AccountStore:
   if (older_layout) {
     if (auto rebuilt = connection->execute("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);"); !rebuilt)
       return fail(rebuilt.error());
+  } else if (wal_size(database) > kLargestWalAtOpen) {
+    empty_wal(*connection);
   }
   return std::unique_ptr<AccountStore>(
       new AccountStore(Parts{settings.location, std::move(*directory), std::move(*lock),
@@ -130,7 +149,11 @@ AccountStore::AccountStore(Parts parts)
       connection_(std::move(parts.connection)),
       cipher_(std::move(parts.cipher)) {}
 
-AccountStore::~AccountStore() = default;
+// Merges the -wal file into the database at a clean close, so that the database file alone holds
+// the store between runs.
+AccountStore::~AccountStore() {
+  empty_wal(connection_);
+}
 
 Expected<std::unique_ptr<AccountStore>, Error> AccountStore::open(
     const StoreSettings& settings, std::span<const ModuleMigrations> modules) {
@@ -225,12 +248,8 @@ Expected<Unit, Error> AccountStore::transaction(const TransactionWork& work) {
     return done;
   }
   auto committed = transaction->commit();
-  if (connection_.take_checkpoint_request() && committed) {
-    // Best effort: the data is committed either way, and the next checkpoint does the same.
-    if (auto checkpoint = connection_.execute("PRAGMA wal_checkpoint(TRUNCATE)"); !checkpoint)
-      store_log().warn("the store's -wal file could not be emptied: {}",
-                       checkpoint.error().message());
-  }
+  if (connection_.take_checkpoint_request() && committed)
+    empty_wal(connection_);
   return committed;
 }
 

@@ -306,5 +306,47 @@ TEST_F(AccountStoreTest, AProcessKilledMidTransactionLeavesTheLastCommit) {
   ASSERT_TRUE(store->put("ns", "after", "works"));
 }
 
+std::uintmax_t wal_size_of(const std::filesystem::path& database) {
+  std::error_code missing;
+  const auto size = std::filesystem::file_size(database.string() + "-wal", missing);
+  return missing ? 0 : size;
+}
+
+TEST_F(AccountStoreTest, AClosedStoreKeepsEverythingInTheDatabaseFile) {
+  {
+    auto store = open(std::nullopt);
+    ASSERT_TRUE(store->put("ns", "key", "a value written before the close"));
+    ASSERT_GT(wal_size_of(database()), 0u);  // the write went to the -wal file first
+  }
+  EXPECT_EQ(wal_size_of(database()), 0u);
+  EXPECT_NE(file_bytes(database()).find("a value written before the close"), std::string::npos);
+}
+
+TEST_F(AccountStoreTest, ALargeWalLeftByAKilledProcessIsMergedAtTheNextOpen) {
+  const auto child = fork_child([&] {
+    auto store = AccountStore::open(settings(std::nullopt));
+    if (!store)
+      return 1;
+    for (int batch = 0; batch < 12; ++batch) {
+      std::vector<KvWrite> writes;
+      for (int i = 0; i < 1000; ++i)
+        writes.push_back({"ns", std::to_string(batch) + "/" + std::to_string(i),
+                          "a committed value " + std::string(500, 'x')});
+      if (!(*store)->write_batch(writes))
+        return 2;
+    }
+    ::raise(SIGKILL);  // ends without closing the store
+    return 3;
+  });
+  const int status = wait_for(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GT(wal_size_of(database()), 4u << 20);
+
+  auto store = open(std::nullopt);
+  EXPECT_EQ(wal_size_of(database()), 0u);
+  EXPECT_NE(file_bytes(database()).find("a committed value"), std::string::npos);
+  EXPECT_EQ(*store->get("ns", "11/999"), "a committed value " + std::string(500, 'x'));
+}
+
 }  // namespace
 }  // namespace halvorsine::sdk::store

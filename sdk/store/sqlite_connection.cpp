@@ -59,6 +59,10 @@ bool SqliteConnection::take_checkpoint_request() {
   return true;
 }
 
+Expected<Unit, Error> SqliteConnection::checkpoint() {
+  return execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 void SqliteConnection::release_cache() {
   sqlite3_db_release_memory(db_);
 }

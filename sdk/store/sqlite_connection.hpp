@@ -44,6 +44,10 @@ class SqliteConnection {
   Expected<Unit, Error> request_checkpoint();
   bool take_checkpoint_request();
 
+  // Writes every page of the -wal file into the database and empties the -wal file. Pages that
+  // a reader of another connection still needs stay in the -wal file.
+  Expected<Unit, Error> checkpoint();
+
   // Frees the page cache's pages that no statement holds. The cache grows to its limit while a
   // large response is stored and would otherwise keep every page it read until the program ends.
   void release_cache();

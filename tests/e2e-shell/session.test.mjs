@@ -84,6 +84,21 @@ describe('account journey in the shell', { skip: !process.env.HALVORSINE_SECRET_
       timeout: SIGN_IN_TIMEOUT_MS,
       timeoutMsg: 'the room did not show in the list',
     });
+    // The room view's code is fetched once the list is painted, before the first click. The
+    // engine keeps no resource timing for the page's scheme; the bundle's loader adds a preload
+    // link for each chunk it fetches.
+    const roomViewChunks = () =>
+      browser.execute(() =>
+        [...document.querySelectorAll('link[rel="modulepreload"]')]
+          .map((link) => link.href.match(/\/(RoomPane|TimelineView|ComposerEditor)-[^/]*\.js$/)?.[1])
+          .filter(Boolean)
+          .sort(),
+      );
+    await browser.waitUntil(async () => (await roomViewChunks()).length === 3, {
+      timeout: SIGN_IN_TIMEOUT_MS,
+      timeoutMsg: "the room view's code was not fetched before the first click",
+    });
+    assert.deepEqual(await roomViewChunks(), ['ComposerEditor', 'RoomPane', 'TimelineView']);
     await browser.$(row).click();
     await browser.waitUntil(async () => decodeURIComponent(new URL(await browser.getUrl()).pathname) === `/r/${roomId}`, {
       timeout: SIGN_IN_TIMEOUT_MS,

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "apps/desktop/lib/app_config.hpp"
+#include "apps/desktop/platform/linux/accessibility_bus.hpp"
 #include "apps/desktop/platform/linux/app_shell.hpp"
+#include "apps/desktop/platform/linux/termination_signals.hpp"
 #include "core/client/heap_release.hpp"
 #include "core/client/startup_trace.hpp"
 
@@ -68,11 +70,14 @@ int on_command_line(GApplication* app, GApplicationCommandLine* command_line, Ru
 int run_app(int argc, char** argv) {
   client::startup_step("main");
   client::limit_heap_arenas();
+  skip_unused_accessibility_bus();
   Running running;
   GtkApplication* app =
       gtk_application_new(std::string(kAppIdentifier).c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), &running);
+  auto signals = std::make_unique<TerminationSignals>(G_APPLICATION(app));
   const int status = g_application_run(G_APPLICATION(app), argc, argv);
+  signals.reset();
   running.shell.reset();
   g_object_unref(app);
   return status;

@@ -1,8 +1,12 @@
-/** The screens that a start on the room list does not show, as lazy chunks loaded when first
- * mounted: the entry chunk holds what the room list needs. Dialogs that are always mounted stay
- * in the entry chunk: as lazy chunks they would load, and compete with the list's first rows,
- * at every start. */
+/** The screens that a start on the room list does not show, as lazy chunks: the entry chunk
+ * holds what the room list needs. The room view's chunks (its pane, the conversation and the
+ * composer's editor) are fetched as soon as the list's first rows are painted, so that opening
+ * the first room waits for no code; the others load when first mounted. Dialogs that are always
+ * mounted stay in the entry chunk: as lazy chunks they would load, and compete with the list's
+ * first rows, at every start. */
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
+
+import { afterRowsPainted } from './page_marks';
 
 const RoomPaneChunk = lazy(() => import('./RoomPane').then((module) => ({ default: module.RoomPane })));
 const WelcomeScreenChunk = lazy(() => import('../signin/WelcomeScreen').then((module) => ({ default: module.WelcomeScreen })));
@@ -20,3 +24,9 @@ function inSuspense<P extends object>(Chunk: ComponentType<P>, fallback: ReactNo
 // The room's pane keeps its place in the layout while its chunk loads.
 export const RoomPane = inSuspense(RoomPaneChunk, <section className="hv-room-pane" />);
 export const WelcomeScreen = inSuspense(WelcomeScreenChunk);
+
+afterRowsPainted(() => {
+  void import('./RoomPane');
+  void import('../timeline/TimelineView');
+  void import('../composer/editor/ComposerEditor');
+});

@@ -34,3 +34,15 @@ export function markRowsPainted(): void {
   if (performance.getEntriesByName(ROOM_ROWS_PAINTED_MARK).length > 0) return;
   requestAnimationFrame(() => setTimeout(() => markStartup(ROOM_ROWS_PAINTED_MARK), 0));
 }
+
+/** Runs `work` once the first frame with rows of the room list has been painted: at once when it
+ * already has been, else when its mark is made. */
+export function afterRowsPainted(work: () => void): void {
+  if (performance.getEntriesByName(ROOM_ROWS_PAINTED_MARK).length > 0) return work();
+  const observer = new PerformanceObserver((entries) => {
+    if (entries.getEntriesByName(ROOM_ROWS_PAINTED_MARK).length === 0) return;
+    observer.disconnect();
+    work();
+  });
+  observer.observe({ type: 'mark' });
+}
