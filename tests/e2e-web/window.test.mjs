@@ -439,7 +439,7 @@ describe('the conversation window on the dev host', { timeout: 1_500_000 }, () =
       await typing(true);
       await page.locator('.hv-typing-line', { hasText: b.localpart }).waitFor({ timeout: 3_000 });
     });
-    assert.match(await page.locator('.hv-typing-line').textContent(), /schreibt/);
+    assert.match(await page.locator('.hv-typing-line').textContent(), /tippt\.\.\./);
     await screenshot(page, 'window-conversation-de');
     await typing(false);
     await openCreateRoom(page);
