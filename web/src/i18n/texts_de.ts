@@ -263,7 +263,7 @@ export const de: TextTable = {
         title: 'Allgemein',
         id: 'Raum-ID',
         e2ee: 'Ende-zu-Ende-Verschlüsselung',
-        encryptionEnabledNote: 'Die Verschlüsselung ist aktiv und lässt sich nicht abschalten.',
+        encryptionEnabledNote: 'Nachrichten in diesem Raum sind Ende-zu-Ende-verschlüsselt.',
         encryptionNote: 'Einmal eingeschaltet, lässt sich die Verschlüsselung nicht mehr ausschalten.',
         encryptionConfirm: 'Einmal eingeschaltet, lässt sich die Verschlüsselung eines Raums nicht mehr ausschalten. Nachrichten in einem verschlüsselten Raum kann der Server nicht lesen, nur die Teilnehmenden des Raums.',
         encryptionPublicRoomWarning: 'Für öffentliche Räume wird Verschlüsselung nicht empfohlen. Alle können öffentliche Räume finden und betreten und damit ihre Nachrichten lesen.',
@@ -955,10 +955,5 @@ export const de: TextTable = {
     dms: 'Nachrichten',
     spaces: 'Spaces',
     you: 'Du',
-  },
-  roomSettings: {
-    general: {
-      encryptionEnabledNote: 'Nachrichten in diesem Raum sind Ende-zu-Ende-verschlüsselt.',
-    },
   },
 };

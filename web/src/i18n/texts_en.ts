@@ -263,7 +263,7 @@ export const en = {
         title: 'General',
         id: 'Room ID',
         e2ee: 'End-to-end encryption',
-        encryptionEnabledNote: 'Encryption is on and cannot be turned off.',
+        encryptionEnabledNote: 'Messages in this room are end-to-end encrypted.',
         encryptionNote: 'Once turned on, encryption cannot be turned off.',
         encryptionConfirm: 'Once enabled, encryption for a room cannot be disabled. Messages sent in an encrypted room cannot be seen by the server, only by the participants of the room.',
         encryptionPublicRoomWarning: 'It is not recommended to add encryption to public rooms. Anyone can find and join public rooms, so anyone can read messages in them.',
@@ -955,11 +955,6 @@ export const en = {
     dms: 'Messages',
     spaces: 'Spaces',
     you: 'You',
-  },
-  roomSettings: {
-    general: {
-      encryptionEnabledNote: 'Messages in this room are end-to-end encrypted.',
-    },
   },
 };
 

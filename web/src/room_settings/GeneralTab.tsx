@@ -180,7 +180,7 @@ export function GeneralTab({ view, inSpace, serverName, developerMode, bridges, 
             <span className="hv-rs-choice-text">
               <span className="hv-rs-label">{t('room.settings.general.e2ee')}</span>
               <span className="hv-rs-note">
-                {t(view.encrypted ? 'roomSettings.general.encryptionEnabledNote' : 'room.settings.general.encryptionNote')}
+                {t(view.encrypted ? 'room.settings.general.encryptionEnabledNote' : 'room.settings.general.encryptionNote')}
               </span>
             </span>
             <Switch
