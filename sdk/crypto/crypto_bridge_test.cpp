@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "sdk/store/account_store.hpp"
 #include "sdk/store/testing/temp_directory.hpp"
@@ -23,6 +24,21 @@ constexpr const char* kDevice = "ALICEDEVICE";
 template <class T, class U>
 T answer_or(const Expected<T, Error>& answer, U fallback) {
   return answer ? *answer : T(fallback);
+}
+
+// Copies a closed store's folder. The crypto store's connections close on the bridge's own
+// threads after the bridge is gone, and SQLite removes the -wal and -shm files as the last one
+// closes: a copy that meets a file vanishing under it is made again, until one completes.
+void copy_closed_store(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::filesystem::remove_all(to, error);
+    std::filesystem::copy(from, to, error);
+    if (!error)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  FAIL() << "the store could not be copied: " << error.message();
 }
 
 std::optional<store::StoreSecret> secret(const char* passphrase) {
@@ -134,7 +150,7 @@ TEST_F(CryptoBridgeTest, ARoomKeyBackedUpComesBackWithTheBackupKeyAloneAfterItWa
     EXPECT_EQ(answer_or(m.backup_download_version(), ""), "1");
   }
   // The store as it stands now: the backup key, no room key yet.
-  std::filesystem::copy(temp.path() / "crypto", temp.path() / "earlier");
+  copy_closed_store(temp.path() / "crypto", temp.path() / "earlier");
 
   json event = {{"type", "m.room.encrypted"},
                 {"event_id", "$backed"},
