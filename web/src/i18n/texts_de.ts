@@ -770,6 +770,39 @@ export const de: TextTable = {
   },
   settings: {
     userSettings: 'Benutzereinstellungen',
+    account: {
+      title: 'Konto',
+    },
+    privacy: {
+      title: 'Datenschutz',
+    },
+    emojisStickers: {
+      title: 'Emojis & Sticker',
+    },
+    notifications: {
+      title: 'Benachrichtigungen',
+    },
+    appearance: {
+      title: 'Darstellung',
+    },
+    accessibility: {
+      title: 'Barrierefreiheit',
+    },
+    keybinds: {
+      title: 'Tastenkürzel',
+    },
+    sessions: {
+      title: 'Sitzungen',
+    },
+    encryption: {
+      title: 'Verschlüsselung',
+    },
+    developer: {
+      title: 'Entwickler',
+    },
+    about: {
+      title: 'Über',
+    },
     language: {
       title: 'Sprache',
       languageDisplay: 'Anzeigesprache',

@@ -770,6 +770,39 @@ export const en = {
   },
   settings: {
     userSettings: 'User Settings',
+    account: {
+      title: 'Account',
+    },
+    privacy: {
+      title: 'Privacy',
+    },
+    emojisStickers: {
+      title: 'Emojis & Stickers',
+    },
+    notifications: {
+      title: 'Notifications',
+    },
+    appearance: {
+      title: 'Appearance',
+    },
+    accessibility: {
+      title: 'Accessibility',
+    },
+    keybinds: {
+      title: 'Keybinds',
+    },
+    sessions: {
+      title: 'Sessions',
+    },
+    encryption: {
+      title: 'Encryption',
+    },
+    developer: {
+      title: 'Developer',
+    },
+    about: {
+      title: 'About',
+    },
     language: {
       title: 'Language',
       languageDisplay: 'Display language',
