@@ -7,6 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
+import { openUserSettings } from './settings_dialog.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 
 const PAGES_EN = [
@@ -23,16 +24,6 @@ const PAGES_EN = [
   'Developer',
   'About',
 ];
-
-/** Opens the dialog through the global search and answers it. */
-async function openUserSettings(page, label) {
-  await page.keyboard.press('Control+k');
-  await page.locator('.hv-global-search input').fill(label);
-  await page.keyboard.press('Enter');
-  const dialog = page.locator('.hv-us-dialog');
-  await dialog.waitFor();
-  return dialog;
-}
 
 describe('user settings dialog on the dev host', { timeout: 300_000 }, () => {
   let devhost;
@@ -54,7 +45,7 @@ describe('user settings dialog on the dev host', { timeout: 300_000 }, () => {
   });
 
   test('opens from the global search at the account page and moves between pages', async () => {
-    const dialog = await openUserSettings(page, 'User Settings');
+    const dialog = await openUserSettings(page);
     const tabs = dialog.getByRole('tab');
     assert.deepEqual(await tabs.allInnerTexts(), PAGES_EN);
     assert.equal(await dialog.getByRole('tab', { selected: true }).innerText(), 'Account');
@@ -73,7 +64,7 @@ describe('user settings dialog on the dev host', { timeout: 300_000 }, () => {
     await waitForHome(page, user.userId);
     await page.setViewportSize({ width: 600, height: 800 });
     try {
-      const dialog = await openUserSettings(page, 'Benutzereinstellungen');
+      const dialog = await openUserSettings(page, { label: 'Benutzereinstellungen' });
       await dialog.getByRole('tab', { name: 'Darstellung' }).waitFor();
       assert.equal(await dialog.getByRole('tabpanel').count(), 0, 'no page beside the list');
       await dialog.getByRole('tab', { name: 'Darstellung' }).click();
