@@ -476,7 +476,6 @@ export const de: TextTable = {
       failed: 'Raum konnte nicht aktualisiert werden: {{error}}',
       note: 'Zieht alle in einen neuen Raum mit neuerer Version um; dieser Raum verweist dann dorthin.',
       button: 'Aktualisieren',
-      confirmTitle: 'Raum aktualisieren',
     },
     notifications: {
       title: 'Benachrichtigungen',

@@ -476,7 +476,6 @@ export const en = {
       failed: 'Failed to upgrade room: {{error}}',
       note: 'Moves everyone to a new room on a newer version; this room then points there.',
       button: 'Upgrade',
-      confirmTitle: 'Upgrade room',
     },
     notifications: {
       title: 'Notifications',

@@ -182,7 +182,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         await client.setCanonicalAlias(roomId, next.main, next.alternatives);
       }, (error) => t('room.settings.addresses.failed', { error })),
     upgrade: async () => {
-      const yes = await confirm({ title: t('room.upgrade.confirmTitle'), message: t('room.upgrade.confirm'), confirmLabel: t('room.upgrade.button') });
+      const yes = await confirm({ title: t('room.upgrade.title'), message: t('room.upgrade.confirm'), confirmLabel: t('room.upgrade.button') });
       if (!yes) return;
       let replacement = '';
       await write(async () => {
