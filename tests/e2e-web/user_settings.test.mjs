@@ -3,9 +3,9 @@
 // and on a narrow window the list first and a page with a back button. Screenshots in English
 // and German.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { screenshot, useDevHostPage } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { openUserSettings } from './settings_dialog.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
@@ -27,21 +27,13 @@ const PAGES_EN = [
 
 describe('user settings dialog on the dev host', { timeout: 300_000 }, () => {
   let devhost;
-  let browser;
   let page;
   let user;
+  useDevHostPage((started) => ({ devhost, page } = started));
 
   before(async () => {
-    devhost = await startDevHost({ testClass: false });
     user = await registerUser();
-    browser = await openBrowser();
-    page = browser.page;
     await signInOnDevHost(page, devhost, user);
-  });
-
-  after(async () => {
-    await browser?.close();
-    await devhost?.stop();
   });
 
   test('opens from the global search at the account page and moves between pages', async () => {

@@ -295,7 +295,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   const tabs: Tab[] = ['general', 'members', 'roles', ...(developer && !view?.isSpace ? (['widgets'] as const) : [])];
 
   return (
-    <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog">
+    <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog hv-dialog-paged">
       {summary?.isInvite ? (
         <p className="hv-dialog-text">{t('room.settings.invitedOnly')}</p>
       ) : !view || !general ? (
@@ -317,7 +317,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
                 type="button"
                 role="tab"
                 aria-selected={tab === name}
-                className={classNames('hv-rs-tab', tab === name && 'hv-rs-tab-active')}
+                className={classNames('hv-page-tab hv-rs-tab', tab === name && 'hv-page-tab-active')}
                 onClick={() => setTab(name)}
               >
                 {t(TAB_LABELS[name])}

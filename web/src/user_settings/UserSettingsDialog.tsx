@@ -35,7 +35,7 @@ function SettingsNavigation({ pages, current, label, onChoose }: NavigationProps
               type="button"
               role="tab"
               aria-selected={current === page.id}
-              className={classNames('hv-us-nav-item', current === page.id && 'hv-us-nav-item-active')}
+              className={classNames('hv-page-tab', current === page.id && 'hv-page-tab-active')}
               onClick={() => onChoose(page.id)}
             >
               {t(page.titleKey)}
@@ -96,7 +96,7 @@ export function UserSettingsDialog() {
   );
 
   return (
-    <Dialog open onClose={close} title={title} size="xl" className="hv-us-dialog">
+    <Dialog open onClose={close} title={title} size="xl" className="hv-us-dialog hv-dialog-paged">
       <div className={classNames('hv-us-layout', narrow && 'hv-us-layout-narrow')}>
         {(!narrow || !current) && (
           <SettingsNavigation pages={pages} current={current?.id ?? null} label={t('settings.userSettings')} onChoose={choose} />
