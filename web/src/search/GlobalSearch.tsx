@@ -88,14 +88,14 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose(): void
   return (
     <>
       <GlobalSearchView
-      open={open}
-      targets={targets}
-      spaceNameOf={spaceNameOf}
-      provider={provider}
-      openRoomName={openRoomName}
-      anchor={anchor}
-      onRun={onRun}
-      onClose={onClose}
+        open={open}
+        targets={targets}
+        spaceNameOf={spaceNameOf}
+        provider={provider}
+        openRoomName={openRoomName}
+        anchor={anchor}
+        onRun={onRun}
+        onClose={onClose}
       />
       <RoomSwitcher />
     </>
