@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { registerUser } from './homeserver.mjs';
+import { homeserver, registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, request } from './matrix_user.mjs';
 import { openUserSettings } from './settings_dialog.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
@@ -103,6 +103,32 @@ describe('preference pages of the user settings on the dev host', { timeout: 600
     await waitForHome(pageA, a.userId);
     await pageA.locator(`.hv-room-list [role="option"][data-room-id="${roomId}"]`).click();
     await message.waitFor({ timeout: LIVE_TIMEOUT_MS });
+  });
+
+  test('blocking all invites writes the type the server supports, and unblocking empties it', async () => {
+    const { unstable_features: features = {} } = await (await fetch(`${homeserver().base_url}/_matrix/client/versions`)).json();
+    const type = features['org.matrix.msc4380.stable']
+      ? 'm.invite_permission_config'
+      : features['org.matrix.msc4380']
+        ? 'org.matrix.msc4380.invite_permission_config'
+        : null;
+    const dialog = await openUserSettings(pageA, { tab: 'Privacy' });
+    const block = dialog.getByRole('switch', { name: 'Block all invites' });
+    if (!type) {
+      // A server without invite blocking gets no switch at all.
+      await dialog.getByText("You haven't ignored anyone.").waitFor({ timeout: LIVE_TIMEOUT_MS });
+      assert.equal(await block.count(), 0);
+      await closeDialog(pageA, dialog);
+      return;
+    }
+    const aHttp = await matrixUser(a);
+    await block.click();
+    await until(async () => assert.deepEqual(await aHttp.accountData(type), { default_action: 'block' }));
+    await until(async () => assert.equal(await block.getAttribute('aria-checked'), 'true'));
+    await block.click();
+    await until(async () => assert.deepEqual(await aHttp.accountData(type), {}));
+    await until(async () => assert.equal(await block.getAttribute('aria-checked'), 'false'));
+    await closeDialog(pageA, dialog);
   });
 
   test('a shortcut recorded on the keybinds page toggles mute', async () => {
@@ -238,6 +264,24 @@ describe('preference pages of the user settings on the dev host', { timeout: 600
     await editor.getByRole('button', { name: 'Save' }).click();
     await until(async () => assert.deepEqual(await aHttp.accountData('org.example.setting'), { volume: 9 }));
     await screenshot(pageA, 'preferences-developer-editor-en');
+    await closeDialog(pageA, dialog);
+  });
+
+  test('reduced motion marks the root and turns autoplay of animated images off, and back on', async () => {
+    const dialog = await openUserSettings(pageA, { tab: 'Accessibility' });
+    const autoplay = dialog.getByRole('switch', { name: 'Autoplay GIFs and animated stickers' });
+    if ((await autoplay.getAttribute('aria-checked')) !== 'true') await autoplay.click();
+    const choose = async (label) => {
+      await dialog.getByRole('button', { name: 'Reduce motion' }).click();
+      await pageA.getByRole('option', { name: label, exact: true }).click();
+    };
+    const rootReduces = () => pageA.evaluate(() => document.documentElement.classList.contains('reduce-motion'));
+    await choose('On');
+    await until(async () => assert.equal(await rootReduces(), true));
+    await until(async () => assert.equal(await autoplay.getAttribute('aria-checked'), 'false'));
+    await choose('Off');
+    await until(async () => assert.equal(await rootReduces(), false));
+    await until(async () => assert.equal(await autoplay.getAttribute('aria-checked'), 'true'));
     await closeDialog(pageA, dialog);
   });
 
