@@ -1,7 +1,7 @@
 /** The editable shortcuts as stored: one text per action over the platform's defaults. */
 import { useCallback } from 'react';
 
-import { defaultKeybinds, KEYBINDS_KEY, type KeybindAction } from '../../app/keybind';
+import { defaultKeybinds, formatKeybind, KEYBINDS_KEY, parseKeybind, type KeybindAction } from '../../app/keybind';
 import { platformOf } from '../../desktop/platform';
 import { useGlobalValue } from '../../settings/local_value';
 
@@ -22,12 +22,23 @@ export function keybindsWithDefaults(stored: unknown, apple: boolean): Keybinds 
   return result;
 }
 
+/** The shortcuts with `text` given to `action`. One shortcut does one thing: another action that
+ * had the same keys loses them (it could never fire, the first match wins). */
+export function assignKeybind(keybinds: Keybinds, action: KeybindAction, text: string): Keybinds {
+  const next = { ...keybinds, [action]: text };
+  const wanted = formatKeybind(parseKeybind(text));
+  if (wanted === '') return next;
+  for (const other of Object.keys(next) as KeybindAction[])
+    if (other !== action && formatKeybind(parseKeybind(next[other])) === wanted) next[other] = '';
+  return next;
+}
+
 export function useKeybinds(): [Keybinds, (action: KeybindAction, text: string) => void] {
   const apple = isApplePlatform();
   const [stored, setStored] = useGlobalValue<unknown>(KEYBINDS_KEY, null);
   const keybinds = keybindsWithDefaults(stored, apple);
   const setKeybind = useCallback(
-    (action: KeybindAction, text: string) => setStored({ ...keybindsWithDefaults(stored, apple), [action]: text }),
+    (action: KeybindAction, text: string) => setStored(assignKeybind(keybindsWithDefaults(stored, apple), action, text)),
     [stored, setStored, apple],
   );
   return [keybinds, setKeybind];

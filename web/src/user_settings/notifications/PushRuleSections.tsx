@@ -1,5 +1,5 @@
 /** The account's notification rules: a level for each group of rules, and the keywords. */
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { Button } from '../../kit/Button';
@@ -67,6 +67,13 @@ function Keywords({ state }: { state: PushRulesState }) {
   const [exists, setExists] = useState(false);
   const keywords = keywordsOf(state.rules);
   const disabled = state.busy || !state.rules;
+  const form = useRef<HTMLFormElement>(null);
+
+  // The removed keyword's button is gone: the keys go back to the field, inside the dialog.
+  const remove = async (keyword: string) => {
+    await state.change(() => client.removeNotificationKeyword(keyword));
+    form.current?.querySelector('input')?.focus();
+  };
 
   const add = (event: FormEvent) => {
     event.preventDefault();
@@ -84,7 +91,7 @@ function Keywords({ state }: { state: PushRulesState }) {
 
   return (
     <>
-      <form className="hv-pref-keyword-form" onSubmit={add}>
+      <form ref={form} className="hv-pref-keyword-form" onSubmit={add}>
         <Input
           value={text}
           placeholder={t('settings.notifications.keywordPlaceholder')}
@@ -111,7 +118,7 @@ function Keywords({ state }: { state: PushRulesState }) {
                 label={t('settings.notifications.removeKeyword', { keyword })}
                 size="sm"
                 disabled={disabled}
-                onClick={() => void state.change(() => client.removeNotificationKeyword(keyword))}
+                onClick={() => void remove(keyword)}
               >
                 <IconX size={14} />
               </IconButton>

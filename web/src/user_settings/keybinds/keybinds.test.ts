@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
+import { assignKeybind, keybindsWithDefaults } from './keybind_store';
 import { recordKey, type RecordedKey, type RecorderStep } from './shortcut_recorder';
 
 const MODIFIER_FLAGS: Record<string, keyof RecordedKey> = { Ctrl: 'ctrlKey', Alt: 'altKey', Shift: 'shiftKey', Meta: 'metaKey' };
@@ -62,5 +63,24 @@ describe('recording a shortcut', () => {
 
   it('counts a pressed modifier as held even when the event does not flag it yet', () => {
     expect(recordKey(key('keydown', 'MetaLeft', ['Alt']))).toEqual({ kind: 'held', modifiers: ['Alt', 'Meta'] });
+  });
+});
+
+describe('stored shortcuts', () => {
+  const defaults = { toggleMute: 'Ctrl+Shift+KeyM', toggleDeafen: 'Ctrl+Shift+KeyD', pushToTalk: '' };
+
+  it('reads stored texts over the defaults, ignoring entries that are not text', () => {
+    expect(keybindsWithDefaults({ toggleMute: 'Alt+KeyJ', toggleDeafen: 7 }, false)).toEqual({ ...defaults, toggleMute: 'Alt+KeyJ' });
+    expect(keybindsWithDefaults('junk', true)).toEqual({ toggleMute: 'Meta+Shift+KeyM', toggleDeafen: 'Meta+Shift+KeyD', pushToTalk: '' });
+  });
+
+  it('takes the keys away from another action that had them, however they were written', () => {
+    expect(assignKeybind(defaults, 'pushToTalk', 'Ctrl+Shift+KeyD')).toEqual({ ...defaults, pushToTalk: 'Ctrl+Shift+KeyD', toggleDeafen: '' });
+    expect(assignKeybind({ ...defaults, pushToTalk: 'v' }, 'toggleMute', 'KeyV')).toEqual({ ...defaults, toggleMute: 'KeyV', pushToTalk: '' });
+  });
+
+  it('leaves the others alone when the keys are new or cleared', () => {
+    expect(assignKeybind(defaults, 'toggleMute', 'Alt+KeyJ')).toEqual({ ...defaults, toggleMute: 'Alt+KeyJ' });
+    expect(assignKeybind({ ...defaults, pushToTalk: '' }, 'toggleMute', '')).toEqual({ ...defaults, toggleMute: '' });
   });
 });
