@@ -131,8 +131,11 @@ describe('preference pages of the user settings on the dev host', { timeout: 600
     await closeDialog(pageA, dialog);
   });
 
-  test('a shortcut recorded on the keybinds page toggles mute', async () => {
-    const dialog = await openUserSettings(pageA, { tab: 'Keybinds' });
+  test('the keyboard help opens the keybinds page, where a recorded shortcut then toggles mute', async () => {
+    await pageA.keyboard.press('Control+Slash');
+    const dialog = pageA.locator('.hv-us-dialog');
+    await dialog.getByRole('tab', { name: 'Keybinds', selected: true }).waitFor();
+    await dialog.locator('.hv-us-loading').waitFor({ state: 'detached' });
     const mute = dialog.getByRole('button', { name: 'Change shortcut for Toggle Mute' });
     assert.equal(await mute.getAttribute('data-shortcut'), 'Ctrl+Shift+KeyM');
 
