@@ -1,7 +1,7 @@
 // The user settings dialog's preference pages in Chromium through the dev host, against the
-// run's throwaway homeserver, with users A and B in browsers of their own: A ignores B and B's
-// messages leave A's timeline, unignoring from the privacy page brings them back; a shortcut
-// recorded on the keybinds page then works; the notification levels and a keyword change what
+// run's throwaway homeserver, with user A in the window and B speaking by HTTP: A ignores B and
+// B's messages leave A's timeline, unignoring from the privacy page brings them back; invite
+// blocking and reduced motion take effect; a shortcut recorded on the keybinds page then works; the notification levels and a keyword change what
 // the server holds; the developer tools write account data that the server then holds; About
 // shows the version and the release notes. Screenshots of every page in English and German.
 import assert from 'node:assert/strict';
@@ -44,9 +44,7 @@ async function reloadIn(page, user, language) {
 
 describe('preference pages of the user settings on the dev host', { timeout: 600_000 }, () => {
   let devhostA;
-  let devhostB;
   let browserA;
-  let browserB;
   let pageA;
   let a;
   let b;
@@ -54,24 +52,22 @@ describe('preference pages of the user settings on the dev host', { timeout: 600
   let roomId;
 
   before(async () => {
-    [devhostA, devhostB] = await Promise.all([startDevHost({ testClass: false }), startDevHost({ testClass: false })]);
+    devhostA = await startDevHost({ testClass: false });
     [a, b] = await Promise.all([registerUser(), registerUser()]);
     const [aHttp, bHttp] = await Promise.all([matrixUser(a), matrixUser(b)]);
     tokenA = await accessToken(a);
     roomId = await bHttp.createRoom('Quay', [a.userId]);
     await aHttp.join(roomId);
     await bHttp.send(roomId, B_SAYS);
-    [browserA, browserB] = await Promise.all([openBrowser(), openBrowser()]);
+    // B speaks by plain HTTP: only A's window is under test.
+    browserA = await openBrowser();
     pageA = browserA.page;
     await signInOnDevHost(pageA, devhostA, a);
-    await signInOnDevHost(browserB.page, devhostB, b);
   });
 
   after(async () => {
     await browserA?.close();
-    await browserB?.close();
     await devhostA?.stop();
-    await devhostB?.stop();
   });
 
   test("A ignores B, B's messages leave A's timeline, and unignoring from the privacy page brings them back", async () => {
