@@ -1,4 +1,4 @@
-import { useAtom, useAtomValue } from 'jotai';
+import { useAtom, useAtomValue, useSetAtom } from 'jotai';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
@@ -23,6 +23,7 @@ import { useNotificationHandler } from '../notifications/use_notification_handle
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
+import { userSettingsOpenAtom } from '../user_settings/open_state';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
@@ -97,9 +98,14 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   useRouteLayout();
   useSidePanelFollowsWindow();
   useWindowTitle(useOpenName());
+  const setUserSettingsPage = useSetAtom(userSettingsOpenAtom);
   const shortcuts = useMemo(
-    () => ({ openSearch: () => setSearchOpen(true), toggleInbox: () => setInboxOpen((open) => !open) }),
-    [setInboxOpen],
+    () => ({
+      openSearch: () => setSearchOpen(true),
+      toggleInbox: () => setInboxOpen((open) => !open),
+      showShortcuts: () => setUserSettingsPage('keybinds'),
+    }),
+    [setInboxOpen, setUserSettingsPage],
   );
   useAppShortcuts(shortcuts);
   useNotificationHandler(client, userId);

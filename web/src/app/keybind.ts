@@ -43,6 +43,11 @@ const MODIFIER_OF_CODE: Record<string, Modifier> = {
   MetaRight: 'Meta',
 };
 
+/** The modifier a key code is, if it is one. */
+export function modifierOfCode(code: string): Modifier | undefined {
+  return MODIFIER_OF_CODE[code];
+}
+
 /** The platform modifier: Meta on Apple platforms, Ctrl elsewhere. */
 export function platformModifier(apple: boolean): Modifier {
   return apple ? 'Meta' : 'Ctrl';

@@ -1,4 +1,4 @@
-/** The window's application shortcuts: the global search and the inbox. */
+/** The window's application shortcuts: the global search, the inbox and the keyboard help. */
 import { useEffect } from 'react';
 
 import { platformOf } from '../desktop/platform';
@@ -6,6 +6,8 @@ import { platformOf } from '../desktop/platform';
 export interface ShortcutActions {
   openSearch(): void;
   toggleInbox(): void;
+  /** The list of shortcuts (the keybinds page of the user settings). */
+  showShortcuts(): void;
 }
 
 function isEditable(target: EventTarget | null): boolean {
@@ -29,6 +31,10 @@ export function useAppShortcuts(actions: ShortcutActions): void {
       if (key === 'i' && !event.shiftKey && !isEditable(event.target)) {
         event.preventDefault();
         actions.toggleInbox();
+      } else if (key === '/') {
+        // Shift is allowed: on some layouts "/" itself needs it.
+        event.preventDefault();
+        actions.showShortcuts();
       }
     };
     window.addEventListener('keydown', onKey);

@@ -13,6 +13,7 @@ import type { AnchorRect, MenuItem } from '../kit/menu_items';
 import { IconCheck } from '../kit/icons';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { localpart } from '../state/room_records';
+import { useCallShortcuts } from '../user_settings/keybinds/use_call_shortcuts';
 import { UserPanelView, type PresenceChoice } from './UserPanelView';
 
 export const MIC_MUTED_KEY = 'hv_mic_muted';
@@ -43,6 +44,14 @@ export function UserPanel() {
     staleTime: 60_000,
   });
   const presenceSupported = usePresenceSupported();
+  const toggleMute = () => {
+    if (muted || deafened) {
+      setMuted(false);
+      setDeafened(false);
+    } else setMuted(true);
+  };
+  const toggleDeafen = () => setDeafened(!deafened);
+  useCallShortcuts({ toggleMute, toggleDeafen });
 
   const openPresenceMenu = (anchor: AnchorRect) => {
     const items: MenuItem[] = [];
@@ -98,13 +107,8 @@ export function UserPanel() {
         muted: muted || deafened,
         deafened,
         onPresenceMenu: openPresenceMenu,
-        onToggleMute: () => {
-          if (muted || deafened) {
-            setMuted(false);
-            setDeafened(false);
-          } else setMuted(true);
-        },
-        onToggleDeafen: () => setDeafened(!deafened),
+        onToggleMute: toggleMute,
+        onToggleDeafen: toggleDeafen,
         onAccountMenu: openAccountMenu,
       }}
     />

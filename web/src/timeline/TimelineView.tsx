@@ -272,7 +272,9 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
     askReport: () => new Promise((resolve) => setReportAnswer(() => resolve)),
   });
 
-  const coverRule = visibilityCovers(preferences.mediaVisibility, summary ? { isDirect: summary.isDirect, isSpace: summary.isSpace, isPublic: settings?.joinRule === 'public' } : null);
+  // A room other than a direct chat counts as known only once its settings (its join rule) are.
+  const knownRoom = summary && (summary.isDirect || settings) ? summary : null;
+  const coverRule = visibilityCovers(preferences.mediaVisibility, knownRoom ? { isDirect: knownRoom.isDirect, isSpace: knownRoom.isSpace, isPublic: settings?.joinRule === 'public' } : null);
   const mainTimeline = useResolved(view.mainTimeline);
   const typing = useTyping(focus.kind === 'thread' ? null : mainTimeline).filter((user) => user.userId !== ownUserId);
 
