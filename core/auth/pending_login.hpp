@@ -6,15 +6,17 @@
 #include <string_view>
 
 #include "core/rpc/rpc_object.hpp"
+#include "sdk/client/client.hpp"
 
 namespace halvorsine::auth {
 
 // What a browser sign-in started by `startOAuthLogin` or `startSsoLogin` needs to finish: the
-// address the page opens, and the OAuth state when the sign-in uses OAuth. The sign-in module
-// adds the client it is signing in.
+// address the page opens, the OAuth state when the sign-in uses OAuth (none for single sign-on),
+// and the account's client, already built over its store.
 struct PendingSignIn {
   std::string url;
-  std::optional<std::string> oauth_state;
+  std::optional<std::string> oauth_state{};
+  std::shared_ptr<sdk::client::Client> client{};
 };
 
 // One browser sign-in in progress, as the page holds it by handle. Its URL is fixed when it is

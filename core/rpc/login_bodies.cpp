@@ -3,7 +3,9 @@
 #include "core/account/registration_info.hpp"
 #include "core/account/username_available.hpp"
 #include "core/auth/discover.hpp"
+#include "core/auth/finish_pending_login.hpp"
 #include "core/auth/password_login.hpp"
+#include "core/auth/sso_login.hpp"
 #include "core/client/logout.hpp"
 #include "core/client/restore.hpp"
 
@@ -55,6 +57,25 @@ boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_logout_sessio
   if (!done)
     co_return unexpected(std::move(done.error()));
   co_return NullResult{};
+}
+
+boost::asio::awaitable<Expected<std::shared_ptr<PendingLogin>, CoreError>>
+rpc_client_start_sso_login(std::string homeserver, records::StoreConfig store,
+                           std::string redirect_uri, std::optional<std::string> provider_id) {
+  co_return co_await auth::start_sso_login(std::move(homeserver), std::move(store),
+                                           std::move(redirect_uri), std::move(provider_id));
+}
+
+boost::asio::awaitable<Expected<std::shared_ptr<HalvorClient>, CoreError>> rpc_pending_login_finish(
+    std::shared_ptr<PendingLogin> login, std::string redirect_url, std::string device_name) {
+  auto state =
+      co_await auth::finish_pending_login(*login, std::move(redirect_url), std::move(device_name));
+  co_return as_client_object(std::move(state));
+}
+
+NullResult rpc_pending_login_abort(std::shared_ptr<PendingLogin> login) {
+  auth::abort_pending_login(*login);
+  return {};
 }
 
 }  // namespace halvorsine::rpc

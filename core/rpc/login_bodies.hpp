@@ -1,10 +1,12 @@
 #pragma once
 
 // The bodies of the sign-in methods of `HalvorClient`, called without an object: discovery, the
-// probes before sign-in, password sign-in, restore, and signing out a stored session.
+// probes before sign-in, password sign-in, single sign-on, restore, and signing out a stored
+// session; and of the browser sign-in they start, `PendingLogin`.
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/records/registration_info.hpp"
@@ -31,5 +33,12 @@ boost::asio::awaitable<Expected<std::shared_ptr<HalvorClient>, CoreError>> rpc_c
     records::Session session, records::StoreConfig store);
 boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_logout_session(
     records::Session session);
+boost::asio::awaitable<Expected<std::shared_ptr<PendingLogin>, CoreError>>
+rpc_client_start_sso_login(std::string homeserver, records::StoreConfig store,
+                           std::string redirect_uri, std::optional<std::string> provider_id);
+
+boost::asio::awaitable<Expected<std::shared_ptr<HalvorClient>, CoreError>> rpc_pending_login_finish(
+    std::shared_ptr<PendingLogin> login, std::string redirect_url, std::string device_name);
+NullResult rpc_pending_login_abort(std::shared_ptr<PendingLogin> login);
 
 }  // namespace halvorsine::rpc

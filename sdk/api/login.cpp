@@ -143,6 +143,19 @@ boost::asio::awaitable<Expected<LoginResponse, Error>> login_with_password(const
   co_return read_login_response(*answer);
 }
 
+boost::asio::awaitable<Expected<LoginResponse, Error>> login_with_token(const ApiClient& api,
+                                                                        TokenLogin login) {
+  json body = {
+      {"type", "m.login.token"},
+      {"token", std::move(login.token)},
+      {"initial_device_display_name", std::move(login.initial_device_display_name)},
+  };
+  auto answer = co_await api.post(login_path(), std::move(body), Access::none);
+  if (!answer)
+    co_return unexpected(std::move(answer.error()));
+  co_return read_login_response(*answer);
+}
+
 boost::asio::awaitable<Expected<RefreshedTokens, Error>> refresh_access_token(
     const ApiClient& api, std::string refresh_token) {
   json body = {{"refresh_token", std::move(refresh_token)}};
@@ -155,6 +168,10 @@ boost::asio::awaitable<Expected<RefreshedTokens, Error>> refresh_access_token(
 
 std::ostream& operator<<(std::ostream& out, const PasswordLogin& login) {
   return out << "password login for " << login.user;
+}
+
+std::ostream& operator<<(std::ostream& out, const TokenLogin&) {
+  return out << "login-token sign-in";
 }
 
 std::ostream& operator<<(std::ostream& out, const LoginResponse& response) {

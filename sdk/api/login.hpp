@@ -1,7 +1,7 @@
 #pragma once
 
-// Sign-in endpoints of the client-server API: the offered login types, password login and the
-// renewal of an access token.
+// Sign-in endpoints of the client-server API: the offered login types, password and login-token
+// sign-in and the renewal of an access token.
 
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
@@ -57,6 +57,19 @@ std::ostream& operator<<(std::ostream& out, const LoginResponse& response);
 // POST /_matrix/client/v3/login with type m.login.password, unauthenticated.
 boost::asio::awaitable<Expected<LoginResponse, Error>> login_with_password(const ApiClient& api,
                                                                            PasswordLogin login);
+
+// A sign-in with the one-time login token that single sign-on hands back to the client.
+struct TokenLogin {
+  std::string token;  // secret until spent: never logged
+  std::string initial_device_display_name;
+};
+
+std::ostream& operator<<(std::ostream& out, const TokenLogin& login);
+
+// POST /_matrix/client/v3/login with type m.login.token, unauthenticated; no refresh token is
+// asked for and the server makes the device.
+boost::asio::awaitable<Expected<LoginResponse, Error>> login_with_token(const ApiClient& api,
+                                                                        TokenLogin login);
 
 struct RefreshedTokens {
   std::string access_token;

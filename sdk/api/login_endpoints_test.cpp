@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "sdk/api/login.hpp"
+#include "sdk/api/sso_redirect.hpp"
 #include "sdk/api/testing/canned_answers.hpp"
 #include "sdk/api/testing/stub_api.hpp"
 
@@ -144,6 +145,44 @@ TEST(LoginApi, PrintsNoSecrets) {
   EXPECT_EQ(out.str().find("hunter2"), std::string::npos);
   EXPECT_EQ(out.str().find("syt_a"), std::string::npos);
   EXPECT_EQ(out.str().find("syr_b"), std::string::npos);
+}
+
+TEST(SsoRedirect, NamesTheProviderInOneSegmentAndPassesTheRedirectOnAsItIs) {
+  const auto homeserver = *parse_homeserver_url("https://hs.example/base/");
+  const SupportedVersions current{{"r0.6.1", "v1.1", "v1.11"}, {}};
+  const SupportedVersions old{{"r0.6.1", "v1.0"}, {}};
+  const std::string redirect = "http://127.0.0.1:4000/callback?x=1&y=a b";
+  const std::string query =
+      "?redirectUrl=http%3A%2F%2F127.0.0.1%3A4000%2Fcallback%3Fx%3D1%26y%3Da%20b";
+  struct Case {
+    const SupportedVersions& versions;
+    std::optional<std::string> provider;
+    std::string url;
+  };
+  const std::vector<Case> cases = {
+      {current, std::nullopt,
+       "https://hs.example/base/_matrix/client/v3/login/sso/redirect" + query},
+      {current, "oidc-github",
+       "https://hs.example/base/_matrix/client/v3/login/sso/redirect/oidc-github" + query},
+      {current, "a/b?c#d%e f",
+       "https://hs.example/base/_matrix/client/v3/login/sso/redirect/a%2Fb%3Fc%23d%25e%20f" +
+           query},
+      {current, "..",
+       "https://hs.example/base/_matrix/client/v3/login/sso/redirect/%2E%2E" + query},
+      {old, std::nullopt, "https://hs.example/base/_matrix/client/r0/login/sso/redirect" + query},
+      {old, "saml",
+       "https://hs.example/base/_matrix/client/unstable/org.matrix.msc2858/login/sso/redirect/"
+       "saml" +
+           query},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sso_redirect_url(homeserver, c.versions, c.provider, redirect), c.url)
+        << c.provider.value_or("(none)");
+  }
+  // Not a URL at all: still passed on; the browser's return is where it fails.
+  EXPECT_EQ(
+      sso_redirect_url(homeserver, current, std::nullopt, "not a url"),
+      "https://hs.example/base/_matrix/client/v3/login/sso/redirect?redirectUrl=not%20a%20url");
 }
 
 }  // namespace

@@ -55,10 +55,24 @@ boost::asio::awaitable<Expected<Unit, Error>> Client::login_password(PasswordLog
   auto response = co_await api::login_with_password(api_, std::move(login));
   if (!response)
     co_return unexpected(std::move(response.error()));
-  SessionMeta meta{response->user_id, response->device_id};
+  co_return co_await take_login(std::move(*response));
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Client::login_token(std::string token,
+                                                                  std::string device_name) {
+  client_log().info("signing in by single sign-on on {}", homeserver_.as_string());
+  api::TokenLogin login{std::move(token), std::move(device_name)};
+  auto response = co_await api::login_with_token(api_, std::move(login));
+  if (!response)
+    co_return unexpected(std::move(response.error()));
+  co_return co_await take_login(std::move(*response));
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Client::take_login(api::LoginResponse response) {
+  SessionMeta meta{response.user_id, response.device_id};
   client_log().info("signed in as {} on device {}", meta.user_id.as_string(), meta.device_id);
-  take_session(meta, {std::move(response->access_token), std::move(response->refresh_token)},
-               response->expires_in);
+  take_session(meta, {std::move(response.access_token), std::move(response.refresh_token)},
+               response.expires_in);
   // The session works without the record; a store that cannot take it is only worth a warning.
   if (auto remembered = co_await remember_session(meta); !remembered)
     client_log().warn("the store did not take the session record: {}",

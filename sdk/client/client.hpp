@@ -10,6 +10,7 @@
 
 #include "sdk/api/api_client.hpp"
 #include "sdk/api/homeserver_url.hpp"
+#include "sdk/api/login.hpp"
 #include "sdk/auth/session_authenticator.hpp"
 #include "sdk/client/encryption_settings.hpp"
 #include "sdk/client/matrix_session.hpp"
@@ -79,6 +80,10 @@ class Client {
 
   // Signs in by password, asking for a refresh token; the client then holds the session.
   boost::asio::awaitable<Expected<Unit, Error>> login_password(PasswordLoginRequest request);
+  // Signs in with the one-time token that single sign-on handed back (never logged), on a new
+  // device named `device_name`; the client then holds the session.
+  boost::asio::awaitable<Expected<Unit, Error>> login_token(std::string token,
+                                                            std::string device_name);
   // Takes the session that registering a new account signed in, with the access token's
   // lifetime when the server gave one, as a password sign-in does.
   boost::asio::awaitable<Expected<Unit, Error>> take_registered_session(
@@ -129,6 +134,8 @@ class Client {
   std::shared_ptr<rooms::RoomStore> room_store() const;
 
  private:
+  // Takes the session that a sign-in answered and keeps its record in the store.
+  boost::asio::awaitable<Expected<Unit, Error>> take_login(api::LoginResponse response);
   void take_session(SessionMeta meta, auth::SessionTokens tokens,
                     std::optional<std::chrono::milliseconds> expires_in);
   boost::asio::awaitable<Expected<Unit, Error>> remember_session(const SessionMeta& meta);

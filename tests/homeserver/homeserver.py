@@ -3,7 +3,7 @@
 
 Run with the interpreter of the virtualenv that setup-venv builds (homeserverctl does that).
 
-  start    --state FILE [--access-token-lifetime SECONDS] [--timeout SECONDS]
+  start    --state FILE [--access-token-lifetime SECONDS] [--timeout SECONDS] [--oidc]
   stop     --state FILE
   register --state FILE [--admin] [--user NAME] [--password PW]
 
@@ -11,6 +11,11 @@ Each start writes a fresh configuration into a new temporary directory: a free l
 an SQLite database, a new signing key and a new registration secret. The state file (JSON, mode
 0600) tells the tests where the server is, how to register users on it and which loopback port
 it sends its mail to (nobody listens there unless a test does).
+
+With --oidc the server also offers single sign-on through an OpenID provider of its own: the
+test provider of tests/oidc (oidc-provider on another loopback port, started first and stopped
+with the server), with one test user whose login and password the state file names under
+"oidc".
 """
 
 from __future__ import annotations
@@ -63,6 +68,12 @@ RATE_LIMITS = {
     "rc_user_directory": UNLIMITED,
     "rc_profile": UNLIMITED,
 }
+
+OIDC_DIRECTORY = Path(__file__).resolve().parent.parent / "oidc"
+OIDC_CONFIG_FILE = "oidc-provider.json"
+OIDC_LOG_FILE = "oidc-provider.log"
+# Synapse names the provider's single-sign-on entry "oidc-" followed by this.
+OIDC_IDP_ID = "test"
 
 # Addresses the URL preview fetcher may not reach; loopback is allowed again below, so tests can
 # serve pages to preview from 127.0.0.1.
@@ -136,6 +147,14 @@ def free_loopback_port() -> int:
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def oidc_log_tail(directory: Path, lines: int = 40) -> str:
+    path = directory / OIDC_LOG_FILE
+    if not path.exists():
+        return ""
+    text = path.read_text(errors="replace").splitlines()[-lines:]
+    return f"--- last lines of {path} ---\n" + "\n".join(text)
 
 
 def log_tail(directory: Path, lines: int = 40) -> str:
@@ -239,11 +258,58 @@ def homeserver_config(
     return config
 
 
+def oidc_provider_settings(homeserver_port: int) -> dict[str, Any]:
+    """The test provider's configuration: its port, its one user and Synapse as its client."""
+    return {
+        "port": free_loopback_port(),
+        "user": {
+            "id": "sso-user-" + secrets.token_hex(4),
+            "password": secrets.token_urlsafe(18),
+            "name": "Single Sign-On User",
+        },
+        "cookieKeys": [secrets.token_hex(32)],
+        "clients": [{
+            "client_id": "synapse",
+            "client_secret": secrets.token_urlsafe(32),
+            "redirect_uris": [
+                f"http://127.0.0.1:{homeserver_port}/_synapse/client/oidc/callback"],
+        }],
+    }
+
+
+def oidc_login_config(provider: dict[str, Any]) -> dict[str, Any]:
+    """Synapse's single sign-on through the test provider."""
+    client = provider["clients"][0]
+    return {
+        "oidc_providers": [{
+            "idp_id": OIDC_IDP_ID,
+            "idp_name": "Test provider",
+            "discover": True,
+            "issuer": f"http://127.0.0.1:{provider['port']}",
+            "client_id": client["client_id"],
+            "client_secret": client["client_secret"],
+            "scopes": ["openid", "profile"],
+            # The issuer is plain HTTP on loopback, which the checks of its metadata refuse.
+            "skip_verification": True,
+            "user_mapping_provider": {"config": {
+                "localpart_template": "{{ user.sub }}",
+                "display_name_template": "{{ user.name }}",
+            }},
+        }],
+        # The program's loopback redirect goes straight back, without the confirmation page.
+        "sso": {"client_whitelist": ["http://127.0.0.1:"]},
+    }
+
+
 def prepare_directory(
-    port: int, smtp_port: int, secret: str, access_token_lifetime_s: int
+    port: int, smtp_port: int, secret: str, access_token_lifetime_s: int,
+    oidc_provider: dict[str, Any] | None = None,
 ) -> Path:
     directory = Path(tempfile.mkdtemp(prefix=TEMP_PREFIX))  # mode 0700
     config = homeserver_config(directory, port, smtp_port, secret, access_token_lifetime_s)
+    if oidc_provider is not None:
+        config.update(oidc_login_config(oidc_provider))
+        write_private(directory / OIDC_CONFIG_FILE, json.dumps(oidc_provider, indent=2))
     # JSON is valid YAML, which is what Synapse reads.
     write_private(directory / "homeserver.yaml", json.dumps(config, indent=2))
     write_private(directory / "log.config", json.dumps(log_config(directory), indent=2))
@@ -260,23 +326,35 @@ def synapse_environment() -> dict[str, str]:
     return {k: v for k, v in os.environ.items() if k.lower() not in proxy_names}
 
 
-def launch_synapse(directory: Path) -> subprocess.Popen:
-    console = open(directory / CONSOLE_FILE, "wb")
+def launch_detached(command: list[str], cwd: Path, log_path: Path) -> subprocess.Popen:
+    log = open(log_path, "wb")
     try:
         # A session of its own and no inherited pipes: the server outlives this launcher, and
         # whoever ran the launcher (ctest) must not wait on the server's output.
         return subprocess.Popen(
-            [sys.executable, "-m", "synapse.app.homeserver", "-c",
-             str(directory / "homeserver.yaml")],
-            cwd=directory,
+            command,
+            cwd=cwd,
             stdin=subprocess.DEVNULL,
-            stdout=console,
+            stdout=log,
             stderr=subprocess.STDOUT,
             env=synapse_environment(),
             start_new_session=True,
         )
     finally:
-        console.close()
+        log.close()
+
+
+def launch_synapse(directory: Path) -> subprocess.Popen:
+    return launch_detached(
+        [sys.executable, "-m", "synapse.app.homeserver", "-c", str(directory / "homeserver.yaml")],
+        directory, directory / CONSOLE_FILE)
+
+
+def launch_oidc_provider(directory: Path) -> subprocess.Popen:
+    # Its command line names the directory, so stopping finds it as it finds Synapse.
+    return launch_detached(
+        ["node", str(OIDC_DIRECTORY / "provider.mjs"), str(directory / OIDC_CONFIG_FILE)],
+        OIDC_DIRECTORY, directory / OIDC_LOG_FILE)
 
 
 def process_belongs_to(pid: int, directory: str) -> bool:
@@ -320,10 +398,9 @@ def remove_directory(directory: str) -> None:
         shutil.rmtree(path, ignore_errors=True)
 
 
-def wait_until_ready(process: subprocess.Popen, base_url: str, timeout_s: float) -> bool:
-    """Polls the versions endpoint; False when the server exited first."""
+def wait_until_answers(process: subprocess.Popen, url: str, timeout_s: float) -> bool:
+    """Polls `url` until it answers 200; False when the process exited first."""
     deadline = time.monotonic() + timeout_s
-    url = f"{base_url}/_matrix/client/versions"
     while time.monotonic() < deadline:
         if process.poll() is not None:
             return False
@@ -337,6 +414,14 @@ def wait_until_ready(process: subprocess.Popen, base_url: str, timeout_s: float)
     raise TimeoutError
 
 
+def wait_until_ready(process: subprocess.Popen, base_url: str, timeout_s: float) -> bool:
+    return wait_until_answers(process, f"{base_url}/_matrix/client/versions", timeout_s)
+
+
+def wait_until_provider_ready(process: subprocess.Popen, issuer: str, timeout_s: float) -> bool:
+    return wait_until_answers(process, f"{issuer}/.well-known/openid-configuration", timeout_s)
+
+
 # --- commands --------------------------------------------------------------------------------
 
 
@@ -345,6 +430,8 @@ def stop_recorded_server(state_file: Path) -> bool:
     if state is None:
         return False
     terminate(int(state.get("pid", 0)), str(state.get("dir", "")))
+    if "oidc" in state:
+        terminate(int(state["oidc"].get("pid", 0)), str(state.get("dir", "")))
     remove_directory(str(state.get("dir", "")))
     state_file.unlink(missing_ok=True)
     return True
@@ -363,26 +450,46 @@ def command_start(args: argparse.Namespace) -> None:
         while smtp_port == port:
             smtp_port = free_loopback_port()
         secret = secrets.token_hex(32)
-        directory = prepare_directory(port, smtp_port, secret, args.access_token_lifetime)
+        oidc = oidc_provider_settings(port) if args.oidc else None
+        directory = prepare_directory(
+            port, smtp_port, secret, args.access_token_lifetime, oidc)
         base_url = f"http://127.0.0.1:{port}"
-        process = launch_synapse(directory)
+        provider = None
+        process = None
+
+        def stop_all() -> None:
+            for started_process in (process, provider):
+                if started_process is not None:
+                    terminate(started_process.pid, str(directory))
+            remove_directory(str(directory))
+
         try:
+            if oidc is not None:
+                provider = launch_oidc_provider(directory)
+                if not wait_until_provider_ready(
+                        provider, f"http://127.0.0.1:{oidc['port']}", args.timeout):
+                    tail = oidc_log_tail(directory)
+                    stop_all()
+                    if "EADDRINUSE" in tail and attempt < PORT_ATTEMPTS:
+                        continue
+                    raise LauncherError(f"the OpenID provider exited during start-up\n{tail}")
+            process = launch_synapse(directory)
             ready = wait_until_ready(process, base_url, args.timeout)
         except TimeoutError:
-            tail = log_tail(directory)
-            terminate(process.pid, str(directory))
-            remove_directory(str(directory))
+            tail = log_tail(directory) + "\n" + oidc_log_tail(directory)
+            stop_all()
             raise LauncherError(
                 f"the homeserver did not answer within {args.timeout:g} s\n{tail}") from None
+        except LauncherError:
+            raise
         except BaseException:
             # Interrupted: leave no server behind that no state file points at.
-            terminate(process.pid, str(directory))
-            remove_directory(str(directory))
+            stop_all()
             raise
         if ready:
             break
         tail = log_tail(directory)
-        remove_directory(str(directory))
+        stop_all()
         # Another process may have taken the port between probing and binding it.
         if "Address already in use" in tail and attempt < PORT_ATTEMPTS:
             continue
@@ -397,6 +504,14 @@ def command_start(args: argparse.Namespace) -> None:
         "port": port,
         "smtp_port": smtp_port,
     }
+    if oidc is not None:
+        state["oidc"] = {
+            "pid": provider.pid,
+            "issuer": f"http://127.0.0.1:{oidc['port']}",
+            "idp_id": "oidc-" + OIDC_IDP_ID,
+            "login": oidc["user"]["id"],
+            "password": oidc["user"]["password"],
+        }
     write_private(state_file, json.dumps(state, indent=2) + "\n")
     elapsed = time.monotonic() - started
     print(f"homeserver up at {base_url} in {elapsed:.2f} s (pid {process.pid}, {directory})")
@@ -459,6 +574,8 @@ def parse_arguments(argv: list[str]) -> argparse.Namespace:
                        help="lifetime of refreshable access tokens (default 300)")
     start.add_argument("--timeout", type=float, default=DEFAULT_START_TIMEOUT_S,
                        metavar="SECONDS", help="how long to wait for the server to answer")
+    start.add_argument("--oidc", action="store_true",
+                       help="offer single sign-on through a test OpenID provider of its own")
     start.set_defaults(run=command_start)
 
     stop = commands.add_parser("stop", help="stop the homeserver and remove its files")

@@ -33,7 +33,8 @@ std::filesystem::path start_server(const std::filesystem::path& directory,
   const auto state_file = directory / "state.json";
   const auto command = launcher() + " start --state " + quoted(state_file) +
                        " --access-token-lifetime " +
-                       std::to_string(options.access_token_lifetime.count()) + " >/dev/null";
+                       std::to_string(options.access_token_lifetime.count()) +
+                       (options.single_sign_on ? " --oidc" : "") + " >/dev/null";
   if (std::system(command.c_str()) != 0) {
     std::filesystem::remove_all(directory);
     throw std::runtime_error("the private homeserver did not start");
@@ -41,12 +42,24 @@ std::filesystem::path start_server(const std::filesystem::path& directory,
   return state_file;
 }
 
-std::filesystem::path server_directory(const std::filesystem::path& state_file) {
+nlohmann::json read_state(const std::filesystem::path& state_file) {
   std::ifstream in(state_file);
-  const auto state = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  return nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+}
+
+std::filesystem::path server_directory(const std::filesystem::path& state_file) {
+  const auto state = read_state(state_file);
   if (!state.is_object() || !state.contains("dir") || !state["dir"].is_string())
     throw std::runtime_error("the private homeserver's state file names no directory");
   return state["dir"].get<std::string>();
+}
+
+std::optional<SingleSignOn> single_sign_on_of(const std::filesystem::path& state_file) {
+  const auto state = read_state(state_file);
+  if (!state.is_object() || !state.contains("oidc"))
+    return std::nullopt;
+  const auto& oidc = state["oidc"];
+  return SingleSignOn{oidc.at("issuer"), oidc.at("idp_id"), oidc.at("login"), oidc.at("password")};
 }
 
 }  // namespace
@@ -59,7 +72,14 @@ PrivateHomeserver::PrivateHomeserver(std::filesystem::path state_directory,
     : state_directory_(std::move(state_directory)),
       state_file_(start_server(state_directory_, options)),
       server_directory_(server_directory(state_file_)),
-      server_(read_state_file(state_file_)) {}
+      server_(read_state_file(state_file_)),
+      single_sign_on_(single_sign_on_of(state_file_)) {}
+
+const SingleSignOn& PrivateHomeserver::single_sign_on() const {
+  if (!single_sign_on_)
+    throw std::logic_error("this homeserver was started without single sign-on");
+  return *single_sign_on_;
+}
 
 PrivateHomeserver::~PrivateHomeserver() {
   const auto command = launcher() + " stop --state " + quoted(state_file_) + " >/dev/null";

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,16 @@ namespace halvorsine::test_homeserver {
 struct PrivateHomeserverOptions {
   // Lifetime of the access tokens that come with a refresh token.
   std::chrono::seconds access_token_lifetime{300};
+  // Single sign-on through a test OpenID provider of the server's own (tests/oidc).
+  bool single_sign_on = false;
+};
+
+// The single sign-on of a private homeserver: its OpenID provider and the one user there.
+struct SingleSignOn {
+  std::string issuer;       // "http://127.0.0.1:<port>"
+  std::string provider_id;  // the homeserver's id of the provider ("oidc-test")
+  std::string login;        // the user's login name at the provider, and the user's localpart
+  std::string password;
 };
 
 // Starts its own Synapse through the launcher and stops it (removing its files) when it goes.
@@ -27,6 +38,8 @@ class PrivateHomeserver {
   PrivateHomeserver& operator=(const PrivateHomeserver&) = delete;
 
   const TestHomeserver& server() const { return server_; }
+  // Only with the option `single_sign_on`; throws std::logic_error otherwise.
+  const SingleSignOn& single_sign_on() const;
 
   // How many requests the server's log records so far with this method and path (such as
   // "POST /_matrix/client/v3/refresh").
@@ -39,6 +52,7 @@ class PrivateHomeserver {
   std::filesystem::path state_file_;
   std::filesystem::path server_directory_;
   TestHomeserver server_;
+  std::optional<SingleSignOn> single_sign_on_;
 };
 
 }  // namespace halvorsine::test_homeserver

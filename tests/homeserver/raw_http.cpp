@@ -6,6 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
@@ -41,7 +42,12 @@ http::request<http::string_body> make_request(const std::string& host, unsigned 
   if (request.json_body) {
     message.set(http::field::content_type, "application/json");
     message.body() = *request.json_body;
+  } else if (request.form_body) {
+    message.set(http::field::content_type, "application/x-www-form-urlencoded");
+    message.body() = *request.form_body;
   }
+  for (const auto& [name, value] : request.headers)
+    message.insert(name, value);
   message.prepare_payload();
   return message;
 }
@@ -67,10 +73,28 @@ asio::awaitable<HttpResponse> exchange(tcp::endpoint endpoint,
   HttpResponse result;
   result.status = response.result_int();
   result.body = std::move(response.body());
+  for (const auto& field : response)
+    result.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   co_return result;
 }
 
 }  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  auto values = header_values(name);
+  if (values.empty())
+    return std::nullopt;
+  return std::move(values.front());
+}
+
+std::vector<std::string> HttpResponse::header_values(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [field, value] : headers) {
+    if (beast::iequals(field, name))
+      values.push_back(value);
+  }
+  return values;
+}
 
 nlohmann::json HttpResponse::json() const {
   if (body.empty()) {

@@ -112,14 +112,15 @@ TestHomeserver TestHomeserver::from_environment() {
 
 HttpResponse TestHomeserver::request(std::string_view method, std::string_view target,
                                      std::string_view access_token) const {
-  return send(RawRequest{std::string(method), std::string(target), std::string(access_token), {}});
+  return send(
+      RawRequest{std::string(method), std::string(target), std::string(access_token), {}, {}, {}});
 }
 
 HttpResponse TestHomeserver::request(std::string_view method, std::string_view target,
                                      std::string_view access_token,
                                      const nlohmann::json& body) const {
-  return send(
-      RawRequest{std::string(method), std::string(target), std::string(access_token), body.dump()});
+  return send(RawRequest{
+      std::string(method), std::string(target), std::string(access_token), body.dump(), {}, {}});
 }
 
 HttpResponse TestHomeserver::send(RawRequest request) const {

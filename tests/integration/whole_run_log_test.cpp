@@ -1,6 +1,7 @@
 // The program's log over a whole run at trace level, against a homeserver whose access tokens
-// expire quickly: sign-in over a sealed store, sync, a token refresh, room operations, a sent
-// message, a password change and sign-out. No password, passphrase or token may appear in it.
+// expire quickly: sign-in over a sealed store, a second account signed in by single sign-on,
+// sync, a token refresh, room operations, a sent message, a password change and sign-out. No
+// password, passphrase, token or login token may appear in it.
 
 #include <spdlog/spdlog.h>
 
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/homeserver/browser_walk.hpp"
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/homeserver/private_homeserver.hpp"
 #include "tests/integration/core_fixture.hpp"
@@ -49,7 +51,7 @@ class WholeRunLog : public CoreFixture {
 };
 
 TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRunsRoomOperations) {
-  PrivateHomeserver homeserver({kTokenLifetime});
+  PrivateHomeserver homeserver({kTokenLifetime, /*single_sign_on=*/true});
   const auto& server = homeserver.server();
   test_homeserver::RegistrationOptions options;
   options.password = "whole-run-password-that-must-not-be-logged";
@@ -70,6 +72,21 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                               "Halvorsine test", store_config("acct", passphrase)));
   const auto client = handle_of(signed_in);
   const json first_session = signed_in.value["props"]["session"];
+
+  // A second account by single sign-on: the login token crosses the core once.
+  const auto& sso = homeserver.single_sign_on();
+  const std::string redirect = "http://127.0.0.1:9/callback";
+  const auto pending =
+      call("HalvorClient.startSsoLogin",
+           args(server.base_url(), store_config("sso"), redirect, sso.provider_id));
+  ASSERT_TRUE(pending.ok) << pending.value;
+  const std::string back = test_homeserver::sign_in_through_provider(
+      pending.value["props"]["url"], redirect, sso.login, sso.password);
+  const std::string login_token = back.substr(back.find("loginToken=") + 11);
+  const auto sso_signed_in = call("PendingLogin.finish", args(back, "Halvorsine SSO"),
+                                  pending.value.value("$handle", std::uint64_t{0}));
+  const json sso_session = sso_signed_in.value["props"]["session"];
+  handle_of(sso_signed_in);
   expect_ok(call("HalvorClient.watchSession", args(kSession), client));
   expect_ok(call("HalvorClient.startSync", args(), client));
   expect_ok(call("HalvorClient.watchLoadState", args(kLoad), client));
@@ -138,6 +155,8 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                {"the renewed access token", renewed["accessToken"]},
                                {"the renewed refresh token", renewed["refreshToken"]},
                                {"the last access token", last_session["accessToken"]},
+                               {"the single sign-on login token", login_token},
+                               {"the single sign-on access token", sso_session["accessToken"]},
                            });
 }
 
