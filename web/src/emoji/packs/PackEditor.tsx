@@ -188,10 +188,12 @@ export function PackEditor({ title, initial, readOnly, withIconAndAttribution, s
               >
                 {pack.avatarUrl ? <PackImageView url={pack.avatarUrl} alt={t('room.settings.emojis.packIcon')} /> : <IconPhoto size={28} aria-hidden="true" />}
               </button>
-              {pack.avatarUrl && !readOnly && (
+              {pack.avatarUrl && !readOnly ? (
                 <button type="button" className="hv-pe-link" onClick={() => setPack((current) => ({ ...current, avatarUrl: null }))}>
                   {t('room.settings.emojis.removeIcon')}
                 </button>
+              ) : (
+                <span className="hv-pe-icon-caption">{t('room.settings.emojis.packIcon')}</span>
               )}
               <input ref={iconInput} type="file" accept={ACCEPT} hidden onChange={(event) => (event.target.files?.[0] && void setIcon(event.target.files[0]), (event.target.value = ''))} />
             </div>
