@@ -2,8 +2,9 @@
 // the dev host, with two users: A makes a pack in the room's settings and uploads an image to
 // it, uses its emoji in a message and as a reaction, and B sees both; A sends the pack's image
 // as a sticker and, after agreeing to the GIF search, a GIF from the loopback stand-in that the
-// test build is configured with. What A sent is read back from the server by B over HTTP.
-// Screenshots of each picker tab and of the pack editor, in English and German.
+// test build is configured with; in the user settings A fills the personal pack and picks the
+// room's pack as a favourite. What A sent is read back from the server by B over HTTP.
+// Screenshots of each picker tab, the pack editor and the settings pages, in English and German.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import zlib from 'node:zlib';
@@ -11,6 +12,7 @@ import zlib from 'node:zlib';
 import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { openUserSettings } from './settings_dialog.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
@@ -171,7 +173,8 @@ describe('emoji, stickers and GIFs on the dev host', { timeout: 600_000 }, () =>
     }
     await settings(pageA).locator('.hv-pack-row img').waitFor({ timeout: LIVE_TIMEOUT_MS });
     await screenshot(pageA, 'room-emojis-tab-en');
-    await settings(pageA).getByRole('button', { name: 'Close', exact: true }).first().click();
+    // The editor gave the focus back, so Escape reaches the settings below it.
+    await pageA.keyboard.press('Escape');
     await settings(pageA).waitFor({ state: 'detached' });
   });
 
@@ -236,6 +239,38 @@ describe('emoji, stickers and GIFs on the dev host', { timeout: 600_000 }, () =>
     );
   });
 
+  test('the personal pack and a favourite pack are kept in account data', async () => {
+    const aHttp = await matrixUser(a);
+    const page = await openUserSettings(pageA, { tab: 'Emojis & Stickers' });
+    await page.getByTestId('emojis-stickers-page').getByText('No favorite packs yet.').waitFor();
+    await page.getByRole('button', { name: 'Edit', exact: true }).click();
+    const editor = pageA.getByTestId('pack-editor');
+    await editor.getByTestId('pack-images-input').setInputFiles([{ name: 'Smile.png', mimeType: 'image/png', buffer: facePng() }]);
+    await editor.locator('.hv-pe-image img').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await pageA.locator('.hv-dialog', { has: editor }).getByRole('button', { name: 'Save', exact: true }).click();
+    await until(async () => {
+      const personal = await aHttp.accountData('im.ponies.user_emotes');
+      assert.equal(personal?.pack?.display_name, 'personal');
+      assert.match(personal.images.smile.url, /^mxc:\/\//);
+      assert.deepEqual(personal.images.smile.usage, ['emoticon', 'sticker']);
+    });
+    await page.getByText('1 image', { exact: true }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+
+    await page.getByRole('button', { name: 'Select Packs' }).click();
+    await pageA.getByRole('checkbox', { name: 'Party' }).check({ timeout: LIVE_TIMEOUT_MS });
+    await until(async () => {
+      for (const type of ['m.image_pack.rooms', 'im.ponies.emote_rooms']) {
+        const favourites = await aHttp.accountData(type);
+        assert.equal(Object.keys(favourites?.rooms?.[roomId] ?? {}).length, 1, type);
+      }
+    });
+    await pageA.getByRole('button', { name: 'Done', exact: true }).click();
+    await page.getByRole('button', { name: 'Remove from favorites' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await screenshot(pageA, 'settings-emojis-stickers-en');
+    await pageA.keyboard.press('Escape');
+    await page.waitFor({ state: 'detached' });
+  });
+
   test('the pickers and the pack editor in German', async () => {
     await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
     await pageA.reload();
@@ -260,6 +295,11 @@ describe('emoji, stickers and GIFs on the dev host', { timeout: 600_000 }, () =>
     await screenshot(pageA, 'pack-editor-de');
     await pageA.keyboard.press('Escape');
     await settings(pageA).getByRole('button', { name: 'Schließen', exact: true }).first().click();
+    await openUserSettings(pageA, { label: 'Benutzereinstellungen', tab: 'Emojis & Sticker' });
+    const settingsPage = pageA.getByTestId('emojis-stickers-page');
+    await settingsPage.locator('.hv-pack-row', { hasText: 'Party' }).locator('img').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await settingsPage.locator('.hv-pack-row', { hasText: 'personal' }).locator('img').waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await screenshot(pageA, 'settings-emojis-stickers-de');
     await pageA.evaluate(() => localStorage.setItem('hv_language', 'en'));
   });
 });

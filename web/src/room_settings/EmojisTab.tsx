@@ -15,6 +15,7 @@ import { DELETED_PACK_CONTENT, editedPack, newPackContent, roomPackContent, type
 import { PackEditor } from '../emoji/packs/PackEditor';
 import { useRoomPacks } from '../emoji/packs/use_room_packs';
 import '../emoji/packs/packs.css';
+import { useReturnFocus } from '../emoji/packs/use_return_focus';
 
 export interface EmojisTabProps {
   roomId: string;
@@ -28,6 +29,7 @@ export function PackThumb({ pack }: { pack: Pick<StoredPack, 'avatarUrl' | 'imag
 
 function NewPackDialog({ create, onClose }: { create(name: string): Promise<void>; onClose(): void }) {
   const { t } = useTranslation();
+  useReturnFocus();
   const [name, setName] = useState('');
   const [busy, setBusy] = useState(false);
   const submit = async () => {
@@ -97,7 +99,7 @@ export function EmojisTab({ roomId, mayManage }: EmojisTabProps) {
     <div className="hv-rs-page" data-testid="room-emojis-tab">
       <section className="hv-rs-section">
         <div className="hv-pack-head">
-          <div>
+          <div className="hv-pack-intro">
             <h3 className="hv-rs-heading">{t('room.settings.emojis.title')}</h3>
             <p className="hv-rs-note">{t('room.settings.emojis.description')}</p>
           </div>

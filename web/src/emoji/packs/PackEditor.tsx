@@ -16,6 +16,7 @@ import { PackImageView } from '../PackImageView';
 import { checkShortcode, renameImage, shortcodeForFile, type EditedPack, type UsageChoice } from './pack_content';
 import { isAcceptedImage, namedFiles, uploadImage } from './pack_upload';
 import './packs.css';
+import { useReturnFocus } from './use_return_focus';
 
 export interface PackEditorProps {
   title: string;
@@ -90,6 +91,7 @@ export function PackEditor({ title, initial, readOnly, withIconAndAttribution, s
   const { t } = useTranslation();
   const client = useClient();
   const toast = useToast();
+  useReturnFocus();
   const [pack, setPack] = useState(initial);
   const [uploading, setUploading] = useState(0);
   const [saving, setSaving] = useState(false);

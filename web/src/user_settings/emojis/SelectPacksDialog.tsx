@@ -7,6 +7,7 @@ import { Dialog } from '../../kit/Dialog';
 import { Spinner } from '../../kit/Spinner';
 import type { StoredPack } from '../../emoji/packs/pack_content';
 import { PackThumb } from '../../room_settings/EmojisTab';
+import { useReturnFocus } from '../../emoji/packs/use_return_focus';
 
 export interface RoomPacks {
   roomId: string;
@@ -23,6 +24,7 @@ export interface SelectPacksDialogProps {
 
 export function SelectPacksDialog({ rooms, selected, toggle, onClose }: SelectPacksDialogProps) {
   const { t } = useTranslation();
+  useReturnFocus();
   const withPacks = rooms?.filter((room) => room.packs.length > 0) ?? null;
   return (
     <Dialog open layer={1} onClose={onClose} title={t('settings.emojisStickers.selectPacks')} size="md" footer={<Button onClick={onClose}>{t('common.done')}</Button>}>

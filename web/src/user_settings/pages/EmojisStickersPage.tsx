@@ -10,6 +10,7 @@ import { useAccountData } from '../../hooks/live_values';
 import { useClient } from '../../hooks/use_client';
 import { Button } from '../../kit/Button';
 import { IconButton } from '../../kit/IconButton';
+import { Spinner } from '../../kit/Spinner';
 import { IconX } from '../../kit/icons';
 import { FAVOURITE_PACKS_TYPE, LEGACY_FAVOURITE_PACKS_TYPE, PERSONAL_PACK_TYPE, dropPackQueries } from '../../emoji/pack_types';
 import { editedPack, personalPackContent, readPersonalPack } from '../../emoji/packs/pack_content';
@@ -84,7 +85,7 @@ export function EmojisStickersPage() {
   const imageCount = Object.keys(personal.images).length;
 
   return (
-    <div className="hv-us-page" data-testid="emojis-stickers-page">
+    <div className="hv-us-page hv-es-page" data-testid="emojis-stickers-page">
       <h2 className="hv-us-page-title">{t('settings.emojisStickers.title')}</h2>
       <section className="hv-us-section">
         <h3 className="hv-us-section-title">{t('settings.emojisStickers.defaultPack')}</h3>
@@ -110,7 +111,9 @@ export function EmojisStickersPage() {
             {t('settings.emojisStickers.selectPacks')}
           </Button>
         </div>
-        {favouriteRows.length === 0 ? (
+        {hasFavourites && allPacks === null ? (
+          <Spinner />
+        ) : favouriteRows.length === 0 ? (
           <p className="hv-rs-note">{t('settings.emojisStickers.noFavoritePacks')}</p>
         ) : (
           <ul className="hv-pack-list">
