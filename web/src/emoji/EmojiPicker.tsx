@@ -4,13 +4,14 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { IconClock, IconSearch } from '../kit/icons';
+import { IconClock } from '../kit/icons';
 import { Spinner } from '../kit/Spinner';
 import { classNames } from '../kit/class_names';
 import { loadEmojiGroups, shortcodeOf, type EmojiGroup, type StandardEmoji } from './emoji_catalog';
 import { searchGroups, searchPacks, normaliseQuery } from './emoji_search';
 import { packCategories, type PackCategory, type PackImage } from './packs';
 import { PackImageView } from './PackImageView';
+import { PickerSearch } from './PickerSearch';
 import type { RecentEmoji } from './recent_emoji';
 import { useActiveSection } from './use_active_section';
 import { useEmojiPacks } from './use_packs';
@@ -128,23 +129,17 @@ export function EmojiPicker({ roomId, onPick, onClose }: EmojiPickerProps) {
 
   return (
     <div className="hv-ep" data-testid="emoji-picker">
-      <label className="hv-ep-search">
-        <IconSearch size={16} aria-hidden="true" />
-        <input
-          autoFocus
-          type="search"
-          value={query}
-          placeholder={t('composer.searchEmoji')}
-          aria-label={t('composer.searchEmoji')}
-          onChange={(event) => setQuery(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter' && sections[0]?.items[0]) {
-              event.preventDefault();
-              pick(sections[0].items[0]);
-            }
-          }}
-        />
-      </label>
+      <PickerSearch
+        value={query}
+        label={t('composer.searchEmoji')}
+        onChange={setQuery}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter' && sections[0]?.items[0]) {
+            event.preventDefault();
+            pick(sections[0].items[0]);
+          }
+        }}
+      />
       <div className="hv-ep-body">
         <nav className="hv-ep-sidebar" aria-label={t('common.emoji')}>
           {sections.map((section) => (

@@ -5,10 +5,11 @@ import { useTranslation } from 'react-i18next';
 
 import { Button } from '../kit/Button';
 import { classNames } from '../kit/class_names';
-import { IconSearch, IconStar, IconStarFilled } from '../kit/icons';
+import { IconStar, IconStarFilled } from '../kit/icons';
 import { Spinner } from '../kit/Spinner';
 import { FAVOURITES_LIMIT } from './gif_favourites';
 import { configuredGifService, fetchGifs, gifAspect, gifSource, twoColumns, type Gif, type GifService } from './gif_service';
+import { PickerSearch } from './PickerSearch';
 import { useGifFavourites } from './use_gif_favourites';
 
 export const GIF_CONSENT_KEY = 'hv_gif_search_consent';
@@ -111,10 +112,7 @@ function GifSearch({ service, onPick }: { service: GifService; onPick(url: strin
 
   return (
     <div className="hv-gif" data-testid="gif-picker">
-      <label className="hv-ep-search">
-        <IconSearch size={16} aria-hidden="true" />
-        <input autoFocus type="search" value={query} placeholder={t('composer.searchGifs')} aria-label={t('composer.searchGifs')} onChange={(event) => setQuery(event.target.value)} />
-      </label>
+      <PickerSearch value={query} label={t('composer.searchGifs')} onChange={setQuery} />
       {!wanted && (
         <div className="hv-gif-views" role="tablist">
           {(['trending', 'favourites'] as const).map((name) => (

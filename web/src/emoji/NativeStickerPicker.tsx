@@ -7,7 +7,6 @@ import { useSetAtom } from 'jotai';
 import { errorText, useToast } from '../feedback';
 import { Button } from '../kit/Button';
 import { classNames } from '../kit/class_names';
-import { IconSearch } from '../kit/icons';
 import { fetchMxcBlobUrl } from '../media/mxc_loader';
 import { MediaSourceContext } from '../media/use_mxc_image';
 import { roomSettingsOpenAtom, roomSettingsTabAtom } from '../room_settings/open_state';
@@ -16,6 +15,7 @@ import { searchPacks } from './emoji_search';
 import { measureImage } from './measure_image';
 import { packCategories, type PackImage } from './packs';
 import { PackImageView } from './PackImageView';
+import { PickerSearch } from './PickerSearch';
 import type { SendContext } from './send_context';
 import { withStickerContext } from './sticker_content';
 import { useActiveSection } from './use_active_section';
@@ -84,10 +84,7 @@ export function NativeStickerPicker({ send, onClose }: NativeStickerPickerProps)
 
   return (
     <div className="hv-ep" data-testid="sticker-picker">
-      <label className="hv-ep-search">
-        <IconSearch size={16} aria-hidden="true" />
-        <input autoFocus type="search" value={query} placeholder={t('composer.searchStickers')} aria-label={t('composer.searchStickers')} onChange={(event) => setQuery(event.target.value)} />
-      </label>
+      <PickerSearch value={query} label={t('composer.searchStickers')} onChange={setQuery} />
       <div className="hv-ep-body">
         <nav className="hv-ep-sidebar" aria-label={t('composer.stickers')}>
           {categories.map((category) => (

@@ -5,7 +5,7 @@ import { useTranslation } from 'react-i18next';
 
 import { timelineFor } from '../composer/timeline_access';
 import { errorText, useToast } from '../feedback';
-import { widgetTheme } from '../room_settings/widget_open';
+import { guardWidgetMessages, widgetTheme } from '../room_settings/widget_open';
 import type { SendContext } from './send_context';
 import { widgetStickerContent, withStickerContext } from './sticker_content';
 
@@ -36,12 +36,7 @@ export function StickerWidgetPicker({ widget, send, onClose }: { widget: Sticker
     const element = frame.current;
     if (!element) return;
     const origin = new URL(address).origin;
-    // Messages that claim to be this widget's but come from elsewhere never reach the API.
-    const guard = (event: MessageEvent) => {
-      if ((event.data as { widgetId?: unknown } | null)?.widgetId !== WIDGET_ID) return;
-      if (event.source !== element.contentWindow || event.origin !== origin) event.stopImmediatePropagation();
-    };
-    window.addEventListener('message', guard, true);
+    const unguard = guardWidgetMessages(element, WIDGET_ID, origin);
     let stop = () => undefined as void;
     let live = true;
     void import('matrix-widget-api').then(({ ClientWidgetApi, Widget, WidgetDriver }) => {
@@ -70,7 +65,7 @@ export function StickerWidgetPicker({ widget, send, onClose }: { widget: Sticker
     return () => {
       live = false;
       stop();
-      window.removeEventListener('message', guard, true);
+      unguard();
     };
     // The frame is set up once per address.
     // eslint-disable-next-line react-hooks/exhaustive-deps

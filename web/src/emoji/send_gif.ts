@@ -4,17 +4,7 @@ import { timelineFor } from '../composer/timeline_access';
 import { isAnimated } from './animation';
 import type { SendContext } from './send_context';
 import { withStickerContext } from './sticker_content';
-
-async function decodedSize(blob: Blob): Promise<{ w: number; h: number } | null> {
-  try {
-    const bitmap = await createImageBitmap(blob);
-    const size = { w: bitmap.width, h: bitmap.height };
-    bitmap.close();
-    return size;
-  } catch {
-    return null;
-  }
-}
+import { decodedSize } from './measure_image';
 
 export async function sendGif(url: string, send: SendContext): Promise<void> {
   const response = await fetch(url);

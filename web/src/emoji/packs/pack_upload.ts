@@ -3,20 +3,10 @@
 import type { HalvorClient } from '../../rpc';
 import { isAnimated } from '../animation';
 import { ACCEPTED_TYPES, shortcodeForFile, type StoredImage } from './pack_content';
+import { decodedSize } from '../measure_image';
 
 export function isAcceptedImage(file: File): boolean {
   return ACCEPTED_TYPES.includes(file.type);
-}
-
-async function decodedSize(file: Blob): Promise<{ w: number; h: number } | null> {
-  try {
-    const bitmap = await createImageBitmap(file);
-    const size = { w: bitmap.width, h: bitmap.height };
-    bitmap.close();
-    return size;
-  } catch {
-    return null;
-  }
 }
 
 export async function uploadImage(client: HalvorClient, file: File): Promise<StoredImage> {
