@@ -26,16 +26,20 @@ export function useGifFavourites(): { favourites: string[]; toggle(url: string):
 
   useEffect(() => {
     if (!client || migrated.current) return;
-    const legacy = takeLegacy();
     migrated.current = true;
+    const legacy = takeLegacy();
     if (legacy.length === 0) return;
-    const merged = mergeFavourites(readFavourites(synced), legacy);
-    setLocal(merged);
-    client.setAccountData(GIF_FAVOURITES_TYPE, { urls: merged }).then(
-      () => localStorage.removeItem(LEGACY_GIF_FAVOURITES_KEY),
-      () => undefined,
-    );
-  }, [client, synced]);
+    // Merged over the server's current list, not over a synced one that may not have arrived.
+    client
+      .accountData(GIF_FAVOURITES_TYPE)
+      .then((current: unknown) => {
+        const merged = mergeFavourites(readFavourites(current), legacy);
+        setLocal(merged);
+        return client.setAccountData(GIF_FAVOURITES_TYPE, { urls: merged });
+      })
+      .then(() => localStorage.removeItem(LEGACY_GIF_FAVOURITES_KEY))
+      .catch(() => undefined);
+  }, [client]);
 
   const toggle = (url: string) => {
     const previous = list;

@@ -6,7 +6,6 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { errorText, useToast } from '../../feedback';
-import { useAccountData } from '../../hooks/live_values';
 import { useClient } from '../../hooks/use_client';
 import { Button } from '../../kit/Button';
 import { IconButton } from '../../kit/IconButton';
@@ -16,6 +15,7 @@ import { FAVOURITE_PACKS_TYPE, LEGACY_FAVOURITE_PACKS_TYPE, PERSONAL_PACK_TYPE, 
 import { editedPack, personalPackContent, readPersonalPack } from '../../emoji/packs/pack_content';
 import { favouritePacksContent, readFavouritePacks, toggleFavouritePack } from '../../emoji/packs/favourite_packs';
 import { PackEditor } from '../../emoji/packs/PackEditor';
+import { useLoadedAccountData } from '../../emoji/use_loaded_account_data';
 import { loadRoomPacks } from '../../emoji/packs/use_room_packs';
 import { PackThumb } from '../../room_settings/EmojisTab';
 import { roomsAtom, spacesAtom } from '../../state/rooms';
@@ -45,9 +45,13 @@ export function EmojisStickersPage() {
   const client = useClient();
   const toast = useToast();
   const queries = useQueryClient();
-  const personalContent = useAccountData(PERSONAL_PACK_TYPE);
-  const legacyFavourites = useAccountData(LEGACY_FAVOURITE_PACKS_TYPE);
-  const stableFavourites = useAccountData(FAVOURITE_PACKS_TYPE);
+  const { loaded: personalLoaded, value: personalContent } = useLoadedAccountData(PERSONAL_PACK_TYPE);
+  const legacy = useLoadedAccountData(LEGACY_FAVOURITE_PACKS_TYPE);
+  const stable = useLoadedAccountData(FAVOURITE_PACKS_TYPE);
+  const legacyFavourites = legacy.value;
+  const stableFavourites = stable.value;
+  // The whole documents are written back, so not before they have been read.
+  const favouritesLoaded = legacy.loaded && stable.loaded;
   const [written, setWritten] = useState<{ personal?: unknown; favourites?: Map<string, Set<string>> }>({});
   const personal = readPersonalPack(written.personal ?? personalContent);
   const favourites = written.favourites ?? readFavouritePacks(legacyFavourites, stableFavourites);
@@ -96,7 +100,7 @@ export function EmojisStickersPage() {
             <span className="hv-pack-name">{personal.displayName}</span>
             <span className="hv-rs-note">{t('settings.emojisStickers.imageCount', { count: imageCount })}</span>
           </span>
-          <Button variant="secondary" size="sm" onClick={() => setEditing(true)}>
+          <Button variant="secondary" size="sm" disabled={!personalLoaded} onClick={() => setEditing(true)}>
             {t('common.edit')}
           </Button>
         </div>
@@ -107,7 +111,7 @@ export function EmojisStickersPage() {
             <h3 className="hv-us-section-title">{t('settings.emojisStickers.favoritePacks')}</h3>
             <p className="hv-rs-note">{t('settings.emojisStickers.favoritePacksNote')}</p>
           </div>
-          <Button variant="secondary" size="sm" onClick={() => setChoosing(true)}>
+          <Button variant="secondary" size="sm" disabled={!favouritesLoaded} onClick={() => setChoosing(true)}>
             {t('settings.emojisStickers.selectPacks')}
           </Button>
         </div>
