@@ -68,7 +68,6 @@ export function StickerWidgetPicker({ widget, send, onClose }: { widget: Sticker
       unguard();
     };
     // The frame is set up once per address.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [address]);
 
   return (

@@ -26,7 +26,6 @@ export function useActiveSection(root: RefObject<HTMLElement | null>, ids: reado
     for (const section of container.querySelectorAll<HTMLElement>('[data-section]')) observer.observe(section);
     return () => observer.disconnect();
     // The ids are compared by their joined text.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [root, key]);
   return active ?? ids[0] ?? null;
 }

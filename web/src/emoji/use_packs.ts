@@ -35,6 +35,5 @@ export function useCustomEmoji(roomId: string | null, active = true): Map<string
   const enabled = useEnabledPackIds();
   const key = [...enabled].join('\n');
   // The enabled set is rebuilt on every render; its members decide.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo(() => customEmoji(packs, roomId, enabled), [packs, roomId, key]);
 }

@@ -7,12 +7,12 @@ import { errorText, useConfirm, useToast } from '../feedback';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
 import { IconButton } from '../kit/IconButton';
-import { IconPencil, IconPhoto, IconPlus, IconTrash } from '../kit/icons';
+import { IconPencil, IconPlus, IconTrash } from '../kit/icons';
 import { Input } from '../kit/Input';
 import { Spinner } from '../kit/Spinner';
-import { PackImageView } from '../emoji/PackImageView';
 import { DELETED_PACK_CONTENT, editedPack, newPackContent, roomPackContent, type StoredPack } from '../emoji/packs/pack_content';
 import { PackEditor } from '../emoji/packs/PackEditor';
+import { PackThumb } from '../emoji/packs/PackThumb';
 import { useRoomPacks } from '../emoji/packs/use_room_packs';
 import '../emoji/packs/packs.css';
 import { useReturnFocus } from '../emoji/packs/use_return_focus';
@@ -20,11 +20,6 @@ import { useReturnFocus } from '../emoji/packs/use_return_focus';
 export interface EmojisTabProps {
   roomId: string;
   mayManage: boolean;
-}
-
-export function PackThumb({ pack }: { pack: Pick<StoredPack, 'avatarUrl' | 'images' | 'displayName'> }) {
-  const url = pack.avatarUrl ?? Object.values(pack.images)[0]?.url;
-  return <span className="hv-pack-thumb">{url ? <PackImageView url={url} alt={pack.displayName} /> : <IconPhoto size={20} aria-hidden="true" />}</span>;
 }
 
 function NewPackDialog({ create, onClose }: { create(name: string): Promise<void>; onClose(): void }) {

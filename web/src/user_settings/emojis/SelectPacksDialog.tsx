@@ -6,7 +6,7 @@ import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Spinner } from '../../kit/Spinner';
 import type { StoredPack } from '../../emoji/packs/pack_content';
-import { PackThumb } from '../../room_settings/EmojisTab';
+import { PackThumb } from '../../emoji/packs/PackThumb';
 import { useReturnFocus } from '../../emoji/packs/use_return_focus';
 
 export interface RoomPacks {

@@ -17,7 +17,7 @@ import { favouritePacksContent, readFavouritePacks, toggleFavouritePack } from '
 import { PackEditor } from '../../emoji/packs/PackEditor';
 import { useLoadedAccountData } from '../../emoji/use_loaded_account_data';
 import { loadRoomPacks } from '../../emoji/packs/use_room_packs';
-import { PackThumb } from '../../room_settings/EmojisTab';
+import { PackThumb } from '../../emoji/packs/PackThumb';
 import { roomsAtom, spacesAtom } from '../../state/rooms';
 import { roomName } from '../../state/room_records';
 import { SelectPacksDialog, type RoomPacks } from '../emojis/SelectPacksDialog';
