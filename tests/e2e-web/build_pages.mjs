@@ -1,9 +1,11 @@
 // Builds what the dev host serves to the end-to-end tests into one folder: the page in its test
 // build (the application's page and the bridge test page) and, below /probe/, the RPC client
-// probe. Uses the page's own Vite. Usage: node build_pages.mjs <output folder>
+// probe, and the GIF search's loopback stand-in. Uses the page's own Vite. Usage: node build_pages.mjs <output folder>
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { GIF_STUB_BASE, GIF_STUB_KEY, writeGifStub } from './gif_stub.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webDir = path.resolve(here, '../../web');
@@ -20,6 +22,10 @@ if (!fs.existsSync(viteEntry)) {
 }
 const { build } = await import(pathToFileURL(viteEntry).href);
 
+// The GIF search of the test build asks the loopback stand-in that the dev host serves.
+process.env.VITE_GIF_API_BASE = GIF_STUB_BASE;
+process.env.VITE_GIF_API_KEY = GIF_STUB_KEY;
+
 await build({
   root: webDir,
   configFile: path.join(webDir, 'vite.config.ts'),
@@ -27,6 +33,7 @@ await build({
   logLevel: 'warn',
   build: { outDir, emptyOutDir: true },
 });
+writeGifStub(outDir);
 await build({
   root: path.join(here, 'probe'),
   configFile: false,

@@ -120,7 +120,7 @@ describe('a first use, step by step', { timeout: 600_000 }, () => {
       const theirs = rowWith(page, 'Hi, welcome aboard!').first();
       await theirs.hover();
       await theirs.getByRole('button', { name: 'React', exact: true }).click();
-      await page.locator('.hv-quick-reaction').first().click();
+      await page.getByTestId('emoji-picker').getByRole('button', { name: 'grinning face', exact: true }).click();
       await theirs.locator('.hv-reaction').first().waitFor({ timeout: LIVE_TIMEOUT_MS });
     });
     await screenshot(page, 'first-use-conversation-en');

@@ -11,7 +11,10 @@ import { accountKey, readValue, writeValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
 import { roomName } from '../state/room_records';
 import type { RoomTimeline } from '../rpc';
-import { IconMoodSmile, IconPaperclip, IconSend } from '../kit/icons';
+import { IconGif, IconMoodSmile, IconPaperclip, IconSend, IconSticker } from '../kit/icons';
+import { ComposerMediaPicker } from '../emoji/lazy_pickers';
+import type { MediaTab } from '../emoji/ComposerMediaPicker';
+import { useStickerWidget } from '../emoji/sticker_widget';
 import { IconButton } from '../kit/IconButton';
 import { countEmojiUse } from './autocomplete';
 import { isDocumentEmpty, type ComposerDocument } from './document';
@@ -87,6 +90,11 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
   const editorRef = useRef<ComposerEditorHandle>(null);
+  const editPanelRef = useRef<ComposerEditorHandle>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
+  const [picker, setPicker] = useState<MediaTab | null>(null);
+  const [sendingGif, setSendingGif] = useState(false);
+  const stickerWidget = useStickerWidget();
   const [empty, setEmpty] = useState(true);
   const [edit, setEdit] = useAtom(editStateAtom);
   const editingHere = edit && edit.roomId === roomId && edit.threadId === threadId ? edit : null;
@@ -161,6 +169,17 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
     writeValue(useCountsKey, next);
   };
 
+  // A picked emoji goes into the message being edited in this room, else into the composer.
+  const insertPicked = (text: string, url?: string) => {
+    const target = (editingHere && editPanelRef.current) || editorRef.current;
+    if (url) target?.insertEmoticon(text.replace(/^:|:$/g, ''), url);
+    else {
+      target?.insertText(text);
+      onEmojiUsed(text);
+    }
+  };
+  const togglePicker = (tab: MediaTab) => setPicker((open) => (open === tab ? null : tab));
+
   const editorMembers = useMemo(() => members.filter((member) => !member.isInvite), [members]);
 
   return (
@@ -182,10 +201,25 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           emojiUseCounts={emojiUseCounts}
           onEmojiUsed={onEmojiUsed}
           onLeave={() => editorRef.current?.focus()}
+          editorRef={editPanelRef}
         />
       )}
       {replyTo && <ReplyPreview target={replyTo} onCancel={onClearReply} />}
-      <div className="hv-composer-box">
+      {sendingGif && (
+        <div className="hv-composer-strip" role="status">
+          {t('composer.sendingGif')}
+        </div>
+      )}
+      <div
+        className="hv-composer-box"
+        ref={boxRef}
+        onKeyDownCapture={(event) => {
+          if ((event.ctrlKey || event.metaKey) && event.key === ';') {
+            event.preventDefault();
+            togglePicker('emoji');
+          }
+        }}
+      >
         <IconButton label={t('composer.attach')} size="sm" disabled>
           <IconPaperclip size={18} aria-hidden="true" />
         </IconButton>
@@ -215,8 +249,14 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
             testId={threadId ? 'thread-composer-input' : 'composer-input'}
           />
         </Suspense>
-        <IconButton label={t('composer.emoji')} size="sm" disabled>
+        <IconButton label={t('composer.emoji')} size="sm" aria-pressed={picker === 'emoji'} onClick={() => togglePicker('emoji')}>
           <IconMoodSmile size={18} aria-hidden="true" />
+        </IconButton>
+        <IconButton label={t('composer.stickers')} size="sm" aria-pressed={picker === 'stickers'} onClick={() => togglePicker('stickers')}>
+          <IconSticker size={18} aria-hidden="true" />
+        </IconButton>
+        <IconButton label={t('composer.gif')} size="sm" aria-pressed={picker === 'gif'} onClick={() => togglePicker('gif')}>
+          <IconGif size={18} aria-hidden="true" />
         </IconButton>
         <IconButton
           label={t('composer.send')}
@@ -228,6 +268,26 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           <IconSend size={18} aria-hidden="true" />
         </IconButton>
       </div>
+      {picker && boxRef.current && (
+        <ComposerMediaPicker
+          key={picker}
+          anchor={boxRef.current}
+          tab={picker}
+          send={{
+            client,
+            roomId,
+            threadId,
+            ownUserId,
+            encrypted: room?.isEncrypted === true,
+            replyTo: replyTo ? { eventId: replyTo.eventId, sender: replyTo.sender } : null,
+            onClearReply,
+          }}
+          stickerWidget={stickerWidget}
+          onPickEmoji={insertPicked}
+          onSendingGif={setSendingGif}
+          onClose={() => setPicker(null)}
+        />
+      )}
     </div>
   );
 }

@@ -1,7 +1,7 @@
 /** The editor of a message being edited: its text as a document, Enter saves, Escape closes,
  * and the arrows move to the previous or next own message. */
 import { useSetAtom } from 'jotai';
-import { Suspense, useMemo, useRef } from 'react';
+import { Suspense, useMemo, useRef, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useClient, useOwnUserId } from '../hooks/use_client';
@@ -24,14 +24,17 @@ export interface EditPanelProps {
   onEmojiUsed(emoji: string): void;
   /** Called when editing ends by moving past the newest message. */
   onLeave(): void;
+  /** Where the composer reaches this editor, for emoji picked while it is open. */
+  editorRef?: RefObject<ComposerEditorHandle | null>;
 }
 
-export function EditPanel({ state, entries, members, markdown, emojiUseCounts, onEmojiUsed, onLeave }: EditPanelProps) {
+export function EditPanel({ state, entries, members, markdown, emojiUseCounts, onEmojiUsed, onLeave, editorRef: sharedRef }: EditPanelProps) {
   const { t } = useTranslation();
   const client = useClient();
   const ownUserId = useOwnUserId();
   const setEdit = useSetAtom(editStateAtom);
-  const editorRef = useRef<ComposerEditorHandle>(null);
+  const ownRef = useRef<ComposerEditorHandle>(null);
+  const editorRef = sharedRef ?? ownRef;
   const save = useMessageEdit(client, ownUserId, markdown, entries);
   const initial = useMemo(() => {
     const tokens = [...mentionTokensOfMessage(state.html, state.mentionedUserIds, members), ...members];

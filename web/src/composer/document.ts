@@ -82,6 +82,10 @@ export function roomMention(label: RoomMentionLabel): RoomMentionElement {
   return { type: 'room-mention', label, children: [{ text: '' }] };
 }
 
+export function emoticon(shortcode: string, mxcUrl: string): EmoticonElement {
+  return { type: 'emoticon', shortcode, mxcUrl, children: [{ text: '' }] };
+}
+
 /** The plain text of inline content: void elements count as nothing, links as their text. */
 export function inlineText(nodes: readonly InlineNode[]): string {
   return nodes

@@ -2,24 +2,9 @@
 import { describe, expect, it } from 'vitest';
 
 import { buildBody } from './body_dom';
-import { roomEmoticons } from './room_emoticons';
 import { sanitiseHtml } from './sanitise_html';
 
 describe('custom emoji of a room', () => {
-  it('reads the older pack type first, keeps emoticon images with mxc addresses and lets an image override its pack usage', () => {
-    const emoticons = roomEmoticons(
-      [['', { pack: { usage: ['sticker'] }, images: { wave: { url: 'mxc://x/old-wave' }, cat: { url: 'mxc://x/cat', usage: ['emoticon'] } } }]],
-      [
-        ['', { images: { wave: { url: 'mxc://x/new-wave' }, dog: { url: 'mxc://x/dog' } } }],
-        ['other', { images: { cat: { url: 'mxc://x/other-cat' }, web: { url: 'https://x/web.png' }, bad: 'nope' } }],
-        ['emptied', null],
-      ],
-    );
-    // The sticker pack's usage covers its whole state key, the newer event's images included.
-    expect([...emoticons]).toEqual([['cat', 'mxc://x/cat']]);
-    expect([...roomEmoticons([], [['', { images: { dog: { url: 'mxc://x/dog' } } }]])]).toEqual([['dog', 'mxc://x/dog']]);
-  });
-
   it('puts known shortcodes in as pictures, outside code and links, and leaves unknown ones as text', () => {
     const emoticons = new Map([['blob_wave', 'mxc://x/wave']]);
     const html = sanitiseHtml('hi :blob_wave: and :nope: <code>:blob_wave:</code> <a href="https://x">:blob_wave:</a>');

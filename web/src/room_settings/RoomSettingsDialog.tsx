@@ -24,7 +24,9 @@ import { withAdded, withMain, withRemoved } from './addresses';
 import { BRIDGE_EVENT_TYPES, bridgesOf, type Bridge } from './bridges';
 import { GeneralTab, type GeneralActions } from './GeneralTab';
 import { MembersTab } from './MembersTab';
-import { roomSettingsOpenAtom } from './open_state';
+import { LEGACY_PACK_TYPE } from '../emoji/pack_types';
+import { EmojisTab } from './EmojisTab';
+import { roomSettingsOpenAtom, roomSettingsTabAtom } from './open_state';
 import type { PowerContent } from './power_matrix';
 import { RolesTab } from './RolesTab';
 import { settingsView, type AccessRule } from './settings_model';
@@ -34,13 +36,14 @@ import { WidgetFrame } from './WidgetFrame';
 import { WidgetsTab, type RoomWidget } from './WidgetsTab';
 import './room_settings.css';
 
-type Tab = 'general' | 'members' | 'roles' | 'widgets';
+type Tab = 'general' | 'members' | 'roles' | 'widgets' | 'emojis';
 
 const TAB_LABELS = {
   general: 'room.settings.general.title',
   members: 'common.members',
   roles: 'room.settings.permissions.title',
   widgets: 'room.settings.widgets.title',
+  emojis: 'room.settings.emojis.title',
 } as const satisfies Record<Tab, string>;
 
 function developerMode(): boolean {
@@ -95,7 +98,9 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   const graph = useAtomValue(spaceGraphAtom);
   const summary = useRoomSummary(roomId);
   const settings = useRoomSettings(roomId);
-  const [tab, setTab] = useState<Tab>('general');
+  const [requestedTab, setRequestedTab] = useAtom(roomSettingsTabAtom);
+  const [tab, setTab] = useState<Tab>(() => (requestedTab === 'emojis' ? 'emojis' : 'general'));
+  useEffect(() => setRequestedTab(null), [setRequestedTab]);
   const developer = developerMode();
   const widgetList = useWidgets(roomId, developer && tab === 'widgets');
   const [editedWidget, setEditedWidget] = useState<{ widget: RoomWidget | null; text: string } | null>(null);
@@ -292,7 +297,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
       onClose={() => setEditedWidget(null)}
     />
   );
-  const tabs: Tab[] = ['general', 'members', 'roles', ...(developer && !view?.isSpace ? (['widgets'] as const) : [])];
+  const tabs: Tab[] = ['general', 'members', 'roles', ...(developer && !view?.isSpace ? (['widgets'] as const) : []), 'emojis'];
 
   return (
     <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog hv-dialog-paged">
@@ -338,6 +343,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
             {tab === 'members' && members}
             {tab === 'roles' && roles}
             {tab === 'widgets' && widgets}
+            {tab === 'emojis' && view && <EmojisTab roomId={roomId} mayManage={maySendState(settings.data, userId, LEGACY_PACK_TYPE)} />}
           </div>
         </div>
       )}

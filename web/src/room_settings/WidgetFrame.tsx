@@ -9,7 +9,7 @@ import { useClient } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
 import { Spinner } from '../kit/Spinner';
-import { hasWidgetConsent, mayFrame, rememberWidgetConsent, widgetOrigin, widgetTheme } from './widget_open';
+import { guardWidgetMessages, hasWidgetConsent, mayFrame, rememberWidgetConsent, widgetOrigin, widgetTheme } from './widget_open';
 import type { RoomWidget } from './WidgetsTab';
 
 export interface WidgetFrameProps {
@@ -51,14 +51,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
   useEffect(() => {
     const element = frame.current;
     if (!address || !origin || !element) return;
-    // Messages that claim to come from this widget but come from another frame or site are
-    // dropped before the widget API sees them.
-    const guard = (event: MessageEvent) => {
-      const data: unknown = event.data;
-      if (!data || typeof data !== 'object' || (data as { widgetId?: unknown }).widgetId !== widget.id) return;
-      if (event.source !== element.contentWindow || event.origin !== origin) event.stopImmediatePropagation();
-    };
-    window.addEventListener('message', guard, true);
+    const unguard = guardWidgetMessages(element, widget.id, origin);
     let stop = () => undefined as void;
     let live = true;
     void import('matrix-widget-api').then(({ ClientWidgetApi, Widget, WidgetDriver }) => {
@@ -73,7 +66,7 @@ export function WidgetFrame({ roomId, widget, userId, onClose }: WidgetFrameProp
     return () => {
       live = false;
       stop();
-      window.removeEventListener('message', guard, true);
+      unguard();
     };
   }, [address, origin, widget, userId, name]);
 

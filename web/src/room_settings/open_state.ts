@@ -2,3 +2,6 @@
 import { atom } from 'jotai';
 
 export const roomSettingsOpenAtom = atom<string | null>(null);
+
+/** The tab the dialog opens on next; read and reset when it opens. */
+export const roomSettingsTabAtom = atom<string | null>(null);

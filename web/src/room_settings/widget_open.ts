@@ -45,3 +45,15 @@ export function widgetTheme(): 'light' | 'dark' {
   const theme = resolveTheme(readValue<unknown>(THEME_KEY, null));
   return theme === 'Ethereal' || theme === 'Blossom' ? 'light' : 'dark';
 }
+
+/** Drops messages that claim to come from a widget but come from another frame or site, before
+ * the widget API sees them; answers the way to stop guarding. */
+export function guardWidgetMessages(frame: HTMLIFrameElement, widgetId: string, origin: string): () => void {
+  const guard = (event: MessageEvent) => {
+    const data: unknown = event.data;
+    if (!data || typeof data !== 'object' || (data as { widgetId?: unknown }).widgetId !== widgetId) return;
+    if (event.source !== frame.contentWindow || event.origin !== origin) event.stopImmediatePropagation();
+  };
+  window.addEventListener('message', guard, true);
+  return () => window.removeEventListener('message', guard, true);
+}

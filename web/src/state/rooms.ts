@@ -4,6 +4,7 @@ import type { QueryClient } from '@tanstack/react-query';
 import { atom, type createStore } from 'jotai';
 
 import { markStartup } from '../app/page_marks';
+import { dropPackQueries, PACK_STATE_TYPES } from '../emoji/pack_types';
 import { queryKeys } from '../hooks/query_keys';
 import { applyListDiff, type HalvorClient, type ListDiff, type WatchSubscription } from '../rpc';
 import type {
@@ -81,6 +82,7 @@ export function dropStaleQueries(queries: QueryClient, change: StateChange): voi
   if (eventType === 'm.room.power_levels') void queries.invalidateQueries({ queryKey: queryKeys.members(roomId) });
   if (WIDGET_TYPES.has(eventType)) void queries.invalidateQueries({ queryKey: ['widgets', roomId] });
   if (eventType === 'm.space.child') void queries.invalidateQueries({ queryKey: ['spaceChildren', roomId] });
+  if (PACK_STATE_TYPES.has(eventType)) dropPackQueries(queries);
 }
 
 function keepListed(left: ReadonlySet<string>, rooms: readonly RoomSummary[]): ReadonlySet<string> {

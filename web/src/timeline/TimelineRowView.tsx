@@ -13,6 +13,8 @@ import { IconArrowBackUp, IconDots, IconEyeOff, IconMessageCircle, IconMoodSmile
 import { anchorOf, type MenuItem } from '../kit/menu_items';
 import { useContextMenu } from '../kit/ContextMenu';
 import { Popover } from '../kit/Popover';
+import { FloatingEmojiPicker } from '../emoji/lazy_pickers';
+import { PackImageView } from '../emoji/PackImageView';
 import type { Cover } from '../message_body/MediaBody';
 import { MembershipLine, MessageBody } from '../message_body/MessageBody';
 import { ReplyQuote } from '../message_body/ReplyQuote';
@@ -22,10 +24,10 @@ import type { ReceiptUser } from './read_state';
 import type { MessageLayout } from '../settings/synced_settings';
 import type { MessageActions } from './use_message_actions';
 
-export const QUICK_REACTIONS = ['👍', '❤️', '😂', '🎉', '😮', '😢'];
 const MAX_RECEIPT_AVATARS = 4;
 
 export interface RowContext {
+  roomId: string;
   ownUserId: string;
   encrypted: boolean;
   /** Names drawn in each user's colour. */
@@ -104,7 +106,7 @@ function Reactions({ row, context }: { row: TimelineRow; context: RowContext }) 
           aria-label={t('timeline.reactedWith', { key, count })}
           onClick={() => toggle(key)}
         >
-          <span className="hv-reaction-key">{key}</span>
+          <span className="hv-reaction-key">{key.startsWith('mxc://') ? <PackImageView url={key} alt={key} /> : key}</span>
           <span className="hv-reaction-count">{count}</span>
         </button>
       ))}
@@ -160,21 +162,6 @@ export function menuItems(row: TimelineRow, context: RowContext, t: TFunction, o
     items.push({ label: t('common.delete'), danger: true, onClick: () => void actions.remove(row) });
   }
   return items;
-}
-
-function ReactionPicker({ anchor, onPick, onClose }: { anchor: HTMLElement | null; onPick(key: string): void; onClose(): void }) {
-  const { t } = useTranslation();
-  return (
-    <Popover anchor={anchor} open={!!anchor} onClose={onClose} placement="top-end" className="hv-quick-reactions" role="menu">
-      <div aria-label={t('timeline.react')}>
-        {QUICK_REACTIONS.map((key) => (
-          <button key={key} type="button" role="menuitem" className="hv-quick-reaction" onClick={() => (onPick(key), onClose())}>
-            {key}
-          </button>
-        ))}
-      </div>
-    </Popover>
-  );
 }
 
 /** Re-renders every second while `live`, for a running duration. */
@@ -444,7 +431,14 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
           </IconButton>
         </div>
       )}
-      <ReactionPicker anchor={pickerAnchor} onPick={(key) => void context.actions.react(entry, key, 'picker')} onClose={() => setPickerAnchor(null)} />
+      {pickerAnchor && (
+        <FloatingEmojiPicker
+          anchor={pickerAnchor}
+          roomId={context.roomId}
+          onPick={(text, url) => void context.actions.react(entry, url ?? text, 'picker')}
+          onClose={() => setPickerAnchor(null)}
+        />
+      )}
     </div>
   );
 }, sameRowProps);

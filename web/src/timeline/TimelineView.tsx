@@ -295,6 +295,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const encrypted = !!(summary?.isEncrypted ?? details?.isEncrypted);
   const context = useMemo<RowContext>(
     () => ({
+      roomId,
       ownUserId,
       encrypted,
       colourNames: preferences.colorUsernames,

@@ -33,7 +33,8 @@ import {
   type MentionMember,
   type Trigger,
 } from '../autocomplete';
-import { emptyDocument, isDocumentEmpty, mention, roomMention, type ComposerDocument, type Marks } from '../document';
+import { PackImageView } from '../../emoji/PackImageView';
+import { emoticon, emptyDocument, isDocumentEmpty, mention, roomMention, type ComposerDocument, type Marks } from '../document';
 import { loadEmojis } from '../emoji_data';
 import { AutocompleteList, type AutocompleteItem } from './AutocompleteList';
 import {
@@ -55,6 +56,8 @@ export interface ComposerEditorHandle {
   setDocument(document: ComposerDocument): void;
   insertMention(userId: string, displayName: string): void;
   insertText(text: string): void;
+  /** A custom emoji from a pack, as one unit. */
+  insertEmoticon(shortcode: string, mxcUrl: string): void;
 }
 
 export interface ComposerEditorProps {
@@ -95,7 +98,7 @@ function VoidChip({ attributes, children, element }: RenderElementProps) {
   if (element.type === 'emoticon') label = `:${element.shortcode}:`;
   return (
     <span {...attributes} contentEditable={false} className={className} data-kind={element.type}>
-      {label}
+      {element.type === 'emoticon' ? <PackImageView url={element.mxcUrl} alt={label} className="hv-composer-emoticon" /> : label}
       {children}
     </span>
   );
@@ -198,6 +201,11 @@ export default function ComposerEditor(props: ComposerEditorProps) {
       insertText: (text) => {
         focus();
         editor.insertText(text);
+      },
+      insertEmoticon: (shortcode, mxcUrl) => {
+        focus();
+        editor.insertNodes(emoticon(shortcode, mxcUrl));
+        editor.move();
       },
     }),
     [editor, focus],
