@@ -11,8 +11,16 @@ import { accountKey, readValue, writeValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
 import { roomName } from '../state/room_records';
 import type { RoomTimeline } from '../rpc';
-import { IconMoodSmile, IconPaperclip, IconSend } from '../kit/icons';
+import { IconChartBar, IconDots, IconMapPin, IconMicrophone, IconMoodSmile, IconPaperclip, IconSend } from '../kit/icons';
 import { IconButton } from '../kit/IconButton';
+import { anchorOf, useContextMenu } from '../kit';
+import { AttachmentTray } from '../attachments/AttachmentTray';
+import { useAttachmentTray } from '../attachments/attachment_tray';
+import { queueItemsFor } from '../attachments/send_queue';
+import { UploadStrip } from '../attachments/UploadStrip';
+import { useSendQueue } from '../attachments/use_send_queue';
+import { formatSize } from '../kit/format';
+import { SpecialSenders, type SpecialSender } from './SpecialSenders';
 import { countEmojiUse } from './autocomplete';
 import { isDocumentEmpty, type ComposerDocument } from './document';
 import { editStateAtom, editStateOf } from './edit_state';
@@ -21,7 +29,7 @@ import type { ComposerEditorHandle } from './editor/ComposerEditor';
 import { EditPanel } from './EditPanel';
 import { IdentityBanner } from './IdentityBanner';
 import { ReplyPreview } from './ReplyPreview';
-import { timelineFor } from './timeline_access';
+import { composerKey, timelineFor } from './timeline_access';
 import { isEditableEntry, useTimelineEntries, type EventEntry } from './timeline_entries';
 import { useComposerSend, type ReplyTarget } from './use_composer_send';
 import { useTypingNotices } from './typing_notices';
@@ -30,6 +38,8 @@ import './composer.css';
 
 export interface ComposerHandle {
   startEdit(eventId: string): void;
+  /** Files dropped on the conversation join the tray. */
+  addFiles(files: readonly File[]): void;
   insertMention(userId: string, displayName: string): void;
   focus(): void;
 }
@@ -94,6 +104,13 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const [emojiUseCounts, setEmojiUseCounts] = useState(() => readValue<Record<string, number>>(useCountsKey, {}));
   const typing = useTypingNotices(timeline, preferences.typingIndicators && !threadId);
   const name = room ? roomName(room) : roomId;
+  const key = composerKey(roomId, threadId);
+  const tray = useAttachmentTray({ client, roomId, threadId, key });
+  const { queue, state: queueState } = useSendQueue(client, roomId, threadId, key, ownUserId);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const menu = useContextMenu();
+  const [special, setSpecial] = useState<SpecialSender | null>(null);
+  const oversized = tray.attachments.some((attachment) => attachment.oversized);
 
   const findEntry = useCallback(
     (eventId: string | null) =>
@@ -114,11 +131,29 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
     onClearReply,
     onSent,
     beforeSend: typing.stop,
+    attachments: {
+      count: () => tray.attachments.length,
+      refusal: () => (oversized ? t('attachment.removeOversized', { limit: formatSize(tray.limit) }) : null),
+      send: (message, reply) => void queue.enqueue(queueItemsFor(tray.take(), message, reply)),
+    },
   });
+
+  const addFiles = useCallback(
+    (files: readonly File[]) => {
+      if (files.length === 0) return;
+      tray.add(files);
+      editorRef.current?.focus();
+    },
+    [tray],
+  );
 
   const startEdit = useCallback(
     (eventId: string) => {
       const entry = findEntry(eventId);
+      if (entry?.content.type === 'poll' && entry.isOwn && entry.eventId) {
+        setSpecial({ kind: 'poll', editing: entry });
+        return;
+      }
       if (!entry || !isEditableEntry(entry)) {
         toast.error(t('timeline.editNotSent'));
         return;
@@ -132,10 +167,11 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
     handle,
     () => ({
       startEdit,
+      addFiles,
       insertMention: (userId, displayName) => editorRef.current?.insertMention(userId, displayName),
       focus: () => editorRef.current?.focus(),
     }),
-    [startEdit],
+    [startEdit, addFiles],
   );
 
   useFocusOnPrintableKey(!threadId, (text) => editorRef.current?.insertText(text));
@@ -164,7 +200,17 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const editorMembers = useMemo(() => members.filter((member) => !member.isInvite), [members]);
 
   return (
-    <div className="hv-composer" data-testid={threadId ? 'thread-composer' : 'composer'}>
+    <div
+      className="hv-composer"
+      data-testid={threadId ? 'thread-composer' : 'composer'}
+      onPasteCapture={(event) => {
+        const files = Array.from(event.clipboardData.files);
+        if (files.length === 0) return;
+        addFiles(files);
+        // The clipboard's text, when it has some, is pasted as usual.
+        if (!event.clipboardData.getData('text/plain')) event.preventDefault();
+      }}
+    >
       {!threadId && (
         <IdentityBanner
           roomId={roomId}
@@ -184,9 +230,22 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           onLeave={() => editorRef.current?.focus()}
         />
       )}
+      <UploadStrip state={queueState} onCancel={() => queue.cancel()} />
       {replyTo && <ReplyPreview target={replyTo} onCancel={onClearReply} />}
+      <AttachmentTray attachments={tray.attachments} limit={tray.limit} onRemove={tray.remove} onUpdate={tray.update} />
       <div className="hv-composer-box">
-        <IconButton label={t('composer.attach')} size="sm" disabled>
+        <input
+          ref={fileInput}
+          type="file"
+          multiple
+          hidden
+          data-testid="composer-file-input"
+          onChange={(event) => {
+            addFiles(Array.from(event.target.files ?? []));
+            event.target.value = '';
+          }}
+        />
+        <IconButton label={t('composer.attach')} size="sm" onClick={() => fileInput.current?.click()} data-testid="composer-attach">
           <IconPaperclip size={18} aria-hidden="true" />
         </IconButton>
         <Suspense
@@ -219,15 +278,42 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           <IconMoodSmile size={18} aria-hidden="true" />
         </IconButton>
         <IconButton
+          label={t('composer.moreOptions')}
+          size="sm"
+          data-testid="composer-more"
+          onClick={(event) =>
+            menu.open(
+              [
+                { label: t('composer.poll.create'), icon: <IconChartBar size={16} />, onClick: () => setSpecial({ kind: 'poll', editing: null }) },
+                { label: t('composer.location.share'), icon: <IconMapPin size={16} />, onClick: () => setSpecial({ kind: 'location' }) },
+                { label: t('composer.voice.record'), icon: <IconMicrophone size={16} />, onClick: () => setSpecial({ kind: 'voice' }) },
+              ],
+              anchorOf(event.currentTarget),
+              'top-end',
+            )
+          }
+        >
+          <IconDots size={18} aria-hidden="true" />
+        </IconButton>
+        <IconButton
           label={t('composer.send')}
           size="sm"
-          disabled={empty}
+          disabled={(empty && tray.attachments.length === 0) || oversized}
           onClick={() => void send()}
           data-testid="composer-send"
         >
           <IconSend size={18} aria-hidden="true" />
         </IconButton>
       </div>
+      <SpecialSenders
+        open={special}
+        roomId={roomId}
+        threadId={threadId}
+        replyTo={replyTo}
+        entries={() => entriesRef.current}
+        onClearReply={onClearReply}
+        onClose={() => setSpecial(null)}
+      />
     </div>
   );
 }
