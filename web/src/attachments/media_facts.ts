@@ -88,6 +88,20 @@ async function imageFacts(file: File, bytes: Uint8Array): Promise<MediaFacts> {
   }
 }
 
+/** The video's length in seconds. A recording written as it was made (a browser's own WebM)
+ * states none: seeking past its end makes the element read it. */
+async function knownDuration(video: HTMLVideoElement): Promise<number> {
+  if (Number.isFinite(video.duration)) return video.duration;
+  const changed = eventOf(video, 'durationchange', VIDEO_SEEK_WAIT_MS);
+  video.currentTime = Number.MAX_SAFE_INTEGER;
+  await changed.catch(() => undefined);
+  const duration = Number.isFinite(video.duration) ? video.duration : 0;
+  const back = eventOf(video, 'seeked', VIDEO_SEEK_WAIT_MS);
+  video.currentTime = 0;
+  await back.catch(() => undefined);
+  return duration;
+}
+
 async function videoFacts(file: File): Promise<MediaFacts> {
   const url = URL.createObjectURL(file);
   const video = document.createElement('video');
@@ -98,7 +112,7 @@ async function videoFacts(file: File): Promise<MediaFacts> {
     const loaded = eventOf(video, 'loadeddata', VIDEO_DATA_WAIT_MS);
     video.src = url;
     await loaded;
-    const duration = Number.isFinite(video.duration) ? video.duration : 0;
+    const duration = await knownDuration(video);
     // A frame a little way in says more than the first, which is often black.
     const target = Math.min(duration * 0.1, 1);
     if (target > 0) {
