@@ -3,9 +3,10 @@
 // picture with a caption, a PDF that B downloads byte for byte, and a video; the same picture
 // in an encrypted room reaches the server encrypted and shows for B; of three files added at
 // once the second is cancelled and never sent; a file over the server's limit is refused
-// before any upload; a poll is created, voted on by both and ended; a place is shared. What A
-// sent is read back from the server over HTTP. Screenshots of the tray and the poll in English
-// and German go to the test artifacts.
+// before any upload; a poll is created, voted on by both and ended; a place is shared; a voice
+// message recorded from Chromium's fake microphone plays for B. What A sent is read back from
+// the server over HTTP. Screenshots of the tray, the poll and the recorder in English and German
+// go to the test artifacts.
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -133,8 +134,9 @@ describe('files, polls and places from the composer', { timeout: 1_500_000 }, ()
     await bRaw.state(rooms.sealed, 'm.room.encryption', '', { algorithm: 'm.megolm.v1.aes-sha2' });
     await aHttp.join(rooms.dock);
     await aHttp.join(rooms.sealed);
-    browserA = await openBrowser();
-    browserB = await openBrowser();
+    // A records from Chromium's own test tone, with no permission prompt.
+    browserA = await openBrowser({ extraArgs: ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream'] });
+    browserB = await openBrowser({ extraArgs: ['--autoplay-policy=no-user-gesture-required'] });
     pageA = browserA.page;
     pageB = browserB.page;
     await signInOnDevHost(pageA, devhostA, a);
@@ -332,5 +334,52 @@ describe('files, polls and places from the composer', { timeout: 1_500_000 }, ()
     assert.equal(sent.content.geo_uri, 'geo:59.9075,10.7368');
     assert.equal(sent.content.body, 'Ferry terminal');
     await until(async () => assert.match(await rowOf(pageB, sent.event_id).textContent(), /Ferry terminal/));
+  });
+
+  test('a voice message is recorded, paused, finished, sent, and plays for A from its own copy and for B', async () => {
+    await openRoom(pageA, 'Dock files');
+    await openRoom(pageB, 'Dock files');
+    await chooseMoreOption(pageA, 'Voice message');
+    const recorder = pageA.getByTestId('voice-recorder');
+    await until(async () => assert.equal(await recorder.getAttribute('data-status'), 'recording'));
+    assert.ok(await pageA.getByTestId('composer-send').isHidden(), 'the composer buttons stay beside the recorder');
+    await until(async () => assert.match(await recorder.getByRole('timer').textContent(), /^00:0[2-9]$/));
+    await screenshot(pageA, 'voice-recorder-en');
+    await recorder.getByRole('button', { name: 'Pause recording' }).click();
+    await until(async () => assert.equal(await recorder.getAttribute('data-status'), 'paused'));
+    await recorder.getByRole('button', { name: 'Resume recording' }).click();
+    await recorder.getByRole('button', { name: 'Finish recording' }).click();
+    await until(async () => assert.equal(await recorder.getAttribute('data-status'), 'stopped'));
+    await screenshot(pageA, 'voice-recorder-stopped-en');
+    await recorder.getByRole('button', { name: 'Send voice message' }).click();
+    await recorder.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
+
+    const sent = await newestEvent(bToken, rooms.dock, a.userId, 'm.room.message', (event) => assert.equal(event.content.msgtype, 'm.audio'));
+    assert.equal(sent.content.info.mimetype, 'audio/ogg');
+    assert.ok(sent.content.info.duration >= 1_500, `the voice message lasts ${sent.content.info.duration} ms`);
+    assert.ok('org.matrix.msc3245.voice' in sent.content, 'the message is not marked as a voice message');
+    const waveform = sent.content['org.matrix.msc1767.audio']?.waveform ?? [];
+    assert.ok(waveform.length >= 8 && waveform.length <= 120, `a waveform of ${waveform.length} bars`);
+    assert.ok(waveform.some((value) => value > 0), 'the waveform is silent');
+
+    for (const page of [pageA, pageB]) {
+      const player = rowOf(page, sent.event_id).getByTestId('voice-player');
+      await player.getByRole('button', { name: 'Play' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+      await until(async () => assert.ok(await player.getByRole('button', { name: 'Play' }).isEnabled()));
+      await player.getByRole('button', { name: 'Play' }).click();
+      await until(async () => assert.equal(await player.getAttribute('data-playing'), ''));
+      await screenshot(page, page === pageA ? 'voice-player-own-en' : 'voice-player-en');
+      await player.getByRole('button', { name: 'Pause' }).click();
+    }
+
+    await useLanguage(pageA, a, 'de');
+    await openRoom(pageA, 'Dock files');
+    await chooseMoreOption(pageA, 'Sprachnachricht');
+    await until(async () => assert.equal(await recorder.getAttribute('data-status'), 'recording'));
+    await until(async () => assert.match(await recorder.getByRole('timer').textContent(), /^00:0[1-9]$/));
+    await screenshot(pageA, 'voice-recorder-de');
+    await recorder.getByRole('button', { name: 'Aufnahme verwerfen' }).click();
+    await recorder.waitFor({ state: 'detached' });
+    await useLanguage(pageA, a, 'en');
   });
 });

@@ -1,7 +1,7 @@
 /** The composer under a room's conversation or in a thread panel: the message field, the
  * reply preview, the inline editor of an edited message, and the buttons. */
 import { useAtom } from 'jotai';
-import { Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useToast } from '../feedback';
@@ -54,6 +54,9 @@ export interface ComposerProps {
 }
 
 const EMOJI_USE_KEY = 'hv_emoji_frequency';
+
+// The recorder and its encoder load only when someone records.
+const VoiceRecordComposerTile = lazy(() => import('../voice_messages/VoiceRecordComposerTile'));
 
 function useComposerTimeline(roomId: string, threadId: string | null): RoomTimeline | null {
   const client = useClient();
@@ -233,7 +236,18 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
       <UploadStrip state={queueState} onCancel={() => queue.cancel()} />
       {replyTo && <ReplyPreview target={replyTo} onCancel={onClearReply} />}
       <AttachmentTray attachments={tray.attachments} limit={tray.limit} onRemove={tray.remove} onUpdate={tray.update} />
-      <div className="hv-composer-box">
+      {special?.kind === 'voice' && (
+        <Suspense fallback={<div className="hv-voice-tile" />}>
+          <VoiceRecordComposerTile
+            roomId={roomId}
+            threadId={threadId}
+            replyToEventId={replyTo?.eventId ?? null}
+            onClearReply={onClearReply}
+            onClose={() => setSpecial(null)}
+          />
+        </Suspense>
+      )}
+      <div className="hv-composer-box" hidden={special?.kind === 'voice'}>
         <input
           ref={fileInput}
           type="file"
