@@ -3,10 +3,10 @@
 import type { MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { formatSize, IconButton } from '../kit';
-import { IconPlayerPause, IconPlayerPlay } from '../kit/icons';
+import { formatSize } from '../kit';
 import { useEventMedia } from '../message_body/use_event_media';
 import type { MediaInfo } from '../timeline/entry_types';
+import { PlayPauseButton } from './PlayPauseButton';
 import { playerTime, useAudioPlayback } from './use_audio_playback';
 import { clockOf } from './waveform';
 import './voice_messages.css';
@@ -22,15 +22,7 @@ export function AudioFilePlayer({ info }: { info: MediaInfo }) {
   };
   return (
     <div className="hv-audio-player" data-testid="audio-player">
-      <IconButton
-        size="sm"
-        bordered
-        label={playback.playing ? t('voiceMessagePlayer.pause') : t('voiceMessagePlayer.play')}
-        disabled={!playback.ready}
-        onClick={() => void playback.toggle().catch(() => undefined)}
-      >
-        {playback.playing ? <IconPlayerPause size={16} /> : <IconPlayerPlay size={16} />}
-      </IconButton>
+      <PlayPauseButton playing={playback.playing} disabled={!playback.ready} onToggle={playback.toggle} />
       <div className="hv-audio-player-main">
         <div className="hv-audio-player-facts">
           <span className="hv-file-name" title={name}>

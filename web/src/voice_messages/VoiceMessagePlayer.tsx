@@ -1,12 +1,10 @@
 /** A voice message in the conversation: play and pause, its waveform (click to seek) and the
  * time. */
 import { useEffect, useState } from 'react';
-import { useTranslation } from 'react-i18next';
 
-import { IconButton } from '../kit';
-import { IconPlayerPause, IconPlayerPlay } from '../kit/icons';
 import { useEventMedia } from '../message_body/use_event_media';
 import type { MediaInfo } from '../timeline/entry_types';
+import { PlayPauseButton } from './PlayPauseButton';
 import { playerTime, useAudioPlayback } from './use_audio_playback';
 import { clockOf, normalisedWaveform } from './waveform';
 import { WaveformBars } from './WaveformBars';
@@ -30,7 +28,6 @@ async function waveformFromAudio(src: string): Promise<number[]> {
 }
 
 export function VoiceMessagePlayer({ info }: { info: MediaInfo }) {
-  const { t } = useTranslation();
   const media = useEventMedia(info, true, 'full');
   const playback = useAudioPlayback(media.mediaSrc, info.durationMs);
   const [computed, setComputed] = useState<number[] | null>(null);
@@ -51,15 +48,7 @@ export function VoiceMessagePlayer({ info }: { info: MediaInfo }) {
   const values = given ?? computed ?? new Array(COMPUTED_BARS).fill(0);
   return (
     <div className="hv-voice-player" data-testid="voice-player" data-playing={playback.playing ? '' : undefined}>
-      <IconButton
-        size="sm"
-        bordered
-        label={playback.playing ? t('voiceMessagePlayer.pause') : t('voiceMessagePlayer.play')}
-        disabled={!playback.ready}
-        onClick={() => void playback.toggle().catch(() => undefined)}
-      >
-        {playback.playing ? <IconPlayerPause size={16} /> : <IconPlayerPlay size={16} />}
-      </IconButton>
+      <PlayPauseButton playing={playback.playing} disabled={!playback.ready} onToggle={playback.toggle} />
       <WaveformBars values={values} played={playback.played} onSeek={playback.seek} label={info.filename} />
       <span className="hv-voice-time">{playerTime(playback.playing, playback.positionMs, playback.durationMs, (ms) => clockOf(ms))}</span>
     </div>

@@ -9,6 +9,7 @@ import { errorText, useToast } from '../feedback';
 import { useClient } from '../hooks/use_client';
 import { Button, IconButton } from '../kit';
 import { IconPlayerPause, IconPlayerPlay, IconPlayerStop, IconSend, IconTrash, IconX } from '../kit/icons';
+import { PlayPauseButton } from './PlayPauseButton';
 import { rememberSentMedia } from './sent_media';
 import { playerTime, useAudioPlayback } from './use_audio_playback';
 import { RECORDING_LIMIT_MS, VoiceRecording } from './voice_recording';
@@ -106,14 +107,11 @@ export default function VoiceRecordComposerTile({ roomId, threadId, replyToEvent
   if (state.status === 'stopped') {
     return (
       <div className="hv-voice-tile" data-testid="voice-recorder" data-status="stopped">
-        <IconButton
-          size="sm"
-          bordered
-          label={playback.playing ? t('voiceMessagePlayer.pause') : t('voiceMessagePlayer.play')}
-          onClick={() => void playback.toggle().catch((error) => toast.error(t('composer.voice.playFailed', { error: errorText(error) })))}
-        >
-          {playback.playing ? <IconPlayerPause size={16} /> : <IconPlayerPlay size={16} />}
-        </IconButton>
+        <PlayPauseButton
+          playing={playback.playing}
+          onToggle={playback.toggle}
+          onRefused={(error) => toast.error(t('composer.voice.playFailed', { error: errorText(error) }))}
+        />
         <span className="hv-voice-time">{playerTime(playback.playing, playback.positionMs, state.durationMs, (ms) => clockOf(ms))}</span>
         <WaveformBars values={normalisedWaveform(state.waveform)} played={playback.played} height={26} onSeek={playback.seek} />
         <IconButton size="sm" label={t('composer.voice.cancel')} onClick={close} disabled={sending}>
