@@ -60,9 +60,8 @@ async function chooseMoreOption(page, name) {
   const item = page.getByRole('menuitem', { name });
   await until(async () => {
     if (!(await item.isVisible())) await page.getByTestId('composer-more').click();
-    await item.waitFor({ timeout: 1_000 });
+    await item.click({ timeout: 1_000 });
   });
-  await item.click();
 }
 
 /** Adds files to the composer's tray through its file chooser. */
