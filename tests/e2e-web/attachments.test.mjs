@@ -235,6 +235,39 @@ describe('files, polls and places from the composer', { timeout: 1_500_000 }, ()
     assert.equal(await pageA.getByTestId('upload-strip').count(), 0);
   });
 
+  test('a file dropped on the conversation and a file pasted into the field join the tray', async () => {
+    await openRoom(pageA, 'Dock files');
+    // What a drag of a file from the desktop does to the page: the drop zone shows over the
+    // conversation while the file is over it.
+    await pageA.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['dropped'], 'dropped.txt', { type: 'text/plain' }));
+      const target = document.querySelector('.hv-timeline-scroller');
+      for (const type of ['dragenter', 'dragover']) target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    });
+    await pageA.getByTestId('timeline-drop-zone').waitFor();
+    await screenshot(pageA, 'timeline-drop-zone-en');
+    await pageA.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['dropped'], 'dropped.txt', { type: 'text/plain' }));
+      document.querySelector('.hv-timeline-scroller').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    });
+    await until(async () => assert.equal(await tiles(pageA).count(), 1));
+    await pageA.getByTestId('timeline-drop-zone').waitFor({ state: 'detached' });
+    await input(pageA).click();
+    await pageA.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['pasted'], 'pasted.txt', { type: 'text/plain' }));
+      document.activeElement.dispatchEvent(new ClipboardEvent('paste', { bubbles: true, cancelable: true, clipboardData: transfer }));
+    });
+    await until(async () => assert.deepEqual(await tiles(pageA).locator('.hv-attachment-name').allTextContents(), ['dropped.txt', 'pasted.txt']));
+    await uploadsDone(pageA, 2);
+    for (const name of ['dropped.txt', 'pasted.txt']) {
+      await tiles(pageA).filter({ hasText: name }).getByRole('button', { name: 'Remove' }).click();
+    }
+    await until(async () => assert.equal(await tiles(pageA).count(), 0));
+  });
+
   test('a file over the server limit is refused before any upload, with the limit in the text', async () => {
     const file = path.join(scratch, 'cargo-hold.bin');
     // A sparse file just over Synapse's 50 MiB limit: nothing of it is read before sending.
