@@ -87,13 +87,14 @@ export async function startDevHost({ testClass = true } = {}) {
 }
 
 /** Launches a fresh Chromium with its own new profile; answers { context, page, close }.
- * `scrollbars` draws scroll bars, which headless Chromium otherwise leaves out. */
-export async function openBrowser({ scrollbars = false } = {}) {
+ * `scrollbars` draws scroll bars, which headless Chromium otherwise leaves out; `extraArgs` are
+ * further Chromium switches (a fake microphone). */
+export async function openBrowser({ scrollbars = false, extraArgs = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'halvorsine-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    args: CHROMIUM_FLAGS,
+    args: [...CHROMIUM_FLAGS, ...extraArgs],
     ...(scrollbars ? { ignoreDefaultArgs: ['--hide-scrollbars'] } : {}),
     viewport: { width: 1280, height: 820 },
   });

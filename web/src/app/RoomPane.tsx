@@ -49,6 +49,7 @@ export function RoomPane() {
         if (anchor) openProfile({ userId, roomId, anchorRect: anchorRectOf(anchor) });
       },
       onMention: (userId, displayName) => composer.current?.insertMention(userId, displayName),
+      onDropFiles: (files) => composer.current?.addFiles(files),
     }),
     [setPanel, openProfile, roomId],
   );

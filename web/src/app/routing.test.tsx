@@ -87,8 +87,9 @@ describe('top-level routes', () => {
 
   it('shows a room address inside the signed-in layout', async () => {
     await renderSignedIn('/r/!room%3Ahs.test');
-    // The conversation loads as its own chunk, which takes a while on a busy machine.
-    expect(await screen.findByText('!room:hs.test', undefined, { timeout: 10_000 })).toBeTruthy();
+    // The conversation loads as its own chunk, which takes a while on a busy machine: the wait
+    // is the suite's own, made for that.
+    expect(await screen.findByText('!room:hs.test')).toBeTruthy();
   });
 });
 

@@ -1,7 +1,7 @@
 /** The composer under a room's conversation or in a thread panel: the message field, the
  * reply preview, the inline editor of an edited message, and the buttons. */
 import { useAtom } from 'jotai';
-import { Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useToast } from '../feedback';
@@ -11,11 +11,19 @@ import { accountKey, readValue, writeValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
 import { roomName } from '../state/room_records';
 import type { RoomTimeline } from '../rpc';
-import { IconGif, IconMoodSmile, IconPaperclip, IconSend, IconSticker } from '../kit/icons';
+import { IconChartBar, IconDots, IconGif, IconMapPin, IconMicrophone, IconMoodSmile, IconPaperclip, IconSend, IconSticker } from '../kit/icons';
 import { ComposerMediaPicker } from '../emoji/lazy_pickers';
 import type { MediaTab } from '../emoji/ComposerMediaPicker';
 import { useStickerWidget } from '../emoji/sticker_widget';
 import { IconButton } from '../kit/IconButton';
+import { anchorOf, useContextMenu } from '../kit';
+import { AttachmentTray } from '../attachments/AttachmentTray';
+import { useAttachmentTray } from '../attachments/attachment_tray';
+import { queueItemsFor } from '../attachments/send_queue';
+import { UploadStrip } from '../attachments/UploadStrip';
+import { useSendQueue } from '../attachments/use_send_queue';
+import { formatSize } from '../kit/format';
+import { SpecialSenders, type SpecialSender } from './SpecialSenders';
 import { countEmojiUse } from './autocomplete';
 import { isDocumentEmpty, type ComposerDocument } from './document';
 import { editStateAtom, editStateOf } from './edit_state';
@@ -24,7 +32,7 @@ import type { ComposerEditorHandle } from './editor/ComposerEditor';
 import { EditPanel } from './EditPanel';
 import { IdentityBanner } from './IdentityBanner';
 import { ReplyPreview } from './ReplyPreview';
-import { timelineFor } from './timeline_access';
+import { composerKey, timelineFor } from './timeline_access';
 import { isEditableEntry, useTimelineEntries, type EventEntry } from './timeline_entries';
 import { useComposerSend, type ReplyTarget } from './use_composer_send';
 import { useTypingNotices } from './typing_notices';
@@ -33,6 +41,8 @@ import './composer.css';
 
 export interface ComposerHandle {
   startEdit(eventId: string): void;
+  /** Files dropped on the conversation join the tray. */
+  addFiles(files: readonly File[]): void;
   insertMention(userId: string, displayName: string): void;
   focus(): void;
 }
@@ -47,6 +57,9 @@ export interface ComposerProps {
 }
 
 const EMOJI_USE_KEY = 'hv_emoji_frequency';
+
+// The recorder and its encoder load only when someone records.
+const VoiceRecordComposerTile = lazy(() => import('../voice_messages/VoiceRecordComposerTile'));
 
 function useComposerTimeline(roomId: string, threadId: string | null): RoomTimeline | null {
   const client = useClient();
@@ -102,6 +115,13 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const [emojiUseCounts, setEmojiUseCounts] = useState(() => readValue<Record<string, number>>(useCountsKey, {}));
   const typing = useTypingNotices(timeline, preferences.typingIndicators && !threadId);
   const name = room ? roomName(room) : roomId;
+  const key = composerKey(roomId, threadId);
+  const tray = useAttachmentTray({ client, roomId, threadId, key });
+  const { queue, state: queueState } = useSendQueue(client, roomId, threadId, key, ownUserId);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const menu = useContextMenu();
+  const [special, setSpecial] = useState<SpecialSender | null>(null);
+  const oversized = tray.attachments.some((attachment) => attachment.oversized);
 
   const findEntry = useCallback(
     (eventId: string | null) =>
@@ -122,11 +142,29 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
     onClearReply,
     onSent,
     beforeSend: typing.stop,
+    attachments: {
+      count: () => tray.attachments.length,
+      refusal: () => (oversized ? t('attachment.removeOversized', { limit: formatSize(tray.limit) }) : null),
+      send: (message, reply) => void queue.enqueue(queueItemsFor(tray.take(), message, reply)),
+    },
   });
+
+  const addFiles = useCallback(
+    (files: readonly File[]) => {
+      if (files.length === 0) return;
+      tray.add(files);
+      editorRef.current?.focus();
+    },
+    [tray],
+  );
 
   const startEdit = useCallback(
     (eventId: string) => {
       const entry = findEntry(eventId);
+      if (entry?.content.type === 'poll' && entry.isOwn && entry.eventId) {
+        setSpecial({ kind: 'poll', editing: entry });
+        return;
+      }
       if (!entry || !isEditableEntry(entry)) {
         toast.error(t('timeline.editNotSent'));
         return;
@@ -140,10 +178,11 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
     handle,
     () => ({
       startEdit,
+      addFiles,
       insertMention: (userId, displayName) => editorRef.current?.insertMention(userId, displayName),
       focus: () => editorRef.current?.focus(),
     }),
-    [startEdit],
+    [startEdit, addFiles],
   );
 
   useFocusOnPrintableKey(!threadId, (text) => editorRef.current?.insertText(text));
@@ -183,7 +222,17 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const editorMembers = useMemo(() => members.filter((member) => !member.isInvite), [members]);
 
   return (
-    <div className="hv-composer" data-testid={threadId ? 'thread-composer' : 'composer'}>
+    <div
+      className="hv-composer"
+      data-testid={threadId ? 'thread-composer' : 'composer'}
+      onPasteCapture={(event) => {
+        const files = Array.from(event.clipboardData.files);
+        if (files.length === 0) return;
+        addFiles(files);
+        // The clipboard's text, when it has some, is pasted as usual.
+        if (!event.clipboardData.getData('text/plain')) event.preventDefault();
+      }}
+    >
       {!threadId && (
         <IdentityBanner
           roomId={roomId}
@@ -204,15 +253,29 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           editorRef={editPanelRef}
         />
       )}
+      <UploadStrip state={queueState} onCancel={() => queue.cancel()} />
       {replyTo && <ReplyPreview target={replyTo} onCancel={onClearReply} />}
       {sendingGif && (
         <div className="hv-composer-strip" role="status">
           {t('composer.sendingGif')}
         </div>
       )}
+      <AttachmentTray attachments={tray.attachments} limit={tray.limit} onRemove={tray.remove} onUpdate={tray.update} />
+      {special?.kind === 'voice' && (
+        <Suspense fallback={<div className="hv-voice-tile" />}>
+          <VoiceRecordComposerTile
+            roomId={roomId}
+            threadId={threadId}
+            replyToEventId={replyTo?.eventId ?? null}
+            onClearReply={onClearReply}
+            onClose={() => setSpecial(null)}
+          />
+        </Suspense>
+      )}
       <div
         className="hv-composer-box"
         ref={boxRef}
+        hidden={special?.kind === 'voice'}
         onKeyDownCapture={(event) => {
           if ((event.ctrlKey || event.metaKey) && event.key === ';') {
             event.preventDefault();
@@ -220,7 +283,18 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           }
         }}
       >
-        <IconButton label={t('composer.attach')} size="sm" disabled>
+        <input
+          ref={fileInput}
+          type="file"
+          multiple
+          hidden
+          data-testid="composer-file-input"
+          onChange={(event) => {
+            addFiles(Array.from(event.target.files ?? []));
+            event.target.value = '';
+          }}
+        />
+        <IconButton label={t('composer.attach')} size="sm" onClick={() => fileInput.current?.click()} data-testid="composer-attach">
           <IconPaperclip size={18} aria-hidden="true" />
         </IconButton>
         <Suspense
@@ -259,9 +333,27 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           <IconGif size={18} aria-hidden="true" />
         </IconButton>
         <IconButton
+          label={t('composer.moreOptions')}
+          size="sm"
+          data-testid="composer-more"
+          onClick={(event) =>
+            menu.open(
+              [
+                { label: t('composer.poll.create'), icon: <IconChartBar size={16} />, onClick: () => setSpecial({ kind: 'poll', editing: null }) },
+                { label: t('composer.location.share'), icon: <IconMapPin size={16} />, onClick: () => setSpecial({ kind: 'location' }) },
+                { label: t('composer.voice.record'), icon: <IconMicrophone size={16} />, onClick: () => setSpecial({ kind: 'voice' }) },
+              ],
+              anchorOf(event.currentTarget),
+              'top-end',
+            )
+          }
+        >
+          <IconDots size={18} aria-hidden="true" />
+        </IconButton>
+        <IconButton
           label={t('composer.send')}
           size="sm"
-          disabled={empty}
+          disabled={(empty && tray.attachments.length === 0) || oversized}
           onClick={() => void send()}
           data-testid="composer-send"
         >
@@ -288,6 +380,15 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
           onClose={() => setPicker(null)}
         />
       )}
+      <SpecialSenders
+        open={special}
+        roomId={roomId}
+        threadId={threadId}
+        replyTo={replyTo}
+        entries={() => entriesRef.current}
+        onClearReply={onClearReply}
+        onClose={() => setSpecial(null)}
+      />
     </div>
   );
 }

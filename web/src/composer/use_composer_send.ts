@@ -14,6 +14,7 @@ import type { MentionToken } from './parse_markdown';
 import { runCommand } from './run_command';
 import { parseSlashCommand } from './slash_commands';
 import { timelineFor } from './timeline_access';
+import type { OutgoingMessage } from '../attachments/send_queue';
 
 export interface ReplyTarget {
   eventId: string;
@@ -25,6 +26,14 @@ export interface ReplyTarget {
 export interface DocumentHolder {
   document(): ComposerDocument;
   setDocument(document: ComposerDocument): void;
+}
+
+/** The files waiting in the composer's tray, sent with (or after) its text. */
+export interface PendingAttachments {
+  count(): number;
+  /** The message that a refused send shows, or null when the files may go. */
+  refusal(): string | null;
+  send(message: OutgoingMessage | null, replyTo: { eventId: string; sender: string } | null): void;
 }
 
 export interface SendOptions {
@@ -39,6 +48,7 @@ export interface SendOptions {
   onClearReply(): void;
   onSent?(): void;
   beforeSend(): void;
+  attachments?: PendingAttachments;
 }
 
 /** Puts a refused document back, ahead of anything typed since. */
@@ -61,17 +71,28 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
     if (!editor || sending.current) return;
     const document = editor.document();
     const markdown = serializeMarkdown(document).trim();
-    if (markdown === '') return;
     const current = latest.current;
-    const command = parseSlashCommand(markdown);
+    const files = current.attachments;
+    const pending = files?.count() ?? 0;
+    if (markdown === '' && pending === 0) return;
+    if (pending > 0) {
+      const refusal = files!.refusal();
+      if (refusal) {
+        toast.error(refusal);
+        return;
+      }
+    }
+    const command = markdown === '' ? null : parseSlashCommand(markdown);
     sending.current = true;
     const refused = structuredClone(document);
     editor.setDocument(emptyDocument());
     current.beforeSend();
     const reply = current.replyTo ? { eventId: current.replyTo.eventId, sender: current.replyTo.sender } : null;
     try {
-      const timeline = await timelineFor(current.client, current.roomId, current.threadId);
-      if (command) {
+      if (markdown === '') {
+        files!.send(null, reply);
+      } else if (command) {
+        const timeline = await timelineFor(current.client, current.roomId, current.threadId);
         await runCommand(command, {
           client: current.client,
           timeline,
@@ -86,16 +107,24 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
           confirm: (request) => confirm(request),
           navigate: (path) => void navigate(path),
         });
+        if (pending > 0) files!.send(null, null);
       } else {
         const shaped = current.markdown ? applyMarkdownShortcuts(document) : document;
         const message = buildMessageContent(shaped, current.ownUserId, !!reply, current.markdown);
-        await timeline.sendMessage(
-          'text',
-          message.body,
-          message.formattedBody,
-          reply?.eventId ?? null,
-          mentionsInput(message, reply?.sender ?? null, current.ownUserId),
-        );
+        if (pending > 0) {
+          // The files' queue sends the text as a caption or ahead of them.
+          const { body, formattedBody: html, mentionedUserIds, roomMentioned } = message;
+          files!.send({ body, html, mentionedUserIds, roomMentioned }, reply);
+        } else {
+          const timeline = await timelineFor(current.client, current.roomId, current.threadId);
+          await timeline.sendMessage(
+            'text',
+            message.body,
+            message.formattedBody,
+            reply?.eventId ?? null,
+            mentionsInput(message, reply?.sender ?? null, current.ownUserId),
+          );
+        }
       }
       if (reply) current.onClearReply();
       current.onSent?.();

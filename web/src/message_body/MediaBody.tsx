@@ -9,6 +9,8 @@ import { mayBeAnimated } from '../media/still_frames';
 import { useStillFrame } from '../media/use_still_frame';
 import { usePreferences } from '../settings/preferences';
 import type { EventEntry, MediaContent, MediaInfo } from '../timeline/entry_types';
+import { AudioFilePlayer } from '../voice_messages/AudioFilePlayer';
+import { VoiceMessagePlayer } from '../voice_messages/VoiceMessagePlayer';
 import { MediaLightbox, type LightboxItem } from './MediaLightbox';
 import { useEventMedia, useMediaLoader } from './use_event_media';
 
@@ -118,20 +120,10 @@ function FileCard({ info }: { info: MediaInfo }) {
   );
 }
 
-function Player({ info, kind }: { info: MediaInfo; kind: 'video' | 'audio' }) {
-  const { t } = useTranslation();
+function VideoPlayer({ info }: { info: MediaInfo }) {
   const media = useEventMedia(info, true, 'full');
   if (media.hasFailed) return <BrokenMedia />;
   if (!media.mediaSrc) return <div className="hv-media-loading hv-media-player-box" />;
-  if (kind === 'audio') {
-    return (
-      <div className="hv-audio-file">
-        <span className="hv-file-name">{info.caption || info.filename || t('timeline.audioFile')}</span>
-        {info.size !== null && <span className="hv-file-size">{formatSize(info.size)}</span>}
-        <audio src={media.mediaSrc} controls preload="metadata" />
-      </div>
-    );
-  }
   return <video className="hv-media-video" src={media.mediaSrc} controls playsInline preload="metadata" style={boxStyle(info)} />;
 }
 
@@ -154,11 +146,11 @@ export function MediaBody({ entry, content, cover, onReveal, senderName }: Media
       </>
     );
   }
-  if (content.type === 'audio') return <Player info={info} kind="audio" />;
+  if (content.type === 'audio') return info.voice ? <VoiceMessagePlayer info={info} /> : <AudioFilePlayer info={info} />;
   if (content.type === 'video') {
     return (
       <>
-        <Player info={info} kind="video" />
+        <VideoPlayer info={info} />
         <Caption info={info} />
       </>
     );

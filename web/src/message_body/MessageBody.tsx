@@ -12,6 +12,7 @@ import { LinkPreview } from './LinkPreview';
 import { previewUrl } from './link_preview';
 import { Gallery, MediaBody, type Cover } from './MediaBody';
 import { openStreetMapUrl, undecryptableText } from './placeholders';
+import { PollViewer } from '../polls/PollViewer';
 import { RichText } from './RichText';
 
 export interface MessageBodyProps {
@@ -27,6 +28,8 @@ export interface MessageBodyProps {
   onReveal(): void;
   searchQuery?: string;
   onPill?(userId: string, anchor: HTMLElement): void;
+  /** Votes in the message's poll; absent while the poll is not sent. */
+  onVote?(answerId: string): Promise<void>;
 }
 
 function Highlighted({ text, query }: { text: string; query: string }) {
@@ -108,16 +111,7 @@ export function MessageBody(props: MessageBodyProps) {
       );
     }
     case 'poll':
-      return (
-        <div className="hv-body-poll">
-          <strong>{content.poll.question}</strong>
-          <ul>
-            {content.poll.answers.map((answer) => (
-              <li key={answer.id}>{answer.text}</li>
-            ))}
-          </ul>
-        </div>
-      );
+      return <PollViewer poll={content.poll} onVote={props.onVote} />;
     case 'verificationRequest':
       return <p className="hv-body-placeholder">{t('timeline.verificationRequest')}</p>;
     default:

@@ -104,6 +104,18 @@ export class CoreRpc implements RemoteHost {
     return subscription;
   }
 
+  /** A listener for a call's progress that the page can stop itself: `ref` goes among the
+   * call's arguments, `stop` tells the core to cancel the work it reports on (an upload),
+   * `release` forgets it once the call has ended. */
+  progressListener(callback: EventCallback): { ref: ListenerRef; stop(): void; release(): void } {
+    const id = this.listeners.add(callback);
+    return {
+      ref: new ListenerRef(id),
+      stop: () => this.stopListener(id),
+      release: () => this.listeners.remove(id),
+    };
+  }
+
   /** Makes a new core object with no target and answers its raw object form. */
   async create(method: string): Promise<ObjectForm> {
     const form = await this.invoke(method, null, [], false);

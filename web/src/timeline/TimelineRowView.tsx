@@ -150,6 +150,10 @@ export function menuItems(row: TimelineRow, context: RowContext, t: TFunction, o
   if (row.canPin) items.push({ label: t(row.isPinned ? 'timeline.unpin' : 'timeline.pin'), onClick: () => void actions.togglePin(row) });
   if (row.canEdit && canEditContent(row.event.content)) items.push({ label: t('common.edit'), onClick: () => actions.edit(row) });
   if (media) items.push({ label: t('timeline.hideMedia'), onClick: () => context.hide(row) });
+  const content = row.event.content;
+  if (content.type === 'poll' && row.isOwn && !content.poll.ended && row.event.eventId) {
+    items.push({ label: t('timeline.poll.end'), onClick: () => void actions.endPoll(row) });
+  }
   items.push({ divider: true });
   if (textKind) items.push({ label: t('timeline.copyText'), onClick: () => actions.copyText(row) });
   if (row.event.eventId) items.push({ label: t('common.copyLink'), onClick: () => actions.copyLink(row) });
@@ -374,6 +378,7 @@ export const TimelineRowView = memo(function TimelineRowView({ row, receipts, co
               onReveal={() => context.reveal(row)}
               searchQuery={searchQuery}
               onPill={context.openProfile}
+              onVote={entry.eventId ? (answerId) => context.actions.vote(row, answerId) : undefined}
             />
             {row.isEdited && !row.isRedacted && <span className="hv-edited">{t('timeline.edited')}</span>}
           </div>

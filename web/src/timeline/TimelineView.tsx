@@ -39,6 +39,8 @@ import { useTimeline } from './use_timeline';
 import { UpgradedBanner } from './UpgradedBanner';
 import { useTimelineScroll } from './use_timeline_scroll';
 import { useRoomSearch } from './use_room_search';
+import { DropZoneOverlay } from '../attachments/DropZoneOverlay';
+import { useFileDrop } from '../attachments/use_file_drop';
 
 /** Which part of a room the view shows. */
 export type TimelineFocus =
@@ -55,6 +57,8 @@ export interface TimelineActions {
   onOpenProfile?(userId: string, anchor: HTMLElement | null): void;
   /** Puts a mention of the user into the composer (a click on a sender's name). */
   onMention?(userId: string, displayName: string): void;
+  /** Files dropped on the conversation, for the composer's tray. */
+  onDropFiles?(files: File[]): void;
 }
 
 export interface TimelineViewProps {
@@ -133,6 +137,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   useEffect(() => setMediaAccount(ownUserId || null), [ownUserId]);
   const offline = useConnectionOffline(client);
   const emoticons = useRoomEmoticons(roomId);
+  const drop = useFileDrop(actions.onDropFiles);
 
   const ignoredUsers = useMemo(
     () => (ignoredContent?.ignored_users ? new Set(Object.keys(ignoredContent.ignored_users)) : NO_IGNORED),
@@ -351,7 +356,8 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
 
   return (
     <EmoticonsContext.Provider value={emoticons}>
-      <div className={`hv-timeline hv-layout-${layout}`} data-room-id={roomId}>
+      <div className={`hv-timeline hv-layout-${layout}`} data-room-id={roomId} {...drop.handlers}>
+        {drop.over && <DropZoneOverlay />}
         <div
           className="hv-timeline-scroller"
           ref={scroll.scrollerRef}

@@ -159,6 +159,24 @@ export function useMessageActions(context: MessageActionContext) {
           console.error('[Timeline] cancelling the send failed', error);
         }
       },
+      vote: (row: TimelineRow, answerId: string) =>
+        withTimeline((timeline) => timeline.vote(row.event.eventId!, [answerId])),
+      endPoll: async (row: TimelineRow) => {
+        const eventId = row.event.eventId;
+        if (!eventId) return;
+        const confirmed = await confirm({
+          title: `${t('timeline.poll.end')}?`,
+          message: t('timeline.poll.endConfirmMessage'),
+          confirmLabel: t('timeline.poll.end'),
+          danger: true,
+        });
+        if (!confirmed) return;
+        try {
+          await withTimeline((timeline) => timeline.endPoll(eventId));
+        } catch (error) {
+          toast.error(t('timeline.poll.endFailed', { error: errorText(error) }));
+        }
+      },
       keyOf: (row: TimelineRow) => entryKey(row.event),
     };
   }, [confirm, openPicker, store, t, toast]);
