@@ -23,6 +23,7 @@ import { useNotificationHandler } from '../notifications/use_notification_handle
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
+import { AccountKeepers } from '../user_settings/account/AccountKeepers';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
@@ -161,6 +162,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <AccountSwitchGuard client={client} />
         <RoomSettingsDialog />
         <UserSettingsHost />
+        <AccountKeepers />
         <ContextMenuHost />
         <ToastStack />
         <ConfirmDialog />
