@@ -9,20 +9,12 @@ import { after, before, describe, test } from 'node:test';
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { openMembers, rowOf } from './members_panel.mjs';
 import { png } from './raw_user.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 const STATUS = 'On the night shift';
-
-async function openMembers(page, roomId, membersLabel = 'Members') {
-  await page.locator(`.hv-room-list [role="option"][data-room-id="${roomId}"]`).click();
-  await page.locator('.hv-timeline').waitFor({ timeout: LIVE_TIMEOUT_MS });
-  // The panel stays open across rooms and reloads: open it only when its button is not pressed.
-  const toggle = page.getByRole('button', { name: membersLabel, exact: true });
-  if ((await toggle.getAttribute('aria-pressed')) !== 'true') await toggle.click();
-  await page.getByTestId('members-list').locator('.hv-member-row').first().waitFor({ timeout: LIVE_TIMEOUT_MS });
-}
 
 /** Reloads the page in `language` and opens the card of `userId` from the members list again. */
 async function reopenCardIn(page, language, user, roomId, cardOf) {
@@ -32,8 +24,6 @@ async function reopenCardIn(page, language, user, roomId, cardOf) {
   await openMembers(page, roomId, language === 'de' ? 'Mitglieder' : 'Members');
   await rowOf(page, cardOf).click();
 }
-
-const rowOf = (page, userId) => page.getByTestId('members-list').locator(`[data-user-id="${userId}"]`);
 
 describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
   let devhostA;

@@ -51,7 +51,7 @@ export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelMode
   const AvatarKind = avatar === 'live' ? Avatar : AvatarView;
   const panel = useRef<HTMLElement>(null);
   return (
-    <section ref={panel} className="hv-user-panel" onContextMenu={onContextMenu}>
+    <section ref={panel} className="hv-user-panel" data-user-id={model.userId} onContextMenu={onContextMenu}>
       <button
         type="button"
         className="hv-plain-button hv-user-panel-identity"

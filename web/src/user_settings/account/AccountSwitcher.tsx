@@ -10,7 +10,7 @@ import { queryKeys } from '../../hooks/query_keys';
 import { useOptionalClient, useOwnUserId } from '../../hooks/use_client';
 import { Avatar } from '../../kit/Avatar';
 import { useContextMenu } from '../../kit/ContextMenu';
-import { IconCheck, IconSelector } from '../../kit/icons';
+import { IconCheck, IconLogout, IconSelector, IconUserPlus } from '../../kit/icons';
 import { anchorOf, type MenuItem } from '../../kit/menu_items';
 import { ADD_ACCOUNT_CHOSEN } from '../../signin/add_account_route';
 import { localpart } from '../../state/room_records';
@@ -86,6 +86,7 @@ export function useAccountSwitcher(onLeave?: () => void) {
     ),
     {
       label: t('settings.accounts.add'),
+      icon: <IconUserPlus size={16} aria-hidden="true" />,
       onClick: () => {
         onLeave?.();
         navigate('/welcome?add=1', { state: ADD_ACCOUNT_CHOSEN });
@@ -94,6 +95,7 @@ export function useAccountSwitcher(onLeave?: () => void) {
     { divider: true },
     {
       label: t('settings.accounts.logoutOf', { name: currentName }),
+      icon: <IconLogout size={16} aria-hidden="true" />,
       danger: true,
       onClick: () => {
         onLeave?.();

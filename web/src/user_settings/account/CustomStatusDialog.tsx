@@ -61,7 +61,7 @@ export function CustomStatusForm({ existing, onSave, onClear, onCancel }: Custom
         {...{ [AUTOFOCUS_ATTRIBUTE]: '' }}
       />
       <label className="hv-status-clear-after">
-        <span className="hv-us-label">{t('status.clearAfter')}</span>
+        <span className="hv-field-label">{t('status.clearAfter')}</span>
         <Select
           value={clearAfter}
           label={t('status.clearAfter')}
