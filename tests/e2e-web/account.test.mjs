@@ -244,6 +244,11 @@ describe('the account page on the dev host', { timeout: 900_000 }, () => {
     await items.filter({ hasText: d.userId }).locator('svg[aria-label="✓"]').waitFor();
     await items.filter({ hasText: a.userId }).click();
     await waitForHome(pageA, a.userId);
+    // The own card, opened from the user panel, carries the switcher too.
+    await pageA.locator('.hv-user-panel-identity').click();
+    await pageA.getByTestId('profile-popup').locator('.hv-switcher-button', { hasText: NEW_NAME }).waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await pageA.keyboard.press('Escape');
+    await pageA.getByTestId('profile-popup').waitFor({ state: 'detached' });
 
     await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
     await pageA.reload();
@@ -253,5 +258,10 @@ describe('the account page on the dev host', { timeout: 900_000 }, () => {
     await pageA.getByRole('menuitem').filter({ hasText: d.userId }).waitFor();
     await pageA.getByRole('menuitem').filter({ hasText: a.userId }).locator('svg[aria-label="✓"]').waitFor();
     await screenshot(pageA, 'account-switcher-de');
+    // Keys alone: Escape closes the menu, and the next one the dialog.
+    await pageA.keyboard.press('Escape');
+    await pageA.getByRole('menu').waitFor({ state: 'detached' });
+    await pageA.keyboard.press('Escape');
+    await pageA.locator('.hv-us-dialog').waitFor({ state: 'detached' });
   });
 });

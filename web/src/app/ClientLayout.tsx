@@ -23,6 +23,7 @@ import { useNotificationHandler } from '../notifications/use_notification_handle
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
+import { UserProfilePopupHost } from '../room_panels/UserProfilePopupHost';
 import { AccountKeepers } from '../user_settings/account/AccountKeepers';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { UserPanel } from '../room_list/UserPanel';
@@ -163,6 +164,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <RoomSettingsDialog />
         <UserSettingsHost />
         <AccountKeepers />
+        <UserProfilePopupHost />
         <ContextMenuHost />
         <ToastStack />
         <ConfirmDialog />

@@ -2,6 +2,8 @@
  * avatar), adding an account, and signing the current one out. Shown at the foot of the settings
  * navigation and in the own profile card. */
 import { useQueries, useQuery } from '@tanstack/react-query';
+import { useAtomValue } from 'jotai';
+import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
@@ -11,7 +13,7 @@ import { useOptionalClient, useOwnUserId } from '../../hooks/use_client';
 import { Avatar } from '../../kit/Avatar';
 import { useContextMenu } from '../../kit/ContextMenu';
 import { IconCheck, IconLogout, IconSelector, IconUserPlus } from '../../kit/icons';
-import { anchorOf, type MenuItem } from '../../kit/menu_items';
+import { anchorOf, contextMenuAtom, type MenuItem } from '../../kit/menu_items';
 import { ADD_ACCOUNT_CHOSEN } from '../../signin/add_account_route';
 import { localpart } from '../../state/room_records';
 import './account.css';
@@ -110,18 +112,32 @@ export function useAccountSwitcher(onLeave?: () => void) {
   };
 }
 
-/** The button that opens the switcher: the current account with its avatar. */
+/** The button that opens the switcher: the current account with its avatar. The focus comes
+ * back to it when the menu closes, so that the keys go on where they were (Escape then closes
+ * the dialog around it). */
 export function AccountSwitcherButton({ onLeave }: { onLeave?: () => void }) {
   const { t } = useTranslation();
   const switcher = useAccountSwitcher(onLeave);
   const { current } = switcher;
+  const button = useRef<HTMLButtonElement>(null);
+  const opened = useRef(false);
+  const menuShown = useAtomValue(contextMenuAtom) !== null;
+  useEffect(() => {
+    if (menuShown || !opened.current) return;
+    opened.current = false;
+    button.current?.focus();
+  }, [menuShown]);
   return (
     <button
+      ref={button}
       type="button"
       className="hv-switcher-button"
       aria-haspopup="menu"
       title={t('settings.accounts.switch')}
-      onClick={(event) => switcher.open(event.currentTarget)}
+      onClick={(event) => {
+        opened.current = true;
+        switcher.open(event.currentTarget);
+      }}
     >
       <Avatar userId={current.userId} name={current.name} mxcUrl={current.avatarUrl} size="sm" />
       <span className="hv-switcher-account-text">
