@@ -11,12 +11,12 @@ import { after, before, describe, test } from 'node:test';
 
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
-import { startMailCatcher, readableMail } from './mail_catcher.mjs';
-import { matrixUser } from './matrix_user.mjs';
+import { readableMail, startMailCatcher } from './mail_catcher.mjs';
 import { openMembers, rowOf } from './members_panel.mjs';
 import { png } from './raw_user.mjs';
 import { openUserSettings } from './settings_dialog.mjs';
 import { signIn, signInOnDevHost, waitForHome } from './sign_in.mjs';
+import { twoUsersInARoom } from './two_users.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 const NEW_NAME = 'Harbour Master';
@@ -41,10 +41,7 @@ async function passwordWorks(localpart, password) {
 }
 
 describe('the account page on the dev host', { timeout: 900_000 }, () => {
-  let devhostA;
-  let devhostB;
-  let browserA;
-  let browserB;
+  let users;
   let pageA;
   let pageB;
   let a;
@@ -52,23 +49,12 @@ describe('the account page on the dev host', { timeout: 900_000 }, () => {
   let roomId;
 
   before(async () => {
-    [devhostA, devhostB] = await Promise.all([startDevHost({ testClass: false }), startDevHost({ testClass: false })]);
-    [a, b] = await Promise.all([registerUser(), registerUser()]);
-    const [aHttp, bHttp] = await Promise.all([matrixUser(a), matrixUser(b)]);
-    roomId = await bHttp.createRoom('Chart room', [a.userId]);
-    await aHttp.join(roomId);
-    [browserA, browserB] = await Promise.all([openBrowser(), openBrowser()]);
-    pageA = browserA.page;
-    pageB = browserB.page;
-    await signInOnDevHost(pageA, devhostA, a);
-    await signInOnDevHost(pageB, devhostB, b);
+    users = await twoUsersInARoom('Chart room');
+    ({ a, b, roomId, pageA, pageB } = users);
   });
 
   after(async () => {
-    await browserA?.close();
-    await browserB?.close();
-    await devhostA?.stop();
-    await devhostB?.stop();
+    await users?.close();
   });
 
   test('A changes the display name and avatar, and B sees both', async () => {

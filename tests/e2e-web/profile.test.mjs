@@ -6,12 +6,12 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { registerUser } from './homeserver.mjs';
-import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { screenshot } from './devhost.mjs';
+import { accessToken, request } from './matrix_user.mjs';
 import { openMembers, rowOf } from './members_panel.mjs';
 import { png } from './raw_user.mjs';
-import { signInOnDevHost, waitForHome } from './sign_in.mjs';
+import { waitForHome } from './sign_in.mjs';
+import { twoUsersInARoom } from './two_users.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 const STATUS = 'On the night shift';
@@ -26,10 +26,7 @@ async function reopenCardIn(page, language, user, roomId, cardOf) {
 }
 
 describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
-  let devhostA;
-  let devhostB;
-  let browserA;
-  let browserB;
+  let users;
   let pageA;
   let pageB;
   let a;
@@ -38,24 +35,13 @@ describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
   let tokenB;
 
   before(async () => {
-    [devhostA, devhostB] = await Promise.all([startDevHost({ testClass: false }), startDevHost({ testClass: false })]);
-    [a, b] = await Promise.all([registerUser(), registerUser()]);
-    const [aHttp, bHttp] = await Promise.all([matrixUser(a), matrixUser(b)]);
+    users = await twoUsersInARoom('Lighthouse');
+    ({ a, b, roomId, pageA, pageB } = users);
     tokenB = await accessToken(b);
-    roomId = await bHttp.createRoom('Lighthouse', [a.userId]);
-    await aHttp.join(roomId);
-    [browserA, browserB] = await Promise.all([openBrowser(), openBrowser()]);
-    pageA = browserA.page;
-    pageB = browserB.page;
-    await signInOnDevHost(pageA, devhostA, a);
-    await signInOnDevHost(pageB, devhostB, b);
   });
 
   after(async () => {
-    await browserA?.close();
-    await browserB?.close();
-    await devhostA?.stop();
-    await devhostB?.stop();
+    await users?.close();
   });
 
   test('B\'s presence and custom status show in the members list and in B\'s card', async () => {
