@@ -9,7 +9,7 @@ import { registerUser } from '../e2e-web/homeserver.mjs';
 import { accessToken, matrixUser, request } from '../e2e-web/matrix_user.mjs';
 import { png } from '../e2e-web/raw_user.mjs';
 import { startShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughMenu } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 const INPUT = '[data-testid="composer-input"]';
 
@@ -80,7 +80,7 @@ describe(
       await browser.waitUntil(pictureShown, { timeout: SIGN_IN_TIMEOUT_MS, timeoutMsg: 'the sent picture did not show' });
       await saveScreenshot(browser, 'e2e-shell-attachment-sent.png');
 
-      await signOutThroughMenu(browser);
+      await signOutThroughSettings(browser);
     });
   },
 );

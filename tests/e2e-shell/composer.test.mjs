@@ -9,7 +9,7 @@ import { describe, test } from 'node:test';
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { accessToken, matrixUser, request } from '../e2e-web/matrix_user.mjs';
 import { NEEDS_SECRET_SERVICE, useShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 const INPUT = '[data-testid="composer-input"]';
 
@@ -81,11 +81,7 @@ describe(
       await saveScreenshot(browser, 'e2e-shell-composer.png');
 
       // Signing out removes the account's store, so later journeys start from an empty data folder.
-      await browser.$('.hv-user-panel-settings').click();
-      await browser.$('[role="menuitem"]').click();
-      await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', {
-        timeout: SIGN_IN_TIMEOUT_MS,
-      });
+      await signOutThroughSettings(browser);
     });
   },
 );

@@ -8,7 +8,7 @@ import { describe, test } from 'node:test';
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
 import { NEEDS_SECRET_SERVICE, useShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughMenu } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 describe('conversation in the shell', NEEDS_SECRET_SERVICE, () => {
   let browser;
@@ -50,6 +50,6 @@ describe('conversation in the shell', NEEDS_SECRET_SERVICE, () => {
     await saveScreenshot(browser, 'e2e-shell-conversation.png');
 
     // Signing out leaves the shell's data as the next journey expects it: no account.
-    await signOutThroughMenu(browser);
+    await signOutThroughSettings(browser);
   });
 });

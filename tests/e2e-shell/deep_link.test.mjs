@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { shellBinary, startShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 const dataDirectory = path.join(
   process.env.XDG_DATA_HOME ?? path.join(process.env.HOME, '.local/share'),
@@ -146,8 +146,6 @@ describe('links naming a server', { skip: !process.env.HALVORSINE_SECRET_SERVICE
     await browser.url('halvorsine://app/');
     await browser.$('.hv-user-panel-settings').waitForExist({ timeout: SIGN_IN_TIMEOUT_MS });
     await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SIGN_IN_TIMEOUT_MS });
-    await browser.$('.hv-user-panel-settings').click();
-    await browser.$('[role="menuitem"]').click();
-    await browser.waitUntil(async () => (await pagePath(browser)) === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+    await signOutThroughSettings(browser);
   });
 });

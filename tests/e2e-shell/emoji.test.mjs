@@ -9,7 +9,7 @@ import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
 import { glyphBoxes, pixelStats } from '../e2e-web/pixels.mjs';
 import { NEEDS_SECRET_SERVICE, artifacts, useShellSession } from './shell_session.mjs';
-import { openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughMenu } from './shell_sign_in.mjs';
+import { openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 const EMOJI = ['😀', '😂', '😮', '😢', '👍', '❤️', '🎉'];
 
@@ -45,6 +45,6 @@ describe('emoji in the shell', NEEDS_SECRET_SERVICE, () => {
     assert.deepEqual(monochrome, [], `drawn without colour: ${monochrome.join(' ')}`);
 
     // Signing out leaves the shell's data as the next journey expects it: no account.
-    await signOutThroughMenu(browser);
+    await signOutThroughSettings(browser);
   });
 });

@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
 import { artifacts, bridge, openBridgePage, shellBinary, startShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 const serverBinary = process.env.HALVORSINE_NOTIFICATION_SERVER;
 const skip =
@@ -135,8 +135,6 @@ describe('notifications in the shell', { skip }, () => {
 
     // The next journeys start from the welcome screen with the default preferences.
     await browser.execute(() => localStorage.removeItem('hv_preferences'));
-    await browser.$('.hv-user-panel-settings').click();
-    await browser.$('[role="menuitem"]').click();
-    await browser.waitUntil(async () => (await pagePath(browser)) === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+    await signOutThroughSettings(browser);
   });
 });

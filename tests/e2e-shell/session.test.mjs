@@ -11,7 +11,7 @@ import { describe, test } from 'node:test';
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
 import { NEEDS_SECRET_SERVICE, useShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 const dataDirectory = path.join(
   process.env.XDG_DATA_HOME ?? path.join(process.env.HOME, '.local/share'),
@@ -56,11 +56,7 @@ describe('account journey in the shell', NEEDS_SECRET_SERVICE, () => {
     const violations = await browser.execute(() => window.cspViolations ?? null);
     if (violations !== null) assert.deepEqual(violations, []);
 
-    await browser.$('.hv-user-panel-settings').click();
-    await browser.$('[role="menuitem"]').click();
-    await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', {
-      timeout: SIGN_IN_TIMEOUT_MS,
-    });
+    await signOutThroughSettings(browser);
     assert.deepEqual(storeFolders(), []);
   });
 

@@ -100,10 +100,16 @@ export async function signInThroughWelcome(browser, user) {
   await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SIGN_IN_TIMEOUT_MS });
 }
 
-/** Signs out through the user panel's menu, up to the welcome screen. */
-export async function signOutThroughMenu(browser) {
+/** Signs out the way a person does: the user panel's settings button, the account switcher at
+ * the foot of the settings list, and its last item ("Log out of …"), up to the welcome screen. */
+export async function signOutThroughSettings(browser) {
   await browser.$('.hv-user-panel-settings').click();
-  await browser.$('[role="menuitem"]').click();
+  const switcher = browser.$('.hv-us-dialog .hv-switcher-button');
+  await switcher.waitForClickable({ timeout: SIGN_IN_TIMEOUT_MS });
+  await switcher.click();
+  const items = browser.$$('[role="menuitem"]');
+  await browser.waitUntil(async () => (await items.length) > 0, { timeout: SIGN_IN_TIMEOUT_MS });
+  await items[(await items.length) - 1].click();
   await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
 }
 

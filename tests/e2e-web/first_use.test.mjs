@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { artifacts, enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, newestMessage, request } from './matrix_user.mjs';
-import { chooseTestServer, signIn, waitForHome } from './sign_in.mjs';
+import { chooseTestServer, signIn, signOutThroughSettings, waitForHome } from './sign_in.mjs';
 import { until, LIVE_TIMEOUT_MS } from './until.mjs';
 
 const segment = encodeURIComponent;
@@ -177,9 +177,7 @@ describe('a first use, step by step', { timeout: 600_000 }, () => {
     await screenshot(page, 'first-use-new-room-en');
 
     await step('signed out', async () => {
-      await page.locator('.hv-user-panel-settings').click();
-      await page.locator('[role="menuitem"]').last().click();
-      await page.waitForURL((url) => url.pathname === '/welcome', { timeout: LIVE_TIMEOUT_MS });
+      await signOutThroughSettings(page);
       await page.locator('form.hv-sign-in-fields').waitFor();
     });
 

@@ -6,23 +6,15 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { registerUser } from './homeserver.mjs';
-import { accessToken, matrixUser, request } from './matrix_user.mjs';
+import { screenshot } from './devhost.mjs';
+import { accessToken, request } from './matrix_user.mjs';
+import { openMembers, rowOf } from './members_panel.mjs';
 import { png } from './raw_user.mjs';
-import { signInOnDevHost, waitForHome } from './sign_in.mjs';
+import { waitForHome } from './sign_in.mjs';
+import { twoUsersInARoom } from './two_users.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 
 const STATUS = 'On the night shift';
-
-async function openMembers(page, roomId, membersLabel = 'Members') {
-  await page.locator(`.hv-room-list [role="option"][data-room-id="${roomId}"]`).click();
-  await page.locator('.hv-timeline').waitFor({ timeout: LIVE_TIMEOUT_MS });
-  // The panel stays open across rooms and reloads: open it only when its button is not pressed.
-  const toggle = page.getByRole('button', { name: membersLabel, exact: true });
-  if ((await toggle.getAttribute('aria-pressed')) !== 'true') await toggle.click();
-  await page.getByTestId('members-list').locator('.hv-member-row').first().waitFor({ timeout: LIVE_TIMEOUT_MS });
-}
 
 /** Reloads the page in `language` and opens the card of `userId` from the members list again. */
 async function reopenCardIn(page, language, user, roomId, cardOf) {
@@ -33,13 +25,8 @@ async function reopenCardIn(page, language, user, roomId, cardOf) {
   await rowOf(page, cardOf).click();
 }
 
-const rowOf = (page, userId) => page.getByTestId('members-list').locator(`[data-user-id="${userId}"]`);
-
 describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
-  let devhostA;
-  let devhostB;
-  let browserA;
-  let browserB;
+  let users;
   let pageA;
   let pageB;
   let a;
@@ -48,24 +35,13 @@ describe('user profile popup on the dev host', { timeout: 600_000 }, () => {
   let tokenB;
 
   before(async () => {
-    [devhostA, devhostB] = await Promise.all([startDevHost({ testClass: false }), startDevHost({ testClass: false })]);
-    [a, b] = await Promise.all([registerUser(), registerUser()]);
-    const [aHttp, bHttp] = await Promise.all([matrixUser(a), matrixUser(b)]);
+    users = await twoUsersInARoom('Lighthouse');
+    ({ a, b, roomId, pageA, pageB } = users);
     tokenB = await accessToken(b);
-    roomId = await bHttp.createRoom('Lighthouse', [a.userId]);
-    await aHttp.join(roomId);
-    [browserA, browserB] = await Promise.all([openBrowser(), openBrowser()]);
-    pageA = browserA.page;
-    pageB = browserB.page;
-    await signInOnDevHost(pageA, devhostA, a);
-    await signInOnDevHost(pageB, devhostB, b);
   });
 
   after(async () => {
-    await browserA?.close();
-    await browserB?.close();
-    await devhostA?.stop();
-    await devhostB?.stop();
+    await users?.close();
   });
 
   test('B\'s presence and custom status show in the members list and in B\'s card', async () => {

@@ -9,7 +9,13 @@ import { before, describe, test } from 'node:test';
 
 import { enterDevHost, screenshot, useDevHostPage } from './devhost.mjs';
 import { homeserver, registerUser, tokenAccepted } from './homeserver.mjs';
-import { chooseTestServer as chooseServer, signIn as signInAt, waitForHome } from './sign_in.mjs';
+import {
+  chooseTestServer as chooseServer,
+  signIn as signInAt,
+  signOutItem,
+  signOutThroughSettings as signOut,
+  waitForHome,
+} from './sign_in.mjs';
 
 const REGISTRY_KEY = 'halvorsine.accounts';
 const SIGN_IN_TIMEOUT_MS = 60_000;
@@ -55,15 +61,13 @@ function storedSecrets(page, userId) {
 const chooseTestServer = (page) => chooseServer(page, homeserver().base_url);
 const signIn = (page, user) => signInAt(page, homeserver().base_url, user);
 
-/** The user panel's account menu offers signing out. */
-async function signOutItem(page) {
-  await page.locator('.hv-user-panel-settings').click();
-  return page.locator('[role="menuitem"]').last();
-}
-
-async function signOut(page) {
-  await (await signOutItem(page)).click();
-  await page.waitForURL((url) => url.pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+/** Closes the switcher's menu and then the settings dialog (its close button). */
+async function closeSettings(page) {
+  await page.keyboard.press('Escape');
+  await page.locator('[role="menuitem"]').first().waitFor({ state: 'detached' });
+  const dialog = page.locator('.hv-us-dialog');
+  await dialog.locator('.hv-dialog-title-row button').last().click();
+  await dialog.waitFor({ state: 'detached' });
 }
 
 /** Checks that the signed-in account's secrets are in the credential store and nowhere in the
@@ -139,8 +143,8 @@ describe('account journey on the dev host', { timeout: 300_000 }, () => {
     await page.reload();
     await signIn(page, user);
     await waitForHome(page, user.userId);
-    assert.equal(await (await signOutItem(page)).textContent(), 'Sign out');
-    await page.keyboard.press('Escape');
+    assert.equal(await (await signOutItem(page)).textContent(), `Log out of ${user.localpart}`);
+    await closeSettings(page);
     const secrets = await checkSecretsKeptOutOfStorage(page, user);
     const stored = await registry(page);
     assert.equal(stored.active, user.userId);
@@ -171,8 +175,8 @@ describe('account journey on the dev host', { timeout: 300_000 }, () => {
 
     await signIn(page, user);
     await waitForHome(page, user.userId);
-    assert.equal(await (await signOutItem(page)).textContent(), 'Abmelden');
-    await page.keyboard.press('Escape');
+    assert.equal(await (await signOutItem(page)).textContent(), `Von ${user.localpart} abmelden`);
+    await closeSettings(page);
     await screenshot(page, 'signed-in-de');
 
     await page.reload();

@@ -42,7 +42,8 @@ export async function signIn(page, baseUrl, user) {
 
 /** Waits for the signed-in frame of the user, with the loading view gone. */
 export async function waitForHome(page, userId) {
-  await page.locator('.hv-user-panel-id', { hasText: userId }).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
+  // The panel's second line shows the custom status in place of the user id when one is set.
+  await page.locator(`.hv-user-panel[data-user-id="${userId}"]`).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
   await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
 }
 
@@ -55,3 +56,17 @@ export async function signInOnDevHost(page, devhost, user) {
   await waitForHome(page, user.userId);
 }
 
+
+/** Opens the account switcher at the foot of the user settings (through the user panel's
+ * settings button) and answers its last item, "Log out of …". */
+export async function signOutItem(page) {
+  await page.locator('.hv-user-panel-settings').click();
+  await page.locator('.hv-us-dialog .hv-switcher-button').click();
+  return page.locator('[role="menuitem"]').last();
+}
+
+/** Signs out the way a person does, through the account switcher, up to the welcome screen. */
+export async function signOutThroughSettings(page) {
+  await (await signOutItem(page)).click();
+  await page.waitForURL((url) => url.pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+}

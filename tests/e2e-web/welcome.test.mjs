@@ -8,7 +8,7 @@ import { describe, test } from 'node:test';
 
 import { enterDevHost, screenshot, useDevHostPage } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
-import { signIn, waitForHome } from './sign_in.mjs';
+import { signIn, signOutThroughSettings, waitForHome } from './sign_in.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
 /** Far below the half minute a handshake with a plain-HTTP server used to hang for, and long
@@ -77,9 +77,7 @@ describe('the welcome screen with a server typed without its scheme', { timeout:
     await chooseLanguage(page, 0);
     await signIn(page, baseUrl, user);
     await waitForHome(page, user.userId);
-    await page.locator('.hv-user-panel-settings').click();
-    await page.locator('[role="menuitem"]').last().click();
-    await page.waitForURL((url) => url.pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
+    await signOutThroughSettings(page);
     const address = page.locator('.hv-server-picker input');
     await address.waitFor();
     assert.equal(await address.inputValue(), baseUrl);

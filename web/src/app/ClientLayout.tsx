@@ -24,6 +24,8 @@ import { RoomListPanel } from '../room_list/RoomListPanel';
 import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
 import { userSettingsOpenAtom } from '../user_settings/open_state';
+import { UserProfilePopupHost } from '../room_panels/UserProfilePopupHost';
+import { AccountKeepers } from '../user_settings/account/AccountKeepers';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
@@ -167,6 +169,8 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <AccountSwitchGuard client={client} />
         <RoomSettingsDialog />
         <UserSettingsHost />
+        <AccountKeepers />
+        <UserProfilePopupHost />
         <ContextMenuHost />
         <ToastStack />
         <ConfirmDialog />

@@ -11,7 +11,6 @@ import { RoomHeader } from '../room_header/RoomHeader';
 import { sidePanelAtom } from '../room_panels/panel_state';
 import { anchorRectOf, profilePopupAtom } from '../room_panels/profile_state';
 import { SidePanel } from '../room_panels/SidePanel';
-import { UserProfilePopup } from '../room_panels/UserProfilePopup';
 import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
 import { roomSearchFieldAtom } from '../search/room_search_state';
 import { useElementWidth } from '../kit/use_element_width';
@@ -80,7 +79,6 @@ export function RoomPane() {
         )}
         <SidePanel roomId={roomId} details={details} areaWidth={areaWidth} />
       </div>
-      <UserProfilePopup />
     </section>
   );
 }

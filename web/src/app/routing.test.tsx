@@ -144,11 +144,12 @@ describe('the session gate', () => {
 });
 
 describe('the user panel', () => {
-  it('signs the account out', async () => {
+  it('opens the user settings, whose account switcher signs the account out', async () => {
     const app = await renderSignedIn('/');
     await reachReady(app);
     fireEvent.click(screen.getByRole('button', { name: 'User Settings' }));
-    fireEvent.click(await screen.findByRole('menuitem', { name: 'Sign out' }));
+    fireEvent.click(await screen.findByRole('button', { name: /Switch accounts/ }));
+    fireEvent.click(await screen.findByRole('menuitem', { name: 'Log out of alice' }));
     await waitFor(() => expect(app.page.navigate).toHaveBeenCalledWith('/'));
     expect(app.core.callsTo('HalvorClient.logout')).toHaveLength(1);
     expect(app.deleteStore).toHaveBeenCalledWith('halvorsine-alice');

@@ -1,9 +1,10 @@
-/** The user panel under the room list: the own avatar with presence, name and status, the
- * presence menu, mute and deafen, and the settings button. */
+/** The user panel under the room list: the own avatar with presence, name and custom status
+ * (a click opens the own profile card, a right click or the dot the presence menu), mute and
+ * deafen, and the button that opens the user settings. */
 import { useQuery } from '@tanstack/react-query';
+import { useSetAtom } from 'jotai';
 import { useTranslation } from 'react-i18next';
 
-import { useAccounts } from '../accounts';
 import { useConfirm } from '../feedback';
 import { usePresenceSupported } from '../hooks/core_queries';
 import { queryKeys } from '../hooks/query_keys';
@@ -11,9 +12,13 @@ import { useOptionalClient, useOwnUserId } from '../hooks/use_client';
 import { useContextMenu } from '../kit/ContextMenu';
 import type { AnchorRect, MenuItem } from '../kit/menu_items';
 import { IconCheck } from '../kit/icons';
+import { anchorRectOf, profilePopupAtom } from '../room_panels/profile_state';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { localpart } from '../state/room_records';
 import { useCallShortcuts } from '../user_settings/keybinds/use_call_shortcuts';
+import { customStatusDialogOpenAtom } from '../user_settings/account/custom_status_open';
+import { useOwnCustomStatus } from '../user_settings/account/use_custom_status';
+import { useOpenUserSettings } from '../user_settings/open_state';
 import { UserPanelView, type PresenceChoice } from './UserPanelView';
 
 export const MIC_MUTED_KEY = 'hv_mic_muted';
@@ -30,7 +35,10 @@ export function UserPanel() {
   const client = useOptionalClient();
   const userId = useOwnUserId();
   const { t } = useTranslation();
-  const { sessionStore } = useAccounts();
+  const openSettings = useOpenUserSettings();
+  const openStatusDialog = useSetAtom(customStatusDialogOpenAtom);
+  const setProfileRequest = useSetAtom(profilePopupAtom);
+  const customStatus = useOwnCustomStatus();
   const confirm = useConfirm();
   const menu = useContextMenu();
   const [muted, setMuted] = useGlobalValue(MIC_MUTED_KEY, false);
@@ -88,14 +96,16 @@ export function UserPanel() {
       choice('unavailable', t('presence.away')),
       choice('offline', t('presence.offline')),
       { divider: true },
-      // The custom status dialog is not part of the page yet.
-      { label: t('status.setCustomStatus'), disabled: true },
+      {
+        label: customStatus.status ? t('status.editCustomStatus') : t('status.setCustomStatus'),
+        onClick: () => openStatusDialog(true),
+      },
     );
     menu.open(items, anchor, 'top-start');
   };
 
-  const openAccountMenu = (anchor: AnchorRect) =>
-    menu.open([{ label: t('auth.signOut'), danger: true, onClick: () => void sessionStore.signOut() }], anchor, 'top-end');
+  const openProfile = (element: Element) =>
+    setProfileRequest({ userId, roomId: null, anchorRect: anchorRectOf(element), placement: 'top-start', source: 'userpanel' });
 
   return (
     <UserPanelView
@@ -109,7 +119,9 @@ export function UserPanel() {
         onPresenceMenu: openPresenceMenu,
         onToggleMute: toggleMute,
         onToggleDeafen: toggleDeafen,
-        onAccountMenu: openAccountMenu,
+        statusText: customStatus.status?.text ?? null,
+        onOpenProfile: openProfile,
+        onOpenSettings: () => openSettings(),
       }}
     />
   );

@@ -1,4 +1,4 @@
-import type { MouseEvent } from 'react';
+import { useRef, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { AvatarView, Avatar } from '../kit/Avatar';
@@ -21,12 +21,15 @@ export interface UserPanelModel {
   avatarUrl: string | null;
   /** The dot to show; null when the server shares no presence. */
   presence: Exclude<PresenceChoice, 'auto'> | null;
+  /** The own custom status, shown under the name in place of the user id. */
+  statusText: string | null;
   muted: boolean;
   deafened: boolean;
   onPresenceMenu(anchor: AnchorRect): void;
   onToggleMute(): void;
   onToggleDeafen(): void;
-  onAccountMenu(anchor: AnchorRect): void;
+  onOpenProfile(element: Element): void;
+  onOpenSettings(): void;
 }
 
 /** A button that turns something off and on again, drawn in the warning style while off. */
@@ -46,19 +49,33 @@ export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelMode
     model.onPresenceMenu(anchorAt(event.clientX, event.clientY));
   };
   const AvatarKind = avatar === 'live' ? Avatar : AvatarView;
+  const panel = useRef<HTMLElement>(null);
   return (
-    <section className="hv-user-panel" onContextMenu={onContextMenu}>
+    <section ref={panel} className="hv-user-panel" data-user-id={model.userId} onContextMenu={onContextMenu}>
       <button
         type="button"
         className="hv-plain-button hv-user-panel-identity"
-        onClick={(event) => model.onPresenceMenu(anchorOf(event.currentTarget))}
+        onClick={(event) => model.onOpenProfile(event.currentTarget)}
       >
         <span className="hv-user-panel-avatar">
-          <AvatarKind userId={model.userId} name={model.displayName} mxcUrl={model.avatarUrl} size="sm" presence={model.presence ?? undefined} />
+          <AvatarKind
+            userId={model.userId}
+            name={model.displayName}
+            mxcUrl={model.avatarUrl}
+            size="sm"
+            presence={model.presence ?? undefined}
+            onPresenceClick={() => model.onPresenceMenu(anchorOf(panel.current ?? document.body))}
+          />
         </span>
         <span className="hv-user-panel-text">
           <span className="hv-user-panel-name">{model.displayName}</span>
-          <span className="hv-user-panel-id">{model.userId}</span>
+          {model.statusText ? (
+            <span className="hv-user-panel-id hv-user-panel-status" title={model.statusText} data-testid="user-panel-status">
+              {model.statusText}
+            </span>
+          ) : (
+            <span className="hv-user-panel-id">{model.userId}</span>
+          )}
         </span>
       </button>
       <span className="hv-user-panel-buttons">
@@ -78,7 +95,7 @@ export function UserPanelView({ model, avatar = 'live' }: { model: UserPanelMode
           label={t('settings.userSettings')}
           size="sm"
           className="hv-user-panel-settings"
-          onClick={(event) => model.onAccountMenu(anchorOf(event.currentTarget))}
+          onClick={model.onOpenSettings}
         >
           <IconSettings size={18} aria-hidden="true" />
         </IconButton>

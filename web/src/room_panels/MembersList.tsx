@@ -8,6 +8,7 @@ import { useMembers, useRoomSettings } from '../hooks/core_queries';
 import { Avatar } from '../kit/Avatar';
 import { Tooltip } from '../kit/Tooltip';
 import { usePreferences } from '../settings/preferences';
+import { useCustomStatusOf } from '../user_settings/account/use_custom_status';
 import { usePresenceOf } from './member_presence';
 import { foundersOf, memberRows, roleLabel, type MemberRow } from './member_roles';
 import { anchorRectOf, profilePopupAtom } from './profile_state';
@@ -17,6 +18,16 @@ const ROW_HEIGHTS = {
   default: { header: 32, member: 44 },
   spacious: { header: 36, member: 52 },
 } as const;
+
+/** A member's custom status under their name; read only for the rows on screen. */
+function MemberStatus({ userId, presenceMessage }: { userId: string; presenceMessage?: string }) {
+  const text = useCustomStatusOf(userId, presenceMessage);
+  return text ? (
+    <span className="hv-member-status" title={text}>
+      {text}
+    </span>
+  ) : null;
+}
 
 function SkeletonRows() {
   return (
@@ -116,7 +127,7 @@ export function MembersList({ roomId }: { roomId: string }) {
                 </span>
                 <span className="hv-member-text">
                   <span className="hv-member-name">{name}</span>
-                  {shown.statusMsg && <span className="hv-member-status">{shown.statusMsg}</span>}
+                  <MemberStatus userId={row.member.userId} presenceMessage={shown.statusMsg} />
                 </span>
               </div>
             </Tooltip>

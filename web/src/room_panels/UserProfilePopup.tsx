@@ -19,6 +19,8 @@ import { Select } from '../kit/Select';
 import { useContextMenu } from '../kit/ContextMenu';
 import { userLink } from '../links/permalink';
 import { roomsAtom } from '../state/rooms';
+import { AccountSwitcherButton } from '../user_settings/account/AccountSwitcher';
+import { useCustomStatusOf } from '../user_settings/account/use_custom_status';
 import { usePresenceOf } from './member_presence';
 import { foundersOf, levelOf, moderationRights, roleKeyOf, roleLabel, ROLE_CHOICES } from './member_roles';
 import { profilePopupAtom, type ProfileRequest } from './profile_state';
@@ -56,7 +58,7 @@ function useTrust(userId: string, own: boolean): Trust {
 }
 
 /** `onViewing` tells the popup that the media viewer is open over it. */
-function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewing(viewing: boolean): void }) {
+function ProfileCard({ request, onViewing, onClose }: { request: ProfileRequest; onViewing(viewing: boolean): void; onClose(): void }) {
   const { t } = useTranslation();
   const ownUserId = useOwnUserId();
   const { userId, roomId } = request;
@@ -84,6 +86,7 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
   const mayChangeRole = !!roomId && !own && viewerLevel >= 100 && targetRole !== 'founder';
   const shown = usePresenceOf([userId]);
   const presence = shown.of(userId);
+  const statusText = useCustomStatusOf(userId, presence.statusMsg);
   const ownAvatar = useOwnImage('avatar');
   const ownBanner = useOwnImage('banner');
   const avatarUrl = own && ownAvatar.changed !== undefined ? ownAvatar.changed : (member?.avatarUrl ?? profile?.avatarUrl ?? null);
@@ -160,9 +163,9 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
           />
         )}
         <div className="hv-profile-top-actions">
-          {presence.statusMsg && (
-            <span className="hv-profile-status" title={presence.statusMsg} data-testid="profile-status">
-              {presence.statusMsg}
+          {statusText && (
+            <span className="hv-profile-status" title={statusText} data-testid="profile-status">
+              {statusText}
             </span>
           )}
           <CopyButton text={userLink(userId)} label={t('common.copyLink')} size="sm" variant="ghost" />
@@ -223,6 +226,11 @@ function ProfileCard({ request, onViewing }: { request: ProfileRequest; onViewin
             </div>
           )}
         </dl>
+        {own && request.source === 'userpanel' && (
+          <div className="hv-profile-switcher">
+            <AccountSwitcherButton onLeave={onClose} />
+          </div>
+        )}
         {knocking && viewerLevel >= 50 && (
           <div className="hv-profile-actions">
             <Button variant="secondary" size="sm" onClick={() => void actions.knock(false)}>
@@ -311,7 +319,12 @@ export function UserProfilePopup() {
         role="dialog"
         aria-modal="false"
       >
-        <ProfileCard key={`${request.userId}|${request.roomId}`} request={request} onViewing={setBehind} />
+        <ProfileCard
+          key={`${request.userId}|${request.roomId}`}
+          request={request}
+          onViewing={setBehind}
+          onClose={() => setRequest(null)}
+        />
       </div>
     </FloatingPortal>
   );

@@ -5,8 +5,8 @@ const SECRET_LENGTH = 32;
 /** Bytes from here on would favour the first letters; they are drawn again. */
 const FAIR_LIMIT = 248;
 
-/** The client secret of one password reset: 32 letters and digits, each from one unbiased
- * random byte. */
+/** The client secret of the e-mail validations of one password reset or one opening of the
+ * account page: 32 letters and digits, each from one unbiased random byte. */
 export function makeClientSecret(random: RandomSource = crypto): string {
   let secret = '';
   while (secret.length < SECRET_LENGTH) {

@@ -1,6 +1,6 @@
-/** The user settings dialog: the list of pages beside the page shown, opened through
- * `userSettingsOpenAtom`. On a narrow window the list comes first and a page replaces it, with a
- * back button to the list. */
+/** The user settings dialog: the list of pages, with the account switcher at its foot, beside
+ * the page shown, opened through `userSettingsOpenAtom`. On a narrow window the list comes first
+ * and a page replaces it, with a back button to the list. */
 import { useAtom } from 'jotai';
 import { Fragment, Suspense, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -11,6 +11,7 @@ import { Dialog } from '../kit/Dialog';
 import { IconButton } from '../kit/IconButton';
 import { IconArrowLeft } from '../kit/icons';
 import { Spinner } from '../kit/Spinner';
+import { AccountSwitcherButton } from './account/AccountSwitcher';
 import { userSettingsOpenAtom } from './open_state';
 import { SETTINGS_PAGE_VIEWS } from './settings_page_views';
 import { deviceHasFinePointer, visibleSettingsPages, type SettingsPage, type SettingsPageId } from './settings_pages';
@@ -21,9 +22,11 @@ interface NavigationProps {
   current: SettingsPageId | null;
   label: string;
   onChoose: (page: SettingsPageId) => void;
+  /** Closes the dialog before the switcher leaves the page behind. */
+  onLeave: () => void;
 }
 
-function SettingsNavigation({ pages, current, label, onChoose }: NavigationProps) {
+function SettingsNavigation({ pages, current, label, onChoose, onLeave }: NavigationProps) {
   const { t } = useTranslation();
   return (
     <nav className="hv-us-nav" aria-label={label}>
@@ -43,6 +46,7 @@ function SettingsNavigation({ pages, current, label, onChoose }: NavigationProps
           </Fragment>
         ))}
       </div>
+      <AccountSwitcherButton onLeave={onLeave} />
     </nav>
   );
 }
@@ -99,7 +103,13 @@ export function UserSettingsDialog() {
     <Dialog open onClose={close} title={title} size="xl" className="hv-us-dialog hv-dialog-paged">
       <div className={classNames('hv-us-layout', narrow && 'hv-us-layout-narrow')}>
         {(!narrow || !current) && (
-          <SettingsNavigation pages={pages} current={current?.id ?? null} label={t('settings.userSettings')} onChoose={choose} />
+          <SettingsNavigation
+            pages={pages}
+            current={current?.id ?? null}
+            label={t('settings.userSettings')}
+            onChoose={choose}
+            onLeave={close}
+          />
         )}
         {current && <SettingsPageView key={current.id} page={current} />}
       </div>
