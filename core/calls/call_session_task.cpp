@@ -7,9 +7,11 @@
 #include <chrono>
 
 #include "core/calls/call_members.hpp"
+#include "core/calls/incoming_calls.hpp"
 #include "core/calls/membership_requests.hpp"
 #include "core/calls/membership_upkeep.hpp"
 #include "core/records/call_event.hpp"
+#include "sdk/client/blocking_work.hpp"
 #include "sdk/rooms/room_store.hpp"
 
 namespace halvorsine::calls {
@@ -47,6 +49,25 @@ awaitable<void> members_changed(const CallSession& session, const rpc::Listener&
     values.someone_else_joined = values.someone_else_joined || member.user_id != facts.user_id;
   rpc::emit_event(listener, CallEvent{CallEvent::Members{members}});
   values.last = std::move(members);
+}
+
+// Declines of this session's ring among the room's newest events.
+awaitable<void> check_declines(const CallSession& session, sdk::rooms::RoomStore& store,
+                               std::size_t count, const rpc::Listener& listener) {
+  auto read = [&] { return store.latest_events(session.room_id(), count); };
+  const auto items = co_await sdk::client::run_blocking(read);
+  if (!items)
+    co_return;
+  for (const auto& item : *items) {
+    const auto event = records::JsonValue::parse(item.payload, nullptr, false);
+    const auto ring =
+        session.with_state([](CallSessionState& state) { return state.ring_event_id; });
+    const auto decliner = decliner_of(event, ring, session.facts().user_id);
+    if (!decliner)
+      continue;
+    session.with_state([](CallSessionState& state) { state.pending_ring.reset(); });
+    rpc::emit_event(listener, CallEvent{CallEvent::Declined{*decliner}});
+  }
 }
 
 // Answers false when the task must end.
@@ -90,7 +111,8 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
   const auto store = session->client() ? session->client()->room_store() : nullptr;
   if (!store)
     co_return;
-  auto changes = store->changes().subscribe();
+  // Every change, so that no decline slips by between two reads.
+  auto changes = store->follow_every_change();
   TaskValues values;
   boost::asio::steady_timer ticker(co_await boost::asio::this_coro::executor, kTickEvery);
   // The page hears the members first.
@@ -98,14 +120,22 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
   if (ended(*session))
     co_return;
   co_await members_changed(*session, listener, values);
+  const auto& room = session->room_id();
   for (;;) {
     auto woken = co_await (changes.next() || ticker.async_wait(boost::asio::use_awaitable));
     if (ended(*session))
       co_return;
     if (woken.index() == 0) {
-      if (!std::get<0>(woken))
+      const auto& change = std::get<0>(woken);
+      if (!change)
         co_return;
-      co_await members_changed(*session, listener, values);
+      if (!*change)
+        continue;
+      const auto& touched = **change;
+      if (const auto append = touched.timelines.find(room); append != touched.timelines.end())
+        co_await check_declines(*session, *store, append->second.event_count + 1, listener);
+      if (touched.state.contains(room) || touched.rooms.contains(room))
+        co_await members_changed(*session, listener, values);
       continue;
     }
     ticker.expires_after(kTickEvery);

@@ -4,6 +4,7 @@
 #include "core/calls/call_membership.hpp"
 #include "core/calls/call_service_discovery.hpp"
 #include "core/calls/call_session_task.hpp"
+#include "core/calls/incoming_calls.hpp"
 #include "core/calls/join_call.hpp"
 #include "core/calls/membership_upkeep.hpp"
 #include "core/calls/sfu_token.hpp"
@@ -51,6 +52,15 @@ CallAnswer<std::shared_ptr<CallSession>> rpc_client_join_call(
     co_return unexpected(std::move(sdk.error()));
   co_return co_await calls::join_call(std::move(*sdk), std::move(room_id), video, ring,
                                       std::move(service_url));
+}
+
+NullOutcome rpc_client_decline_call(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                    std::string event_id) {
+  auto decline = [room_id = std::move(room_id),
+                  event_id = std::move(event_id)](SdkClient sdk) mutable {
+    return calls::decline_call(std::move(sdk), std::move(room_id), std::move(event_id));
+  };
+  return null_after(std::move(client), std::move(decline));
 }
 
 CallAnswer<records::SfuConfig> rpc_call_session_sfu_config(std::shared_ptr<CallSession> call,

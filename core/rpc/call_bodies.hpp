@@ -31,6 +31,9 @@ CallAnswer<std::shared_ptr<CallSession>> rpc_client_join_call(
     std::shared_ptr<HalvorClient> client, std::string room_id, bool video, bool ring,
     std::optional<std::string> service_url);
 
+NullOutcome rpc_client_decline_call(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                    std::string event_id);
+
 CallAnswer<records::SfuConfig> rpc_call_session_sfu_config(std::shared_ptr<CallSession> call,
                                                            std::string service_url,
                                                            bool is_publisher);

@@ -6,6 +6,7 @@
 
 #include "core/calls/call_members.hpp"
 #include "core/calls/call_session_task.hpp"
+#include "core/calls/incoming_calls.hpp"
 #include "core/client/sync_streams.hpp"
 #include "core/encryption/encryption_status.hpp"
 #include "core/encryption/own_devices.hpp"
@@ -120,7 +121,7 @@ void rpc_client_watch_call_members(std::shared_ptr<HalvorClient> client, std::st
 }
 
 void rpc_client_watch_incoming_calls(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(listener, calls::incoming_calls_stream(client->weak_state(), listener));
 }
 
 void rpc_verification_flow_watch(std::shared_ptr<VerificationFlow> flow, Listener listener) {

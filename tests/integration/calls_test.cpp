@@ -4,6 +4,7 @@
 // and the room's call members.
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,62 @@ TEST_F(Calls, AJoinWhoseRingFailsLeavesNoMembershipBehind) {
   EXPECT_FALSE(answer.ok) << answer.value;
   EXPECT_EQ(answer.value.value("errcode", ""), "M_FORBIDDEN") << answer.value;
   EXPECT_EQ(membership_content(room, own_state_key()), json::object());
+}
+
+TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
+  const auto a = signed_in_a();
+  const auto b =
+      handle_of(call("HalvorClient.loginPassword",
+                     args(server_.base_url(), b_.user_id, b_.password, "B", store_config("b"))));
+  start_and_wait_synced(b, 903);
+  const auto room = create_room(
+      a_.access_token,
+      {{"preset", "trusted_private_chat"}, {"is_direct", true}, {"invite", {b_.user_id}}});
+  as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
+  as(a_.access_token, "PUT",
+     build_path("/_matrix/client/v3/user", {a_.user_id, "account_data", "m.direct"}),
+     {{b_.user_id, {room}}});
+  as(b_.access_token, "PUT",
+     build_path("/_matrix/client/v3/user", {b_.user_id, "account_data", "m.direct"}),
+     {{a_.user_id, {room}}});
+  const auto is_direct_for = [&](std::uint64_t client) {
+    const auto details = call("HalvorClient.roomDetails", args(room), client);
+    return details.ok && details.value.value("isDirect", false);
+  };
+  wait_until([&] { return is_direct_for(a) && is_direct_for(b); });
+  ASSERT_TRUE(call("HalvorClient.watchIncomingCalls", args(904), b).ok);
+
+  const auto answer =
+      call("HalvorClient.joinCall", args(room, false, true, "https://rtc.halvorsine.test"), a);
+  ASSERT_TRUE(answer.ok) << answer.value;
+  const auto session = answer.value.value("$handle", std::uint64_t{0});
+  EXPECT_EQ(answer.value["props"].value("rang", false), true) << answer.value;
+  ASSERT_TRUE(call("CallSession.run", args(kRun), session).ok);
+
+  json ring;
+  wait_until([&] {
+    for (const auto& event : events_of(904))
+      if (!event.value("eventId", "").empty())
+        ring = event;
+    return !ring.is_null();
+  });
+  EXPECT_EQ(ring["roomId"], room);
+  EXPECT_EQ(ring["sender"], a_.user_id);
+  EXPECT_EQ(ring["ring"], true);
+  EXPECT_EQ(ring["intent"], "audio");
+  // Each call is reported once, however often sync brings it.
+  std::set<std::string> seen;
+  for (const auto& event : events_of(904))
+    EXPECT_TRUE(seen.insert(event.value("eventId", "") + "|" + event.dump()).second);
+
+  EXPECT_EQ(call("HalvorClient.declineCall", args(room, ring["eventId"]), b).value, nullptr);
+  wait_until([&] {
+    for (const auto& event : events_of(kRun))
+      if (event.value("type", "") == "declined")
+        return event.value("user_id", "") == b_.user_id;
+    return false;
+  });
+  EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
 }
 
 TEST_F(Calls, CallMembersFollowTheRoomsMemberships) {
