@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "core/calls/call_members.hpp"
+#include "core/calls/call_session_actions.hpp"
 #include "core/calls/incoming_calls.hpp"
 #include "core/calls/membership_requests.hpp"
 #include "core/calls/membership_upkeep.hpp"
@@ -26,6 +27,7 @@ constexpr std::uint64_t kRingAnswerWindowMs = 30'000;
 struct TaskValues {
   std::optional<CallMembers> last;
   bool someone_else_joined = false;
+  RaisedHands raised_hands;
 };
 
 bool ended(const CallSession& session) {
@@ -51,22 +53,29 @@ awaitable<void> members_changed(const CallSession& session, const rpc::Listener&
   values.last = std::move(members);
 }
 
-// Declines of this session's ring among the room's newest events.
-awaitable<void> check_declines(const CallSession& session, sdk::rooms::RoomStore& store,
-                               std::size_t count, const rpc::Listener& listener) {
+// The room's newest events: declines of this session's ring, in-call reactions and raised
+// hands.
+awaitable<void> room_events(const CallSession& session, sdk::rooms::RoomStore& store,
+                            std::size_t count, const rpc::Listener& listener, TaskValues& values) {
   auto read = [&] { return store.latest_events(session.room_id(), count); };
   const auto items = co_await sdk::client::run_blocking(read);
   if (!items)
     co_return;
   for (const auto& item : *items) {
+    if (item.is_gap())
+      continue;
     const auto event = records::JsonValue::parse(item.payload, nullptr, false);
     const auto ring =
         session.with_state([](CallSessionState& state) { return state.ring_event_id; });
-    const auto decliner = decliner_of(event, ring, session.facts().user_id);
-    if (!decliner)
+    if (const auto decliner = decliner_of(event, ring, session.facts().user_id)) {
+      session.with_state([](CallSessionState& state) { state.pending_ring.reset(); });
+      rpc::emit_event(listener, CallEvent{CallEvent::Declined{*decliner}});
       continue;
-    session.with_state([](CallSessionState& state) { state.pending_ring.reset(); });
-    rpc::emit_event(listener, CallEvent{CallEvent::Declined{*decliner}});
+    }
+    const CallMembers none;
+    if (auto reaction =
+            read_call_reaction(event, values.last ? *values.last : none, values.raised_hands))
+      rpc::emit_event(listener, *reaction);
   }
 }
 
@@ -133,7 +142,7 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
         continue;
       const auto& touched = **change;
       if (const auto append = touched.timelines.find(room); append != touched.timelines.end())
-        co_await check_declines(*session, *store, append->second.event_count + 1, listener);
+        co_await room_events(*session, *store, append->second.event_count + 1, listener, values);
       if (touched.state.contains(room) || touched.rooms.contains(room))
         co_await members_changed(*session, listener, values);
       continue;

@@ -3,6 +3,7 @@
 #include "core/calls/call_members.hpp"
 #include "core/calls/call_membership.hpp"
 #include "core/calls/call_service_discovery.hpp"
+#include "core/calls/call_session_actions.hpp"
 #include "core/calls/call_session_task.hpp"
 #include "core/calls/incoming_calls.hpp"
 #include "core/calls/join_call.hpp"
@@ -98,6 +99,27 @@ NullOutcome rpc_call_session_leave(std::shared_ptr<CallSession> call) {
   if (!done)
     co_return unexpected(core_error_from_sdk(done.error()));
   co_return NullResult{};
+}
+
+NullOutcome rpc_call_session_send_reaction(std::shared_ptr<CallSession> call, std::string emoji,
+                                           std::string name) {
+  if (!call->client())
+    co_return unexpected(CoreError::not_signed_in());
+  auto sent = co_await calls::send_call_reaction(*call, std::move(emoji), std::move(name));
+  co_return null_unless_failed(std::move(sent));
+}
+
+CallAnswer<bool> rpc_call_session_ring_again(std::shared_ptr<CallSession> call) {
+  if (!call->client())
+    co_return unexpected(CoreError::not_signed_in());
+  co_return co_await calls::ring_again(*call);
+}
+
+NullOutcome rpc_call_session_set_hand_raised(std::shared_ptr<CallSession> call, bool raised) {
+  if (!call->client())
+    co_return unexpected(CoreError::not_signed_in());
+  auto done = co_await calls::set_hand_raised(*call, raised);
+  co_return null_unless_failed(std::move(done));
 }
 
 }  // namespace halvorsine::rpc

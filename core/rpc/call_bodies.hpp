@@ -39,5 +39,9 @@ CallAnswer<records::SfuConfig> rpc_call_session_sfu_config(std::shared_ptr<CallS
                                                            bool is_publisher);
 bool rpc_call_session_encrypted(std::shared_ptr<CallSession> call);
 NullOutcome rpc_call_session_leave(std::shared_ptr<CallSession> call);
+NullOutcome rpc_call_session_send_reaction(std::shared_ptr<CallSession> call, std::string emoji,
+                                           std::string name);
+CallAnswer<bool> rpc_call_session_ring_again(std::shared_ptr<CallSession> call);
+NullOutcome rpc_call_session_set_hand_raised(std::shared_ptr<CallSession> call, bool raised);
 
 }  // namespace halvorsine::rpc

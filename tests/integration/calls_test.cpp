@@ -317,6 +317,56 @@ TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
   EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
 }
 
+TEST_F(Calls, ReactionsAndRaisedHandsReachTheRunAndRingingAgainNeedsAnEmptyCall) {
+  const auto client = signed_in_a();
+  const auto room =
+      known_room(client, {{"preset", "public_chat"},
+                          {"power_level_content_override", {{"events", {{kMemberType, 0}}}}}});
+  const auto session = joined(client, room, "https://rtc.halvorsine.test");
+  ASSERT_TRUE(call("CallSession.run", args(kRun), session).ok);
+  const std::string identity = a_.user_id + ":" + a_device_;
+  const auto seen = [&](const json& expected) {
+    wait_until([&] {
+      for (const auto& event : events_of(kRun))
+        if (event == expected)
+          return true;
+      return false;
+    });
+  };
+  seen({{"type", "members"},
+        {"members", call("HalvorClient.callMembers", args(room), client).value}});
+
+  // A raised hand is one reaction, however often it is raised; lowering it redacts that one.
+  EXPECT_TRUE(call("CallSession.setHandRaised", args(true), session).ok);
+  EXPECT_TRUE(call("CallSession.setHandRaised", args(true), session).ok);
+  seen({{"type", "handRaised"}, {"identity", identity}, {"raised", true}});
+  EXPECT_TRUE(call("CallSession.sendReaction", args("👍", "thumbs up"), session).ok);
+  seen({{"type", "reaction"}, {"identity", identity}, {"emoji", "👍"}});
+  EXPECT_TRUE(call("CallSession.setHandRaised", args(false), session).ok);
+  seen({{"type", "handRaised"}, {"identity", identity}, {"raised", false}});
+  const auto page =
+      as(a_.access_token, "GET",
+         build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=50");
+  std::size_t hands = 0;
+  for (const auto& event : page["chunk"])
+    hands += event.value("type", "") == "m.reaction";
+  EXPECT_EQ(hands, 1u) << page;
+
+  // Alone, ringing again rings (a group room: a plain notification, so not "rang"); once another
+  // user is in the call it does not.
+  EXPECT_EQ(call("CallSession.ringAgain", args(), session).value, true);
+  EXPECT_EQ(call("CallSession.rang", args(), session).value, false);
+  as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
+  as(b_.access_token, "PUT",
+     build_path("/_matrix/client/v3/rooms",
+                {room, "state", kMemberType, "_" + b_.user_id + "_BDEV_m.call"}),
+     {{"application", "m.call"}, {"scope", "m.room"}, {"device_id", "BDEV"}});
+  wait_until(
+      [&] { return call("HalvorClient.callMembers", args(room), client).value.size() == 2; });
+  EXPECT_EQ(call("CallSession.ringAgain", args(), session).value, false);
+  EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
+}
+
 TEST_F(Calls, CallMembersFollowTheRoomsMemberships) {
   const auto client = signed_in_a();
   const auto room =
