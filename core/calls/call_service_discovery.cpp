@@ -5,12 +5,7 @@
 #include <utility>
 
 #include "core/calls/call_membership.hpp"
-#include "core/client/build_client.hpp"
-#include "core/client/client_environment.hpp"
-#include "sdk/api/api_path.hpp"
-#include "sdk/api/discovery.hpp"
-#include "sdk/client/client_builder.hpp"
-#include "sdk/ids/server_name.hpp"
+#include "core/client/own_well_known.hpp"
 
 namespace halvorsine::calls {
 namespace {
@@ -57,18 +52,7 @@ awaitable<std::optional<JsonValue>> fetch_well_known(const sdk::client::Client& 
   const auto user_id = own->as_string();
   if (auto cached = cached_document(user_id))
     co_return cached;
-  const auto server = sdk::ids::parse_server_name(own->server_name());
-  if (!server)
-    co_return std::nullopt;
-  const auto locate = client::client_environment().discovery_locator;
-  const auto place = locate ? locate(*server, false) : sdk::api::discovery_base_url(*server, false);
-  auto builder = client::new_client_builder(client.executor());
-  builder.homeserver_url(place.as_string());
-  auto built = co_await builder.build();
-  if (!built)
-    co_return std::nullopt;
-  auto document = co_await (*built)->api().get(sdk::api::ApiPath("/.well-known/matrix/client"),
-                                               sdk::api::Access::none);
+  auto document = co_await client::fetch_own_well_known(client);
   if (!document)
     co_return std::nullopt;
   {

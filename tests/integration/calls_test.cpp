@@ -77,6 +77,12 @@ class Calls : public TwoUsers {
     return answer.value.value("$handle", std::uint64_t{0});
   }
 
+  // The service's request lines reach this process a little after its answers: wait for them.
+  void expect_requests(const TokenService& service, const std::vector<std::string>& expected) {
+    poll_until([&] { return service.requests().size() >= expected.size(); });
+    EXPECT_EQ(service.requests(), expected);
+  }
+
   std::string a_device_;
 };
 
@@ -133,24 +139,22 @@ TEST_F(Calls, MediaServerAccessComesThroughBothTokenRequestsAndLiveKitTakesIt) {
   // Without a session the publisher's legacy request goes first; a service URL with a trailing
   // "/" and blank is asked without them.
   expect_access(call("HalvorClient.sfuConfig", args(room, current.url() + "/ "), client));
-  EXPECT_EQ(current.requests(),
-            std::vector<std::string>{"/sfu/get 200 device_id,openid_token,room"});
+  expect_requests(current, {"/sfu/get 200 device_id,openid_token,room"});
 
   const auto session = joined(client, room, current.url());
   // A subscriber asks with the current request; a service without it is asked the legacy way.
   expect_access(call("CallSession.sfuConfig", args(current.url(), false), session));
-  EXPECT_EQ(current.requests().back(), "/get_token 200 member,openid_token,room_id,slot_id");
+  expect_requests(current, {"/sfu/get 200 device_id,openid_token,room",
+                            "/get_token 200 member,openid_token,room_id,slot_id"});
   expect_access(call("CallSession.sfuConfig", args(legacy.url(), false), session));
-  EXPECT_EQ(legacy.requests(),
-            (std::vector<std::string>{"/get_token 404 member,openid_token,room_id,slot_id",
-                                      "/sfu/get 200 device_id,openid_token,room"}));
+  expect_requests(legacy, {"/get_token 404 member,openid_token,room_id,slot_id",
+                           "/sfu/get 200 device_id,openid_token,room"});
   // The publisher hands its delayed leave over; a service that refuses those fields is asked
   // once more without them.
   expect_access(call("CallSession.sfuConfig", args(strict.url(), true), session));
-  EXPECT_EQ(strict.requests(),
-            (std::vector<std::string>{
-                "/sfu/get 400 delay_cs_api_url,delay_id,delay_timeout,device_id,openid_token,room",
-                "/sfu/get 200 device_id,openid_token,room"}));
+  expect_requests(
+      strict, {"/sfu/get 400 delay_cs_api_url,delay_id,delay_timeout,device_id,openid_token,room",
+               "/sfu/get 200 device_id,openid_token,room"});
   EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
 }
 
@@ -180,7 +184,11 @@ TEST_F(Calls, TheOpenIdTokenGoesOnlyToHttpsCallServices) {
   EXPECT_EQ(
       call("HalvorClient.sfuConfig", args(room, service.url()), client).value.value("code", ""),
       "call");
-  EXPECT_TRUE(service.requests().empty());
+  // One allowed request afterwards is the only one the service ever saw.
+  environment.loopback_http_call_services = true;
+  client::set_client_environment(environment);
+  EXPECT_TRUE(call("HalvorClient.sfuConfig", args(room, service.url()), client).ok);
+  expect_requests(service, {"/sfu/get 200 device_id,openid_token,room"});
 }
 
 TEST_F(Calls, AJoinedCallKeepsItsMembershipAliveRenewsItRestoresItAndLeaves) {
