@@ -3,6 +3,7 @@
 // access through both token requests, joining with the delayed leave, its upkeep and leaving,
 // and the room's call members.
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -75,6 +76,27 @@ class Calls : public TwoUsers {
     EXPECT_TRUE(answer.ok) << answer.value;
     EXPECT_EQ(answer.value.value("$class", ""), "CallSession") << answer.value;
     return answer.value.value("$handle", std::uint64_t{0});
+  }
+
+  // A direct chat of A with B, once each of `clients` counts it as one.
+  std::string direct_chat(const std::vector<std::uint64_t>& clients) {
+    const auto room = create_room(
+        a_.access_token,
+        {{"preset", "trusted_private_chat"}, {"is_direct", true}, {"invite", {b_.user_id}}});
+    as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
+    as(a_.access_token, "PUT",
+       build_path("/_matrix/client/v3/user", {a_.user_id, "account_data", "m.direct"}),
+       {{b_.user_id, {room}}});
+    as(b_.access_token, "PUT",
+       build_path("/_matrix/client/v3/user", {b_.user_id, "account_data", "m.direct"}),
+       {{a_.user_id, {room}}});
+    wait_until([&] {
+      return std::all_of(clients.begin(), clients.end(), [&](std::uint64_t client) {
+        const auto details = call("HalvorClient.roomDetails", args(room), client);
+        return details.ok && details.value.value("isDirect", false);
+      });
+    });
+    return room;
   }
 
   // The service's request lines reach this process a little after its answers: wait for them.
@@ -275,21 +297,7 @@ TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
       handle_of(call("HalvorClient.loginPassword",
                      args(server_.base_url(), b_.user_id, b_.password, "B", store_config("b"))));
   start_and_wait_synced(b, 903);
-  const auto room = create_room(
-      a_.access_token,
-      {{"preset", "trusted_private_chat"}, {"is_direct", true}, {"invite", {b_.user_id}}});
-  as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
-  as(a_.access_token, "PUT",
-     build_path("/_matrix/client/v3/user", {a_.user_id, "account_data", "m.direct"}),
-     {{b_.user_id, {room}}});
-  as(b_.access_token, "PUT",
-     build_path("/_matrix/client/v3/user", {b_.user_id, "account_data", "m.direct"}),
-     {{a_.user_id, {room}}});
-  const auto is_direct_for = [&](std::uint64_t client) {
-    const auto details = call("HalvorClient.roomDetails", args(room), client);
-    return details.ok && details.value.value("isDirect", false);
-  };
-  wait_until([&] { return is_direct_for(a) && is_direct_for(b); });
+  const auto room = direct_chat({a, b});
   ASSERT_TRUE(call("HalvorClient.watchIncomingCalls", args(904), b).ok);
 
   const auto answer =
@@ -320,6 +328,26 @@ TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
     for (const auto& event : events_of(kRun))
       if (event.value("type", "") == "declined")
         return event.value("user_id", "") == b_.user_id;
+    return false;
+  });
+  EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
+}
+
+TEST_F(Calls, ARingNobodyAnswersIsReportedUnansweredAfterThirtySeconds) {
+  const auto a = signed_in_a();
+  const auto room = direct_chat({a});
+  const auto answer =
+      call("HalvorClient.joinCall", args(room, true, true, "https://rtc.halvorsine.test"), a);
+  ASSERT_TRUE(answer.ok) << answer.value;
+  const auto session = answer.value.value("$handle", std::uint64_t{0});
+  EXPECT_EQ(call("CallSession.rang", args(), session).value, true);
+  ASSERT_TRUE(call("CallSession.run", args(kRun), session).ok);
+  wait_until([&] { return !events_of(kRun).empty(); });
+  calls::advance_call_clock(31s);
+  wait_until([&] {
+    for (const auto& event : events_of(kRun))
+      if (event.value("type", "") == "unanswered")
+        return true;
     return false;
   });
   EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
