@@ -4,14 +4,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "core/client/build_client.hpp"
-#include "core/client/client_environment.hpp"
+#include "core/client/own_well_known.hpp"
 #include "sdk/api/answer_fields.hpp"
-#include "sdk/api/api_path.hpp"
-#include "sdk/api/discovery.hpp"
 #include "sdk/auth/authorization_server_metadata.hpp"
-#include "sdk/client/client_builder.hpp"
-#include "sdk/ids/server_name.hpp"
 
 namespace halvorsine::account {
 namespace {
@@ -63,22 +58,7 @@ boost::asio::awaitable<std::optional<std::string>> device_management_url(
 
 boost::asio::awaitable<std::optional<std::string>> well_known_homeserver_url(
     const sdk::client::Client& client) {
-  const auto own = client.user_id();
-  if (!own)
-    co_return std::nullopt;
-  const auto server = sdk::ids::parse_server_name(own->server_name());
-  if (!server)
-    co_return std::nullopt;
-  const auto locate = client::client_environment().discovery_locator;
-  const auto place = locate ? locate(*server, false) : sdk::api::discovery_base_url(*server, false);
-  // A client of its own, unauthenticated: the document is public and may be on another host.
-  auto builder = client::new_client_builder(client.executor());
-  builder.homeserver_url(place.as_string());
-  auto built = co_await builder.build();
-  if (!built)
-    co_return std::nullopt;
-  auto document = co_await (*built)->api().get(sdk::api::ApiPath("/.well-known/matrix/client"),
-                                               sdk::api::Access::none);
+  const auto document = co_await client::fetch_own_well_known(client);
   if (!document || !document->is_object())
     co_return std::nullopt;
   const auto* homeserver = sdk::api::object_field(*document, "m.homeserver");

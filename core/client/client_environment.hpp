@@ -17,6 +17,9 @@ struct ClientEnvironment {
   // Whether a widget may be a plain-http page on this machine's loopback address, where tests
   // serve their widget pages. Off in the program: widgets are https pages.
   bool loopback_http_widgets = false;
+  // Whether a call service may be a plain-http address on loopback, where tests run their token
+  // service. Off in the program: call services are https addresses.
+  bool loopback_http_call_services = false;
 };
 
 // A copy of the current environment. Thread-safe.

@@ -5,6 +5,7 @@
 
 #include "core/rpc/account_bodies.hpp"
 #include "core/rpc/account_settings_bodies.hpp"
+#include "core/rpc/call_bodies.hpp"
 #include "core/rpc/client_bodies.hpp"
 #include "core/rpc/emoji_pack_bodies.hpp"
 #include "core/rpc/encryption_bodies.hpp"

@@ -4,6 +4,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "core/calls/call_members.hpp"
+#include "core/calls/call_session_task.hpp"
+#include "core/calls/incoming_calls.hpp"
 #include "core/client/sync_streams.hpp"
 #include "core/encryption/encryption_status.hpp"
 #include "core/encryption/own_devices.hpp"
@@ -111,13 +114,14 @@ void rpc_client_watch_verification_requests(std::shared_ptr<HalvorClient> client
   spawn_stand_in(std::move(client), listener);
 }
 
-void rpc_client_watch_call_members(std::shared_ptr<HalvorClient> client, std::string /*room_id*/,
+void rpc_client_watch_call_members(std::shared_ptr<HalvorClient> client, std::string room_id,
                                    Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(
+      listener, calls::call_members_stream(client->weak_state(), std::move(room_id), listener));
 }
 
 void rpc_client_watch_incoming_calls(std::shared_ptr<HalvorClient> client, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  spawn_listener_task(listener, calls::incoming_calls_stream(client->weak_state(), listener));
 }
 
 void rpc_verification_flow_watch(std::shared_ptr<VerificationFlow> flow, Listener listener) {
@@ -125,7 +129,7 @@ void rpc_verification_flow_watch(std::shared_ptr<VerificationFlow> flow, Listene
 }
 
 void rpc_call_session_run(std::shared_ptr<CallSession> call, Listener listener) {
-  spawn_stand_in(std::move(call), listener);
+  spawn_listener_task(listener, calls::run_call_session(std::move(call), listener));
 }
 
 }  // namespace halvorsine::rpc

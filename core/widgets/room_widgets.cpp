@@ -10,6 +10,7 @@
 
 #include "core/client/client_environment.hpp"
 #include "core/client/find_room.hpp"
+#include "core/client/loopback_host.hpp"
 #include "core/rooms/required_name.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/widgets/widget_events.hpp"
@@ -82,20 +83,6 @@ awaitable<Expected<std::vector<std::string>, rpc::CoreError>> raw_state(
   co_return texts;
 }
 
-// This machine's own addresses, where tests run their widget pages.
-bool is_loopback_host(const boost::urls::url& url) {
-  switch (url.host_type()) {
-    case boost::urls::host_type::ipv4:
-      return url.host_ipv4_address() == boost::urls::ipv4_address::loopback();
-    case boost::urls::host_type::ipv6:
-      return url.host_ipv6_address() == boost::urls::ipv6_address::loopback();
-    case boost::urls::host_type::name:
-      return url.encoded_host() == "localhost";
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 awaitable<Expected<std::vector<records::Widget>, rpc::CoreError>> room_widgets(
@@ -130,7 +117,8 @@ Expected<std::string, rpc::CoreError> widget_page_url(const std::string& text, b
   // travels encrypted (plain http only to this machine, and only where a test allows it).
   if (url.has_userinfo())
     return unexpected(rpc::CoreError::invalid_id("the address must not carry a user name"));
-  if (url.scheme_id() == boost::urls::scheme::http && !(loopback_http && is_loopback_host(url)))
+  if (url.scheme_id() == boost::urls::scheme::http &&
+      !(loopback_http && client::is_loopback_host(url)))
     return unexpected(rpc::CoreError::invalid_id("widgets must be https pages"));
   if (url.encoded_path().empty())
     url.set_path_absolute(true);

@@ -217,7 +217,8 @@ def homeserver_config(
                 "type": "http",
                 "tls": False,
                 "x_forwarded": False,
-                "resources": [{"names": ["client"], "compress": False}],
+                # "openid": the call tests' token service checks OpenID tokens here.
+                "resources": [{"names": ["client", "openid"], "compress": False}],
             }
         ],
         "database": {"name": "sqlite3", "args": {"database": str(directory / "homeserver.db")}},
@@ -253,6 +254,16 @@ def homeserver_config(
         "url_preview_enabled": True,
         "url_preview_ip_range_blacklist": URL_PREVIEW_BLOCKED,
         "url_preview_ip_range_whitelist": URL_PREVIEW_ALLOWED,
+        # Calls: delayed events keep a membership's leave scheduled; the RTC transports name a
+        # call service (an address that is never asked: the tests give their own); call
+        # notifications get their push rules.
+        "max_event_delay_duration": "24h",
+        "experimental_features": {"msc4143_enabled": True, "msc4075_enabled": True},
+        "matrix_rtc": {
+            "transports": [
+                {"type": "livekit", "livekit_service_url": "https://rtc.halvorsine.test/livekit/jwt/"}
+            ]
+        },
     }
     config.update(RATE_LIMITS)
     return config

@@ -1,7 +1,8 @@
 // The program's log over a whole run at trace level, against a homeserver whose access tokens
 // expire quickly: sign-in over a sealed store, a second account signed in by single sign-on,
-// sync, a token refresh, room operations, a sent message, a password change and sign-out. No
-// password, passphrase, token or login token may appear in it.
+// sync, a token refresh, room operations, a sent message, a call, a password change and
+// sign-out. No password, passphrase, token or login token (OpenID and media-server tokens
+// included) may appear in it.
 
 #include <spdlog/spdlog.h>
 
@@ -13,6 +14,7 @@
 #include "tests/homeserver/browser_walk.hpp"
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/homeserver/private_homeserver.hpp"
+#include "tests/integration/call_services.hpp"
 #include "tests/integration/core_fixture.hpp"
 #include "tests/integration/log_capture.hpp"
 
@@ -26,6 +28,7 @@ using test_homeserver::PrivateHomeserver;
 constexpr auto kTokenLifetime = 5s;
 constexpr std::uint64_t kSession = 1;
 constexpr std::uint64_t kLoad = 2;
+constexpr std::uint64_t kCall = 3;
 
 class WholeRunLog : public CoreFixture {
  protected:
@@ -58,11 +61,12 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   const auto user = server.register_user(options);
   const auto other = server.register_user();
   const std::string passphrase = "whole-run-passphrase-that-must-not-be-logged";
-  const auto created =
-      server.request("POST", "/_matrix/client/v3/createRoom", other.access_token,
-                     json{{"preset", "public_chat"},
-                          {"name", "logged run"},
-                          {"power_level_content_override", {{"events", {{"m.room.topic", 0}}}}}});
+  const auto created = server.request(
+      "POST", "/_matrix/client/v3/createRoom", other.access_token,
+      json{{"preset", "public_chat"},
+           {"name", "logged run"},
+           {"power_level_content_override",
+            {{"events", {{"m.room.topic", 0}, {"org.matrix.msc3401.call.member", 0}}}}}});
   ASSERT_EQ(created.status, 200u) << created.body;
   const std::string room_id = created.json()["room_id"];
 
@@ -119,6 +123,35 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
     return page.status == 200u && page.body.find("sent in a logged run") != std::string::npos;
   };
   EXPECT_TRUE(poll_until(seen_by_other, 60s));
+
+  // A call: media-server access bought with fresh OpenID tokens, a membership with its delayed
+  // leave, and the leave.
+  LiveKitServer livekit;
+  ASSERT_TRUE(livekit.started());
+  TokenService service(server.base_url(), livekit, {"--report-openid-tokens"});
+  ASSERT_TRUE(service.listening());
+  auto environment = client::client_environment();
+  environment.loopback_http_call_services = true;
+  client::set_client_environment(environment);
+  std::vector<std::pair<std::string, std::string>> call_secrets;
+  const auto keep_token = [&](const Answer& access) {
+    expect_ok(access);
+    call_secrets.emplace_back("a media-server token", access.value.value("jwt", ""));
+  };
+  keep_token(call("HalvorClient.sfuConfig", args(room_id, service.url()), client));
+  const auto joined =
+      call("HalvorClient.joinCall", args(room_id, true, false, service.url()), client);
+  expect_ok(joined);
+  const auto session = joined.value.value("$handle", std::uint64_t{0});
+  expect_ok(call("CallSession.run", args(kCall), session));
+  keep_token(call("CallSession.sfuConfig", args(service.url(), false), session));
+  keep_token(call("CallSession.sfuConfig", args(service.url(), true), session));
+  events_when(kCall, [](const json& event) { return event.value("type", "") == "members"; });
+  expect_ok(call("CallSession.leave", args(), session));
+  for (const auto& token : service.said_with("openid "))
+    call_secrets.emplace_back("an OpenID token", token);
+  EXPECT_GE(call_secrets.size(), 6u);
+
   expect_ok(call("HalvorClient.leave", args(room_id), client));
 
   // A password change through re-authentication: the old and the new password go out.
@@ -158,6 +191,7 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                {"the single sign-on login token", login_token},
                                {"the single sign-on access token", sso_session["accessToken"]},
                            });
+  expect_no_secret_in(log, call_secrets);
 }
 
 }  // namespace
