@@ -43,6 +43,18 @@ describe('desktop shell', () => {
     assert.ok(fs.statSync(dataDirectory).isDirectory(), 'the data directory exists');
   });
 
+  test('registers itself at start as the handler of its link scheme', async () => {
+    const entry = path.join(path.dirname(dataDirectory), 'applications', 'org.halvorsine.desktop.desktop');
+    const text = await eventually(
+      () => (fs.existsSync(entry) ? fs.readFileSync(entry, 'utf8') : ''),
+      (value) => value !== '',
+      'the desktop entry',
+    );
+    assert.match(text, /^MimeType=x-scheme-handler\/org\.halvorsine\.desktop;$/m);
+    const exec = text.split('\n').find((line) => line.startsWith('Exec='));
+    assert.equal(exec, `Exec="${fs.realpathSync(shellBinary)}" %u`);
+  });
+
   test('calls reach the core and answer with JSON and attachments both ways', async () => {
     await openBridgePage(browser);
     const echo = await call(browser, 'TestEcho.echo', [1, 'two', { three: [3] }, null]);
