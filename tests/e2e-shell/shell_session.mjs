@@ -57,13 +57,17 @@ export function shellPids(driver) {
   }
 }
 
-/** Starts the driver and a session on the shell; answers { browser, driver, stop }. */
-export async function startShellSession() {
-  if (!shellBinary) throw new Error('HALVORSINE_E2E_SHELL names no shell binary');
+/** Starts the driver and a session on the shell; answers { browser, driver, stop }. `binary`
+ * names another copy of the shell, `env` adds to the environment it starts in. */
+export async function startShellSession({ binary = shellBinary, env = {} } = {}) {
+  if (!binary) throw new Error('HALVORSINE_E2E_SHELL names no shell binary');
   fs.mkdirSync(artifacts, { recursive: true });
   const port = await freePort();
   const log = fs.openSync(path.join(artifacts, 'e2e-shell-driver.log'), 'a');
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', log, log] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', log, log],
+    env: { ...process.env, ...env },
+  });
   await waitForPort(port, 10_000);
   const browser = await remote({
     hostname: '127.0.0.1',
@@ -71,7 +75,7 @@ export async function startShellSession() {
     logLevel: 'error',
     capabilities: {
       'wdio:enforceWebDriverClassic': true,
-      'webkitgtk:browserOptions': { binary: shellBinary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
     },
   });
   const stop = async () => {
