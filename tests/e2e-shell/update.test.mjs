@@ -10,7 +10,17 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { bridge, openBridgePage, shellBinary, shellPids, startShellSession } from './shell_session.mjs';
+import {
+  bridge,
+  eventually,
+  openBridgePage,
+  shellBinary,
+  shellPids,
+  startShellSession,
+} from './shell_session.mjs';
+
+// Copying, packing and downloading the whole program takes a while on a busy machine.
+const SLOW_MS = 120_000;
 
 const programName = 'halvorsine-e2e-shell';
 
@@ -27,9 +37,10 @@ function makeSigner() {
       const digest = crypto.createHash('blake2b512').update(fs.readFileSync(file)).digest();
       const signature = crypto.sign(null, digest, privateKey);
       const comment = 'timestamp:1 file:package.tar';
-      const global = crypto.sign(null, Buffer.concat([signature, Buffer.from(comment)]), privateKey);
+      const signed = Buffer.concat([signature, Buffer.from(comment)]);
+      const global = crypto.sign(null, signed, privateKey).toString('base64');
       const line = Buffer.concat([Buffer.from('ED'), keyId, signature]).toString('base64');
-      return `untrusted comment: signature\n${line}\ntrusted comment: ${comment}\n${global.toString('base64')}\n`;
+      return `untrusted comment: signature\n${line}\ntrusted comment: ${comment}\n${global}\n`;
     },
   };
 }
@@ -77,17 +88,6 @@ async function startRegistry(packageFile, signature) {
     release: () => releaseFirst(),
     close: () => new Promise((resolve) => server.close(resolve)),
   };
-}
-
-async function eventually(read, accept, what, timeoutMs = 120_000) {
-  const deadline = Date.now() + timeoutMs;
-  let value = await read();
-  while (!accept(value) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    value = await read();
-  }
-  assert.ok(accept(value), `${what}: got ${JSON.stringify(value)}`);
-  return value;
 }
 
 const alive = (pid) => {
@@ -150,7 +150,8 @@ describe('desktop shell updates', () => {
         return emit(name, payload);
       };
     });
-    await eventually(() => registry.manifestRequests.length, (count) => count === 1, 'the manifest request');
+    const manifestRequests = () => registry.manifestRequests.length;
+    await eventually(manifestRequests, (count) => count === 1, 'the manifest request', SLOW_MS);
     assert.deepEqual(await bridge(browser, 'invoke', 'update_ready'), { ok: true, json: false });
 
     registry.release();
@@ -158,8 +159,11 @@ describe('desktop shell updates', () => {
       async () => (await bridge(browser, 'invoke', 'update_ready')).json,
       (ready) => ready === true,
       'update_ready',
+      SLOW_MS,
     );
-    assert.deepEqual(await browser.execute(() => window.seenEvents), ['update-downloaded']);
+    const seenEvents = () => browser.execute(() => window.seenEvents);
+    await eventually(seenEvents, (names) => names.length > 0, 'the event');
+    assert.deepEqual(await seenEvents(), ['update-downloaded']);
 
     // The command ends this process, and with it the driver's session: it is not waited for,
     // and the answer may not arrive at all.
@@ -167,10 +171,11 @@ describe('desktop shell updates', () => {
       assert.match(String(error), /invalid session id|session/i),
     );
     const app = path.join(scratch, 'app');
-    await eventually(() => fs.existsSync(path.join(app, 'released.txt')), Boolean, 'the new files');
+    const released = () => fs.existsSync(path.join(app, 'released.txt'));
+    await eventually(released, Boolean, 'the new files', SLOW_MS);
     assert.equal(fs.existsSync(path.join(app, 'installed.txt')), false);
     // The new program runs in the same process and looks for updates again at its start.
-    await eventually(() => registry.manifestRequests.length, (count) => count === 2, 'a new start');
+    await eventually(manifestRequests, (count) => count === 2, 'a new start', SLOW_MS);
     assert.ok(alive(shellPid), 'the restarted program runs');
     assert.match(fs.readlinkSync(`/proc/${shellPid}/exe`), new RegExp(`^${app}/${programName}$`));
     assert.deepEqual(fs.readdirSync(scratch).sort(), ['app', 'package.tar', 'release']);

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "sdk/store/testing/temp_directory.hpp"
+
 namespace halvorsine::desktop {
 namespace {
 
@@ -17,18 +19,11 @@ std::string read_text(const fs::path& path) {
 
 class LinkSchemeRegistrationTest : public ::testing::Test {
  protected:
-  LinkSchemeRegistrationTest() {
-    data_ = fs::temp_directory_path() /
-            ("halvorsine-links-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(data_);
-  }
-  ~LinkSchemeRegistrationTest() override { fs::remove_all(data_); }
-
   fs::path applications() const { return data_ / "applications"; }
   fs::path entry() const { return applications() / kLinkSchemeEntryName; }
 
-  fs::path data_;
+  sdk::store::testing::TempDirectory scratch_;
+  const fs::path data_ = scratch_.path() / "data";
   const fs::path program_ = "/opt/halvorsine/halvorsine";
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "apps/desktop/update/pending_update.hpp"
+#include "sdk/store/testing/temp_directory.hpp"
 
 namespace halvorsine::desktop {
 namespace {
@@ -45,14 +46,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 // A scratch folder holding a stand-in program ("app/halvorsine" and its files) and packages.
 class InstallPackageTest : public ::testing::Test {
  protected:
-  InstallPackageTest() {
-    scratch_ = fs::temp_directory_path() /
-               ("halvorsine-install-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(scratch_);
-    write_tree(scratch_ / "app", installed_);
-  }
-  ~InstallPackageTest() override { fs::remove_all(scratch_); }
+  InstallPackageTest() { write_tree(scratch_ / "app", installed_); }
 
   // Packs `tree` as a tar archive, the way a release is packed.
   fs::path pack(const Tree& tree) {
@@ -71,7 +65,8 @@ class InstallPackageTest : public ::testing::Test {
                            [this](const fs::path& program) { restarted_.push_back(program); });
   }
 
-  fs::path scratch_;
+  sdk::store::testing::TempDirectory temporary_;
+  const fs::path scratch_ = temporary_.path();
   const Tree installed_ = {{"halvorsine", "old program"}, {"lib/old.so", "old library"}};
   std::vector<fs::path> restarted_;
 };

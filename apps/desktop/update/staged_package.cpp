@@ -55,13 +55,14 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::variant<std::filesystem::path, std::string> stage_signed_package(
-    const std::filesystem::path& staging, std::string_view bytes, std::string_view signature,
+    const std::filesystem::path& staging, std::string bytes, std::string_view signature,
     const MinisignKey& key) {
   std::error_code error;
   std::filesystem::create_directories(staging, error);
   if (error)
     return "cannot make " + staging.string() + ": " + error.message();
   auto temporary = write_temporary(staging, bytes);
+  std::string().swap(bytes);
   if (auto* failure = std::get_if<std::string>(&temporary))
     return *failure;
   const auto& path = std::get<std::filesystem::path>(temporary);

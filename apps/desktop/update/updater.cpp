@@ -93,10 +93,11 @@ asio::awaitable<std::optional<std::string>> run_update_check(
   auto download = co_await fetch(http, offer.url);
   if (auto* failure = std::get_if<std::string>(&download))
     co_return "cannot download the update: " + *failure;
-  const auto& package = std::get<Fetched>(download);
+  auto& package = std::get<Fetched>(download);
   if (!is_success(package.status))
     co_return "the update's package answered status " + std::to_string(package.status);
-  auto staged = stage_signed_package(config.staging, package.body, offer.signature, config.key);
+  auto staged =
+      stage_signed_package(config.staging, std::move(package.body), offer.signature, config.key);
   if (auto* failure = std::get_if<std::string>(&staged))
     co_return *failure;
 

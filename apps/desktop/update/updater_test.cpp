@@ -19,6 +19,7 @@
 #include "apps/desktop/update/testing/minisign_signer.hpp"
 #include "sdk/http/http_client.hpp"
 #include "sdk/http/testing/run_task.hpp"
+#include "sdk/store/testing/temp_directory.hpp"
 
 namespace halvorsine::desktop {
 namespace {
@@ -126,14 +127,6 @@ std::vector<fs::path> files_in(const fs::path& folder) {
 
 class UpdaterTest : public ::testing::Test {
  protected:
-  UpdaterTest() {
-    staging_ = fs::temp_directory_path() /
-               ("halvorsine-updater-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(staging_);
-  }
-  ~UpdaterTest() override { fs::remove_all(staging_); }
-
   UpdaterConfig config() {
     auto made = updater_config(server_.url(""), signer_.public_key_file(), "26.12.1", staging_);
     EXPECT_TRUE(made.has_value());
@@ -159,7 +152,8 @@ class UpdaterTest : public ::testing::Test {
   testing::MinisignSigner signer_;
   PendingUpdate pending_;
   int announced_ = 0;
-  fs::path staging_;
+  sdk::store::testing::TempDirectory scratch_;
+  const fs::path staging_ = scratch_.path() / "update";
   const std::string package_ = std::string(100'000, 'p') + "end";
 };
 
