@@ -6,7 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { NEEDS_SECRET_SERVICE, artifacts, bridge, openBridgePage, shellBinary, useShellSession } from './shell_session.mjs';
+import {
+  NEEDS_SECRET_SERVICE,
+  artifacts,
+  bridge,
+  eventually,
+  openBridgePage,
+  shellBinary,
+  useShellSession,
+} from './shell_session.mjs';
 import { saveScreenshot } from './shell_sign_in.mjs';
 
 const dataDirectory = path.join(
@@ -17,17 +25,6 @@ const dataDirectory = path.join(
 const call = (browser, method, args, self = null, attachments = []) =>
   bridge(browser, 'call', method, args, self, attachments);
 const invoke = (browser, command, args = {}) => bridge(browser, 'invoke', command, args);
-
-async function eventually(read, accept, what) {
-  const deadline = Date.now() + 5000;
-  let value = await read();
-  while (!accept(value) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    value = await read();
-  }
-  assert.ok(accept(value), `${what}: got ${JSON.stringify(value)}`);
-  return value;
-}
 
 describe('desktop shell', () => {
   let browser;
@@ -41,6 +38,19 @@ describe('desktop shell', () => {
     const size = await browser.getWindowSize();
     assert.deepEqual(size, { width: 1280, height: 820 });
     assert.ok(fs.statSync(dataDirectory).isDirectory(), 'the data directory exists');
+  });
+
+  test('registers itself at start as the handler of its link scheme', async () => {
+    const applications = path.join(path.dirname(dataDirectory), 'applications');
+    const entry = path.join(applications, 'org.halvorsine.desktop.desktop');
+    const text = await eventually(
+      () => (fs.existsSync(entry) ? fs.readFileSync(entry, 'utf8') : ''),
+      (value) => value !== '',
+      'the desktop entry',
+    );
+    assert.match(text, /^MimeType=x-scheme-handler\/org\.halvorsine\.desktop;$/m);
+    const exec = text.split('\n').find((line) => line.startsWith('Exec='));
+    assert.equal(exec, `Exec="${fs.realpathSync(shellBinary)}" %u`);
   });
 
   test('calls reach the core and answer with JSON and attachments both ways', async () => {

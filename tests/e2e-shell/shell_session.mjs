@@ -57,13 +57,17 @@ export function shellPids(driver) {
   }
 }
 
-/** Starts the driver and a session on the shell; answers { browser, driver, stop }. */
-export async function startShellSession() {
-  if (!shellBinary) throw new Error('HALVORSINE_E2E_SHELL names no shell binary');
+/** Starts the driver and a session on the shell; answers { browser, driver, stop }. `binary`
+ * names another copy of the shell, `env` adds to the environment it starts in. */
+export async function startShellSession({ binary = shellBinary, env = {} } = {}) {
+  if (!binary) throw new Error('HALVORSINE_E2E_SHELL names no shell binary');
   fs.mkdirSync(artifacts, { recursive: true });
   const port = await freePort();
   const log = fs.openSync(path.join(artifacts, 'e2e-shell-driver.log'), 'a');
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', log, log] });
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', log, log],
+    env: { ...process.env, ...env },
+  });
   await waitForPort(port, 10_000);
   const browser = await remote({
     hostname: '127.0.0.1',
@@ -71,7 +75,7 @@ export async function startShellSession() {
     logLevel: 'error',
     capabilities: {
       'wdio:enforceWebDriverClassic': true,
-      'webkitgtk:browserOptions': { binary: shellBinary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
     },
   });
   const stop = async () => {
@@ -83,6 +87,18 @@ export async function startShellSession() {
     }
   };
   return { browser, driver, stop };
+}
+
+/** Reads until `accept` takes the value, at most `timeoutMs`; fails naming `what`. */
+export async function eventually(read, accept, what, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  let value = await read();
+  while (!accept(value) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    value = await read();
+  }
+  if (!accept(value)) throw new Error(`${what}: got ${JSON.stringify(value)}`);
+  return value;
 }
 
 /** Runs one of the bridge test page's operations (window.bridgeTest) and answers its result. */

@@ -136,8 +136,8 @@ void take_deep_link(CommandCall& call, ShellContext& context) {
   answer(call, optional_json(context.state.pending.take_link()));
 }
 
-// --- push-to-talk, updates and screen capture: this build has no global key polling, no
-// updater and no native capture, so they answer as a system without them does ---
+// --- push-to-talk: this build has no global key polling, so it answers as a system without
+// it does ---
 
 void push_to_talk_set_key(CommandCall& call, ShellContext&) {
   const auto code = CommandArgs(call).optional_string("code");
@@ -149,13 +149,25 @@ void push_to_talk_permission(CommandCall& call, ShellContext&) {
   answer(call, true);
 }
 
+// --- updates ---
+
 void update_ready(CommandCall& call, ShellContext& context) {
   answer(call, context.state.pending_update.ready());
 }
 
-void install_update(CommandCall& call, ShellContext&) {
-  call.reply->fail("no update");
+void install_update(CommandCall& call, ShellContext& context) {
+  auto failure = context.state.pending_update.install(
+      [&](const DownloadedUpdate& update) { return context.services.install_update(update); });
+  if (failure) {
+    call.reply->fail(std::move(*failure));
+    return;
+  }
+  // The program is restarting; answer in case the page is still there to hear it.
+  answer_null(call);
 }
+
+// --- screen capture: this build has no native capture, so it answers as a system without it
+// does ---
 
 void screen_capture_supported(CommandCall& call, ShellContext&) {
   answer(call, json{{"video", false}, {"audio", false}});

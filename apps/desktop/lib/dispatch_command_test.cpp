@@ -127,7 +127,13 @@ class FakeServices : public ShellServices {
   std::function<void()> main_window_focuser() override {
     return [this] { ++focused; };
   }
+  std::optional<std::string> install_update(const DownloadedUpdate& update) override {
+    installed.push_back(update.version);
+    return install_failure;
+  }
   std::atomic<int> focused{0};
+  std::vector<std::string> installed;
+  std::optional<std::string> install_failure;
 
   std::map<std::uint64_t, std::shared_ptr<RecordingChannel>> channels;
   std::optional<Rgba> background;
@@ -242,6 +248,23 @@ TEST_F(DispatchCommandTest, TheStandInCommandsAnswerAsASystemWithoutThoseCapabil
   EXPECT_EQ(run("stop_screen_capture")->text(), "null");
   EXPECT_EQ(run("take_deep_link")->text(), "null");
   EXPECT_EQ(run("app_version")->text(), "\"26.12.1\"");
+}
+
+TEST_F(DispatchCommandTest, UpdateCommandsOfferAndInstallTheDownloadedUpdate) {
+  state_.pending_update.put({"27.0.0", "/nonexistent/package"});
+  EXPECT_EQ(run("update_ready")->text(), "true");
+  services_.install_failure = "disk full";
+  const auto failed = run("install_update");
+  EXPECT_EQ(failed->wait_kind(), "fail");
+  EXPECT_EQ(failed->text(), "disk full");
+  // The failed update is dropped: the next check downloads it again.
+  EXPECT_EQ(run("update_ready")->text(), "false");
+  EXPECT_EQ(run("install_update")->text(), "no update");
+
+  state_.pending_update.put({"27.0.1", "/nonexistent/package"});
+  services_.install_failure.reset();
+  EXPECT_EQ(run("install_update")->text(), "null");
+  EXPECT_EQ(services_.installed, (std::vector<std::string>{"27.0.0", "27.0.1"}));
 }
 
 TEST_F(DispatchCommandTest, TakeCommandsTakeThePendingValuesOnce) {

@@ -1,9 +1,12 @@
 #include "apps/desktop/lib/run_app.hpp"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +68,34 @@ int on_command_line(GApplication* app, GApplicationCommandLine* command_line, Ru
   return 0;
 }
 
+// Gives up the application's name on the session bus, so that a program started next becomes
+// the first instance instead of handing its arguments over to this ending one.
+void release_application_name(GApplication* app) {
+  GDBusConnection* bus = g_application_get_dbus_connection(app);
+  if (!bus)
+    return;
+  GVariant* answer = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+      g_variant_new("(s)", std::string(kAppIdentifier).c_str()), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (answer)
+    g_variant_unref(answer);
+}
+
+// Replaces this process with the updated program, keeping the start's options (not its links,
+// which were delivered already). Answers only when that fails.
+void start_updated_program(const std::filesystem::path& program, int argc, char** argv) {
+  std::string path = program.string();
+  std::vector<char*> arguments = {path.data()};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]).starts_with("--"))
+      arguments.push_back(argv[i]);
+  }
+  arguments.push_back(nullptr);
+  execv(path.c_str(), arguments.data());
+  std::perror("[update] cannot start the updated program");
+}
+
 }  // namespace
 
 int run_app(int argc, char** argv) {
@@ -78,8 +109,15 @@ int run_app(int argc, char** argv) {
   auto signals = std::make_unique<TerminationSignals>(G_APPLICATION(app));
   const int status = g_application_run(G_APPLICATION(app), argc, argv);
   signals.reset();
+  std::optional<std::filesystem::path> restart;
+  if (running.shell)
+    restart = running.shell->restart_program();
   running.shell.reset();
+  if (restart)
+    release_application_name(G_APPLICATION(app));
   g_object_unref(app);
+  if (restart)
+    start_updated_program(*restart, argc, argv);
   return status;
 }
 

@@ -8,6 +8,7 @@
 
 #include "apps/desktop/lib/rgba.hpp"
 #include "apps/desktop/rpc/shell_channel.hpp"
+#include "apps/desktop/update/pending_update.hpp"
 
 namespace halvorsine::desktop {
 
@@ -57,6 +58,11 @@ class ShellServices {
   virtual CredentialStore& credentials() = 0;
   // Brings the main window forward; the answer may be called from any thread, at any time.
   virtual std::function<void()> main_window_focuser() = 0;
+  // Installs the update over the running program and restarts it; answers the failure, or none
+  // when the restart is under way. A host that cannot replace its program says so.
+  virtual std::optional<std::string> install_update(const DownloadedUpdate&) {
+    return "this program does not install updates";
+  }
 };
 
 }  // namespace halvorsine::desktop

@@ -4,16 +4,25 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "apps/desktop/lib/app_config.hpp"
 #include "apps/desktop/lib/data_directory.hpp"
 #include "apps/desktop/lib/external_link.hpp"
 #include "apps/desktop/lib/notification_text.hpp"
 #include "apps/desktop/links/deep_link_route.hpp"
+#include "apps/desktop/links/link_scheme_registration.hpp"
 #include "apps/desktop/platform/linux/automation.hpp"
+#include "apps/desktop/platform/linux/embedded_assets.hpp"
+#include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_scheme.hpp"
 #include "apps/desktop/platform/linux/page_script.hpp"
+#include "apps/desktop/update/install_package.hpp"
+#include "apps/desktop/update/update_settings.hpp"
+#include "apps/desktop/update/updater.hpp"
 #include "core/client/startup_trace.hpp"
 
 namespace halvorsine::desktop {
@@ -47,6 +56,41 @@ bool notification_service_present(GApplication* app) {
   return false;
 }
 
+// The running executable, as the system resolved it.
+std::optional<std::filesystem::path> running_program() {
+  std::error_code error;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error)
+    return std::nullopt;
+  return program;
+}
+
+// Starts a helper program without waiting for it; a missing one is no failure.
+void start_detached(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  g_spawn_async(nullptr, argv.data(), nullptr,
+                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                         G_SPAWN_STDERR_TO_DEV_NULL),
+                nullptr, nullptr, nullptr, nullptr);
+}
+
+// The entry's icon, the page's logo, in the user's icon theme folder.
+void install_icon(const std::filesystem::path& icons) {
+  const auto* logo = find_page_asset("/assets/images/logo.svg");
+  if (!logo)
+    return;
+  const auto folder = icons / "hicolor" / "scalable" / "apps";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::string name(kAppIdentifier);
+  name += ".svg";
+  std::ofstream out(folder / name, std::ios::binary);
+  out.write(logo->bytes.data(), static_cast<std::streamsize>(logo->bytes.size()));
+}
+
 void on_open_room_action(GSimpleAction*, GVariant* parameter, AppShell* shell) {
   const char* room_url = parameter ? g_variant_get_string(parameter, nullptr) : "";
   if (room_url[0] == '/') {
@@ -72,6 +116,8 @@ AppShell::~AppShell() {
 std::optional<std::string> AppShell::setup() {
   if (auto failure = enter_data_directory(app_data_directory()))
     return failure;
+  register_own_link_scheme();
+  start_update_task();
 
   context_ = webkit_web_context_new();
   client::startup_step("web context made");
@@ -97,6 +143,45 @@ std::optional<std::string> AppShell::setup() {
   window_->load_entry_page();
   client::startup_step("page load requested");
   return std::nullopt;
+}
+
+// Links of the application's scheme open in this program: its desktop entry in the user's
+// applications folder names this executable. Not being registered is no reason not to start.
+void AppShell::register_own_link_scheme() {
+  const auto program = running_program();
+  if (!program)
+    return;
+  const auto applications = std::filesystem::path(g_get_user_data_dir()) / "applications";
+  auto outcome = register_link_scheme(applications, *program);
+  if (auto* failure = std::get_if<std::string>(&outcome)) {
+    std::fprintf(stderr, "[links] %s\n", failure->c_str());
+    return;
+  }
+  if (std::get<LinkSchemeRegistration>(outcome) != LinkSchemeRegistration::written)
+    return;
+  install_icon(std::filesystem::path(g_get_user_data_dir()) / "icons");
+  start_detached({"update-desktop-database", applications.string()});
+  start_detached({"xdg-mime", "default", std::string(kLinkSchemeEntryName),
+                  "x-scheme-handler/" + std::string(kAppIdentifier)});
+}
+
+void AppShell::start_update_task() {
+  auto config = updater_config(update_package_url(), update_public_key(), kAppVersion,
+                               app_data_directory() / "update");
+  if (!config)
+    return;
+  start_update_loop(state_.core.executor(), std::move(*config), state_.pending_update,
+                    [this] { run_on_main_thread([this] { emit("update-downloaded", "null"); }); });
+}
+
+std::optional<std::string> AppShell::install_update(const DownloadedUpdate& update) {
+  const auto program = running_program();
+  if (!program)
+    return "cannot find the running program";
+  return install_package(update.package, *program, [this](const std::filesystem::path& next) {
+    restart_program_ = next;
+    g_application_quit(G_APPLICATION(app_));
+  });
 }
 
 void AppShell::handle_deep_link(const std::string& url) {

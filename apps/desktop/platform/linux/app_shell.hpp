@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,14 +42,23 @@ class AppShell {
   bool show_notification(const std::string& title, const std::string& body,
                          const std::optional<std::string>& room_url);
   std::optional<std::string> open_external(const std::string& url);
+  // Installs the update over this program's folder and, once that worked, ends the application
+  // so that `restart_program` starts the new one. Answers the failure, or none.
+  std::optional<std::string> install_update(const DownloadedUpdate& update);
+  // The program to start in place of this one when the application has ended, if any.
+  const std::optional<std::filesystem::path>& restart_program() const { return restart_program_; }
 
  private:
+  void register_own_link_scheme();
+  void start_update_task();
+
   GtkApplication* app_;
   bool automation_;
   ShellManagedState state_;
   WebKitWebContext* context_ = nullptr;
   std::unique_ptr<MainWindow> window_;
   SecretCredentialStore credentials_;
+  std::optional<std::filesystem::path> restart_program_;
 };
 
 }  // namespace halvorsine::desktop

@@ -63,4 +63,8 @@ std::function<void()> PageServices::main_window_focuser() {
   return [shell = &shell_] { run_on_main_thread([shell] { shell->focus_main_window(); }); };
 }
 
+std::optional<std::string> PageServices::install_update(const DownloadedUpdate& update) {
+  return shell_.install_update(update);
+}
+
 }  // namespace halvorsine::desktop

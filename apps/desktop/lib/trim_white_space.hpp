@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace halvorsine::desktop {
+
+// `text` without spaces, tabs and line breaks at either end.
+inline std::string_view trim_white_space(std::string_view text) {
+  constexpr std::string_view kWhiteSpace = " \t\r\n";
+  const auto first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+}  // namespace halvorsine::desktop
