@@ -4,29 +4,22 @@
 // driver presses Enter, the field empties and the other member reads the message from the
 // server with its Markdown as HTML. The account signs out at the end.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { accessToken, matrixUser, request } from '../e2e-web/matrix_user.mjs';
-import { startShellSession } from './shell_session.mjs';
+import { NEEDS_SECRET_SERVICE, useShellSession } from './shell_session.mjs';
 import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
 
 const INPUT = '[data-testid="composer-input"]';
 
 describe(
   'writing in the shell',
-  { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' },
+  NEEDS_SECRET_SERVICE,
   () => {
-    let session;
     let browser;
-
-    before(async () => {
-      session = await startShellSession();
+    useShellSession((session) => {
       browser = session.browser;
-    });
-
-    after(async () => {
-      await session?.stop();
     });
 
     test('a message sent with Enter reaches the other member', async () => {

@@ -3,24 +3,17 @@
 // event id, and another user's message arrives live. The page has no composer yet, so the
 // other user sends by HTTP.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
-import { startShellSession } from './shell_session.mjs';
+import { NEEDS_SECRET_SERVICE, useShellSession } from './shell_session.mjs';
 import { SIGN_IN_TIMEOUT_MS, openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughMenu } from './shell_sign_in.mjs';
 
-describe('conversation in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' }, () => {
-  let session;
+describe('conversation in the shell', NEEDS_SECRET_SERVICE, () => {
   let browser;
-
-  before(async () => {
-    session = await startShellSession();
+  useShellSession((session) => {
     browser = session.browser;
-  });
-
-  after(async () => {
-    await session?.stop();
   });
 
   test('shows the room\'s messages and another user\'s new message live', async () => {

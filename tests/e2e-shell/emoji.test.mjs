@@ -3,27 +3,20 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
 import { glyphBoxes, pixelStats } from '../e2e-web/pixels.mjs';
-import { artifacts, startShellSession } from './shell_session.mjs';
+import { NEEDS_SECRET_SERVICE, artifacts, useShellSession } from './shell_session.mjs';
 import { openRoomFromList, saveScreenshot, signInThroughWelcome, signOutThroughMenu } from './shell_sign_in.mjs';
 
 const EMOJI = ['😀', '😂', '😮', '😢', '👍', '❤️', '🎉'];
 
-describe('emoji in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' }, () => {
-  let session;
+describe('emoji in the shell', NEEDS_SECRET_SERVICE, () => {
   let browser;
-
-  before(async () => {
-    session = await startShellSession();
+  useShellSession((session) => {
     browser = session.browser;
-  });
-
-  after(async () => {
-    await session?.stop();
   });
 
   test('every emoji of a message is drawn in colour', async () => {

@@ -6,11 +6,11 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { matrixUser } from '../e2e-web/matrix_user.mjs';
-import { startShellSession } from './shell_session.mjs';
+import { NEEDS_SECRET_SERVICE, useShellSession } from './shell_session.mjs';
 import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
 
 const dataDirectory = path.join(
@@ -26,17 +26,10 @@ function storeFolders() {
     .map((entry) => entry.name);
 }
 
-describe('account journey in the shell', { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' }, () => {
-  let session;
+describe('account journey in the shell', NEEDS_SECRET_SERVICE, () => {
   let browser;
-
-  before(async () => {
-    session = await startShellSession();
+  useShellSession((session) => {
     browser = session.browser;
-  });
-
-  after(async () => {
-    await session?.stop();
   });
 
   test('signs in with a password through the welcome screen and signs out', async () => {

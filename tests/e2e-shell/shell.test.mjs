@@ -4,15 +4,9 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import {
-  artifacts,
-  bridge,
-  openBridgePage,
-  shellBinary,
-  startShellSession,
-} from './shell_session.mjs';
+import { NEEDS_SECRET_SERVICE, artifacts, bridge, openBridgePage, shellBinary, useShellSession } from './shell_session.mjs';
 import { saveScreenshot } from './shell_sign_in.mjs';
 
 const dataDirectory = path.join(
@@ -36,16 +30,9 @@ async function eventually(read, accept, what) {
 }
 
 describe('desktop shell', () => {
-  let session;
   let browser;
-
-  before(async () => {
-    session = await startShellSession();
+  useShellSession((session) => {
     browser = session.browser;
-  });
-
-  after(async () => {
-    await session?.stop();
   });
 
   test('opens the frameless main window on the application page', async () => {
@@ -253,7 +240,7 @@ describe('desktop shell', () => {
     assert.deepEqual(await invoke(browser, 'take_deep_link'), { ok: true, json: null });
   });
 
-  test('the credential store keeps a secret by key', { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' }, async () => {
+  test('the credential store keeps a secret by key', NEEDS_SECRET_SERVICE, async () => {
     const key = '@e2e:localhost';
     assert.deepEqual(await invoke(browser, 'credential_set', { key, secret: 's3cret' }), {
       ok: true,

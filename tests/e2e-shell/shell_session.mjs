@@ -4,6 +4,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
 
@@ -102,5 +103,21 @@ export async function openBridgePage(browser) {
   await browser.url(bridgePage);
   await browser.executeAsync((done) => {
     window.bridgeTest.connected.then(() => done(true));
+  });
+}
+
+/** The suite options of tests that sign in: they need the Secret Service for the credentials. */
+export const NEEDS_SECRET_SERVICE = { skip: !process.env.HALVORSINE_SECRET_SERVICE && 'no Secret Service on this session bus' };
+
+/** Runs the calling suite on one shell session: started before its tests (handed to
+ * `onStarted`) and stopped after them. */
+export function useShellSession(onStarted) {
+  let session;
+  before(async () => {
+    session = await startShellSession();
+    onStarted(session);
+  });
+  after(async () => {
+    await session?.stop();
   });
 }

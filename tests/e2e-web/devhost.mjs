@@ -5,6 +5,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -126,4 +127,20 @@ export async function screenshot(page, name) {
   const file = path.join(artifacts, `e2e-web-${name}.png`);
   await page.screenshot({ path: file });
   return file;
+}
+
+/** Runs the calling suite on a dev host of its own with one browser page: both started before
+ * its tests (handed to `onStarted` as { devhost, browser, page }) and closed after them. */
+export function useDevHostPage(onStarted) {
+  let devhost;
+  let browser;
+  before(async () => {
+    devhost = await startDevHost({ testClass: false });
+    browser = await openBrowser();
+    onStarted({ devhost, browser, page: browser.page });
+  });
+  after(async () => {
+    await browser?.close();
+    await devhost?.stop();
+  });
 }

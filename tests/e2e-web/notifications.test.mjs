@@ -3,9 +3,9 @@
 // observed, and its file is one the page's build made), while a message in the room on screen
 // plays nothing; a new invite plays it too.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { enterDevHost, screenshot, useDevHostPage } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
 import { matrixUser } from './matrix_user.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
@@ -24,19 +24,11 @@ function observeSounds() {
 
 describe('notification sounds on the dev host', { timeout: 300_000 }, () => {
   let devhost;
-  let browser;
   let page;
+  useDevHostPage((started) => ({ devhost, page } = started));
 
   before(async () => {
-    devhost = await startDevHost({ testClass: false });
-    browser = await openBrowser();
-    page = browser.page;
     await page.addInitScript(observeSounds);
-  });
-
-  after(async () => {
-    await browser?.close();
-    await devhost?.stop();
   });
 
   test('a message in another room or a new invite plays the alert, one in the room on screen none', async () => {

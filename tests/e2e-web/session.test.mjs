@@ -5,9 +5,9 @@
 // Screenshots go to the test artifacts.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
-import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { enterDevHost, screenshot, useDevHostPage } from './devhost.mjs';
 import { homeserver, registerUser, tokenAccepted } from './homeserver.mjs';
 import { chooseTestServer as chooseServer, signIn as signInAt, waitForHome } from './sign_in.mjs';
 
@@ -82,14 +82,11 @@ async function checkSecretsKeptOutOfStorage(page, user) {
 
 describe('account journey on the dev host', { timeout: 300_000 }, () => {
   let devhost;
-  let browser;
   let page;
   const violations = [];
+  useDevHostPage((started) => ({ devhost, page } = started));
 
   before(async () => {
-    devhost = await startDevHost({ testClass: false });
-    browser = await openBrowser();
-    page = browser.page;
     // Anything the entry document's content security policy blocks is a fault of the page.
     await page.addInitScript(() => {
       document.addEventListener('securitypolicyviolation', (event) => {
@@ -99,11 +96,6 @@ describe('account journey on the dev host', { timeout: 300_000 }, () => {
     page.on('console', (message) => {
       if (message.text().startsWith('csp-violation')) violations.push(message.text());
     });
-  });
-
-  after(async () => {
-    await browser?.close();
-    await devhost?.stop();
   });
 
   // The account the first test registers; the sign-in test uses it when there is one.

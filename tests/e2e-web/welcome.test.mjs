@@ -4,9 +4,9 @@
 // message and loses nothing, and after signing in and out the screen offers the last server.
 // In English and German, with screenshots.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { enterDevHost, openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import { enterDevHost, screenshot, useDevHostPage } from './devhost.mjs';
 import { homeserver, registerUser } from './homeserver.mjs';
 import { signIn, waitForHome } from './sign_in.mjs';
 
@@ -35,19 +35,8 @@ async function typeWhileChecking(page, address, user) {
 
 describe('the welcome screen with a server typed without its scheme', { timeout: 300_000 }, () => {
   let devhost;
-  let browser;
   let page;
-
-  before(async () => {
-    devhost = await startDevHost({ testClass: false });
-    browser = await openBrowser();
-    page = browser.page;
-  });
-
-  after(async () => {
-    await browser?.close();
-    await devhost?.stop();
-  });
+  useDevHostPage((started) => ({ devhost, page } = started));
 
   for (const [language, index, failedText, reason] of [
     ['en', 0, "Couldn't reach this server.", 'This server speaks plain HTTP, not HTTPS. Type its address with http:// in front.'],

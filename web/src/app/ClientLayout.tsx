@@ -23,6 +23,7 @@ import { useNotificationHandler } from '../notifications/use_notification_handle
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
+import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
 import { GlobalSearch } from '../search/GlobalSearch';
@@ -159,6 +160,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <CreateDialogs />
         <AccountSwitchGuard client={client} />
         <RoomSettingsDialog />
+        <UserSettingsHost />
         <ContextMenuHost />
         <ToastStack />
         <ConfirmDialog />

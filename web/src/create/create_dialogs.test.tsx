@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
 import { forgetLoadedValues } from '../settings/local_value';
 
 import { renderWithClient } from '../room_list/test_harness';
+import { SEARCH_DELAY_MS } from '../directory/ExploreModal';
 import { CreateDialogs } from './CreateDialogs';
 import { createDialogAtom, type CreateDialog } from './dialog_state';
 
@@ -73,6 +74,8 @@ describe('creation dialogs', () => {
   });
 
   it('pages through the directory by its tokens', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    onTestFinished(() => void vi.useRealTimers());
     const page = (id: string, next: string | null) => ({
       rooms: [{ id, name: id, memberCount: 1200, isSpace: false }],
       next,
@@ -90,6 +93,9 @@ describe('creation dialogs', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Next' }));
     await screen.findByText('!second', undefined, WAIT);
     expect(await screen.findByText('Page 2', undefined, WAIT)).toBeTruthy();
+    // The search field's pause after opening passes without taking the person back to page 1.
+    act(() => void vi.advanceTimersByTime(SEARCH_DELAY_MS));
+    expect(screen.getByText('Page 2')).toBeTruthy();
     expect((screen.getByRole('button', { name: 'Next' }) as HTMLButtonElement).disabled).toBe(true);
     expect(app.core.callsTo('HalvorClient.publicRoomsPage').map((call) => call.args)).toEqual([
       ['', null, null, 15, null],

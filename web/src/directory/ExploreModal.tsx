@@ -123,13 +123,17 @@ export function ExploreModal({ onClose }: { onClose(): void }) {
   const server = featured ? FEATURED_SERVER : source === 'other' ? otherServer : null;
   const since = featured ? null : (tokens[tokens.length - 1] ?? null);
 
+  // A changed search starts again at the first page once typing pauses; an unchanged one
+  // leaves the pages alone (a Next pressed right after opening must not be undone).
   useEffect(() => {
+    const wanted = typed.trim();
+    if (wanted === search) return;
     const timer = window.setTimeout(() => {
-      setSearch(typed.trim());
+      setSearch(wanted);
       setTokens([]);
     }, SEARCH_DELAY_MS);
     return () => window.clearTimeout(timer);
-  }, [typed]);
+  }, [typed, search]);
 
   const asked = source !== 'other' || otherServer !== '';
   const page = useQuery({

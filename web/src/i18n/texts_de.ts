@@ -476,7 +476,6 @@ export const de: TextTable = {
       failed: 'Raum konnte nicht aktualisiert werden: {{error}}',
       note: 'Zieht alle in einen neuen Raum mit neuerer Version um; dieser Raum verweist dann dorthin.',
       button: 'Aktualisieren',
-      confirmTitle: 'Raum aktualisieren',
     },
     notifications: {
       title: 'Benachrichtigungen',
@@ -770,6 +769,39 @@ export const de: TextTable = {
   },
   settings: {
     userSettings: 'Benutzereinstellungen',
+    account: {
+      title: 'Konto',
+    },
+    privacy: {
+      title: 'Datenschutz',
+    },
+    emojisStickers: {
+      title: 'Emojis & Sticker',
+    },
+    notifications: {
+      title: 'Benachrichtigungen',
+    },
+    appearance: {
+      title: 'Darstellung',
+    },
+    accessibility: {
+      title: 'Barrierefreiheit',
+    },
+    keybinds: {
+      title: 'Tastenkürzel',
+    },
+    sessions: {
+      title: 'Sitzungen',
+    },
+    encryption: {
+      title: 'Verschlüsselung',
+    },
+    developer: {
+      title: 'Entwickler',
+    },
+    about: {
+      title: 'Über',
+    },
     language: {
       title: 'Sprache',
       languageDisplay: 'Anzeigesprache',

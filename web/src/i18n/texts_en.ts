@@ -476,7 +476,6 @@ export const en = {
       failed: 'Failed to upgrade room: {{error}}',
       note: 'Moves everyone to a new room on a newer version; this room then points there.',
       button: 'Upgrade',
-      confirmTitle: 'Upgrade room',
     },
     notifications: {
       title: 'Notifications',
@@ -770,6 +769,39 @@ export const en = {
   },
   settings: {
     userSettings: 'User Settings',
+    account: {
+      title: 'Account',
+    },
+    privacy: {
+      title: 'Privacy',
+    },
+    emojisStickers: {
+      title: 'Emojis & Stickers',
+    },
+    notifications: {
+      title: 'Notifications',
+    },
+    appearance: {
+      title: 'Appearance',
+    },
+    accessibility: {
+      title: 'Accessibility',
+    },
+    keybinds: {
+      title: 'Keybinds',
+    },
+    sessions: {
+      title: 'Sessions',
+    },
+    encryption: {
+      title: 'Encryption',
+    },
+    developer: {
+      title: 'Developer',
+    },
+    about: {
+      title: 'About',
+    },
     language: {
       title: 'Language',
       languageDisplay: 'Display language',

@@ -93,7 +93,7 @@ export function MediaLightbox({ items, start, senderName, senderAvatar, startTim
         )}
         {actions}
         {src && (
-          <a className="hv-button hv-button-secondary hv-lightbox-download" href={src} download={item.filename || 'image.png'}>
+          <a className="hv-button hv-button-secondary hv-button-sm hv-lightbox-download" href={src} download={item.filename || 'image.png'}>
             {t('mediaLightbox.download')}
           </a>
         )}

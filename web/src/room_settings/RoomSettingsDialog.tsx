@@ -182,7 +182,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
         await client.setCanonicalAlias(roomId, next.main, next.alternatives);
       }, (error) => t('room.settings.addresses.failed', { error })),
     upgrade: async () => {
-      const yes = await confirm({ title: t('room.upgrade.confirmTitle'), message: t('room.upgrade.confirm'), confirmLabel: t('room.upgrade.button') });
+      const yes = await confirm({ title: t('room.upgrade.title'), message: t('room.upgrade.confirm'), confirmLabel: t('room.upgrade.button') });
       if (!yes) return;
       let replacement = '';
       await write(async () => {
@@ -295,7 +295,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
   const tabs: Tab[] = ['general', 'members', 'roles', ...(developer && !view?.isSpace ? (['widgets'] as const) : [])];
 
   return (
-    <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog">
+    <Dialog open onClose={onClose} title={summary ? `${title} · ${roomName(summary)}` : title} size="xl" className="hv-rs-dialog hv-dialog-paged">
       {summary?.isInvite ? (
         <p className="hv-dialog-text">{t('room.settings.invitedOnly')}</p>
       ) : !view || !general ? (
@@ -317,7 +317,7 @@ function OpenSettings({ roomId, onClose }: { roomId: string; onClose(): void }) 
                 type="button"
                 role="tab"
                 aria-selected={tab === name}
-                className={classNames('hv-rs-tab', tab === name && 'hv-rs-tab-active')}
+                className={classNames('hv-page-tab hv-rs-tab', tab === name && 'hv-page-tab-active')}
                 onClick={() => setTab(name)}
               >
                 {t(TAB_LABELS[name])}

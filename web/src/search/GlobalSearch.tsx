@@ -3,9 +3,11 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
+import { createDialogAtom } from '../create/dialog_state';
 import { useSwitchSidebarView } from '../room_list/navigation';
 import { indexGraph } from '../spaces/space_tree';
 import { useAllSpaces, useLiveRooms, useSpaceGraph } from '../spaces/live_state';
+import { useOpenUserSettings } from '../user_settings/open_state';
 import { GlobalSearchView } from './GlobalSearchView';
 import { roomSearchFieldAtom, roomSearchProviderAtom } from './room_search_state';
 import { RoomSwitcher } from './RoomSwitcher';
@@ -33,6 +35,8 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose(): void
   const setSearchField = useSetAtom(roomSearchFieldAtom);
   const [anchor, setAnchor] = useState<ReturnType<typeof searchAnchor>>(null);
   const returnFocus = useRef<Element | null>(null);
+  const openUserSettings = useOpenUserSettings();
+  const setCreateDialog = useSetAtom(createDialogAtom);
 
   // Opening clears the room's search field and remembers where the focus was, to give it back.
   useEffect(() => {
@@ -65,6 +69,8 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose(): void
       switch (row.type) {
         case 'place':
           if (row.place === 'home' || row.place === 'dms') switchView(row.place);
+          else if (row.place === 'settings') openUserSettings();
+          else setCreateDialog({ kind: 'explore' });
           return;
         case 'target':
           navigate(roomPath({ id: row.target.roomId, isSpace: row.target.kind === 'space', isDirect: row.target.kind === 'dm' }));
@@ -76,20 +82,20 @@ export function GlobalSearch({ open, onClose }: { open: boolean; onClose(): void
           if (provider) setSearchField({ roomId: provider.roomId, query: query.trim(), openedAt: Date.now() });
       }
     },
-    [navigate, provider, setSearchField, switchView],
+    [navigate, openUserSettings, provider, setCreateDialog, setSearchField, switchView],
   );
 
   return (
     <>
       <GlobalSearchView
-      open={open}
-      targets={targets}
-      spaceNameOf={spaceNameOf}
-      provider={provider}
-      openRoomName={openRoomName}
-      anchor={anchor}
-      onRun={onRun}
-      onClose={onClose}
+        open={open}
+        targets={targets}
+        spaceNameOf={spaceNameOf}
+        provider={provider}
+        openRoomName={openRoomName}
+        anchor={anchor}
+        onRun={onRun}
+        onClose={onClose}
       />
       <RoomSwitcher />
     </>

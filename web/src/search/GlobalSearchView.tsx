@@ -9,7 +9,7 @@ import { classNames } from '../kit/class_names';
 import { clockTime } from '../kit/format';
 import { IconCompass, IconHome, IconMessageCircle, IconSearch, IconSettings } from '../kit/icons';
 import type { RoomSearchProvider } from './room_search_state';
-import { rowDisabled, rowsOf, searchSections, type PlaceId, type SearchRow } from './search_sections';
+import { rowsOf, searchSections, type PlaceId, type SearchRow } from './search_sections';
 import { messageSnippet, parseQuery, type SwitchTarget } from './switch_targets';
 import { FinderFooter, Marked, TargetIcon, UnreadBadge } from './TargetParts';
 import { useFinderList } from './use_finder_list';
@@ -65,7 +65,7 @@ function OpenSearch({ targets, spaceNameOf, provider, openRoomName, anchor, onRu
   const { current, setHighlight, input, list, onKeyDown } = useFinderList(rows.length, rows);
 
   const run = (row: SearchRow | undefined) => {
-    if (!row || rowDisabled(row)) return;
+    if (!row) return;
     onClose();
     onRun(row, query);
   };
@@ -127,7 +127,6 @@ function OpenSearch({ targets, spaceNameOf, provider, openRoomName, anchor, onRu
                     key={rowKey(row)}
                     role="option"
                     aria-selected={mine === current}
-                    aria-disabled={rowDisabled(row) || undefined}
                     data-highlighted={mine === current}
                     className={classNames('hv-finder-row', mine === current && 'hv-finder-row-active')}
                     onMouseMove={() => mine !== current && setHighlight(mine)}

@@ -57,16 +57,15 @@ describe('the global search keys', () => {
     expect(onRun).not.toHaveBeenCalled();
   });
 
-  it('shows the places the page cannot open yet disabled, and neither runs them nor closes', () => {
+  it('runs every place, Explore and User Settings included, and closes', () => {
     const { onRun, onClose, input } = open([]);
-    const disabled = screen.getAllByRole('option').filter((option) => option.getAttribute('aria-disabled') === 'true');
-    expect(disabled.map((option) => option.textContent)).toEqual(['Explore', 'User Settings']);
-    fireEvent.click(disabled[0]);
+    expect(screen.getAllByRole('option').filter((option) => option.getAttribute('aria-disabled') === 'true')).toEqual([]);
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
     fireEvent.keyDown(input, { key: 'ArrowDown' });
     fireEvent.keyDown(input, { key: 'ArrowDown' });
     fireEvent.keyDown(input, { key: 'Enter' });
-    expect(onRun).not.toHaveBeenCalled();
-    expect(onClose).not.toHaveBeenCalled();
+    expect(onRun).toHaveBeenCalledWith({ type: 'place', place: 'settings' }, '');
+    expect(onClose).toHaveBeenCalled();
   });
 });
 

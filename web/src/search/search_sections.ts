@@ -5,14 +5,6 @@ import { byActivity, matchTargets, parseQuery, type SwitchTarget } from './switc
 
 export type PlaceId = 'home' | 'dms' | 'explore' | 'settings';
 export const PLACE_IDS: readonly PlaceId[] = ['home', 'dms', 'explore', 'settings'];
-/** The places the page can open; the others show disabled until their views are built. */
-export const OPEN_PLACES: ReadonlySet<PlaceId> = new Set(['home', 'dms']);
-
-/** Whether running the row would do nothing yet. */
-export function rowDisabled(row: SearchRow): boolean {
-  return row.type === 'place' && !OPEN_PLACES.has(row.place);
-}
-
 export type SearchRow =
   | { type: 'place'; place: PlaceId }
   | { type: 'target'; target: SwitchTarget }
