@@ -74,7 +74,8 @@ describe('single sign-on in the shell', NEEDS_SECRET_SERVICE, () => {
       },
       { timeout: SIGN_IN_TIMEOUT_MS, interval: 100, timeoutMsg: 'the shell opened no address in the browser' },
     );
-    assert.match(opened, new RegExp(`^${server.base_url}/_matrix/client/v3/login/sso/redirect/${server.oidc.idp_id}\\?redirectUrl=http%3A%2F%2F127\\.0\\.0\\.1%3A\\d+%2Fcallback$`));
+    const redirect = `${server.base_url}/_matrix/client/v3/login/sso/redirect/${server.oidc.idp_id}`;
+    assert.match(opened, new RegExp(`^${redirect}\\?redirectUrl=http%3A%2F%2F127\\.0\\.0\\.1%3A\\d+%2Fcallback$`));
     await browser.waitUntil(() => browser.execute(() => document.querySelector('.hv-sso-waiting') !== null), {
       timeout: SIGN_IN_TIMEOUT_MS,
     });

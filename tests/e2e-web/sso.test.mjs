@@ -64,24 +64,25 @@ describe('single sign-on from the welcome screen', { timeout: 300_000 }, () => {
     });
   }
 
-  test('signs in at the provider in the new tab and ends signed in', async () => {
+  // In German: the page the browser comes back to speaks the program's language.
+  test('signs in at the provider in the new tab and ends signed in (de)', async () => {
     await enterDevHost(page, devhost, '/welcome');
-    await chooseLanguage(page, 0);
+    await chooseLanguage(page, 1);
     await chooseTestServer(page, server.base_url);
     await page.locator(PROVIDER_BUTTON).first().waitFor();
     const tab = await pressProvider(page);
     await signInAtProvider(tab, server.oidc, SIGN_IN_TIMEOUT_MS);
 
     // The homeserver sends the tab to the program's loopback listener, which answers it.
+    await tab.waitForURL(/^http:\/\/127\.0\.0\.1:\d+\/callback\?loginToken=/, { timeout: SIGN_IN_TIMEOUT_MS });
     const heading = tab.locator('h1');
     await heading.waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
-    await tab.waitForURL(/^http:\/\/127\.0\.0\.1:\d+\/callback\?loginToken=/, { timeout: SIGN_IN_TIMEOUT_MS });
-    assert.equal(await heading.textContent(), "You're signed in");
-    await screenshot(tab, 'sso-returned-en');
+    assert.equal(await heading.textContent(), 'Du bist angemeldet');
+    await screenshot(tab, 'sso-returned-de');
     await tab.close();
 
     await waitForHome(page, server.ssoUserId);
-    await screenshot(page, 'sso-signed-in-en');
+    await screenshot(page, 'sso-signed-in-de');
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('halvorsine.accounts')));
     assert.equal(stored.active, server.ssoUserId);
     assert.doesNotMatch(JSON.stringify(stored), /accessToken|loginToken/);

@@ -8,6 +8,11 @@ const PORT = 40123;
 const SSO_URL = 'https://hs.test/_matrix/client/v3/login/sso/redirect/oidc-corp?redirectUrl=x';
 const RETURNED = `http://127.0.0.1:${PORT}/callback?loginToken=abc%2Bdef`;
 const PENDING = 900;
+const CLIENT_FORM = {
+  $handle: PENDING + 1,
+  $class: 'HalvorClient',
+  props: { userId: '@carol:hs.test', session: sessionFor('carol') },
+};
 
 /** A browser that comes back when told to (or at once with `returned`). */
 function fakeTrip(returned?: string) {
@@ -32,11 +37,7 @@ function fakeTrip(returned?: string) {
 function setup(overrides: Record<string, CoreHandler> = {}) {
   const t = makeTestAccounts({
     'HalvorClient.startSsoLogin': () => ({ $handle: PENDING, $class: 'PendingLogin', props: { url: SSO_URL } }),
-    'PendingLogin.finish': () => ({
-      $handle: PENDING + 1,
-      $class: 'HalvorClient',
-      props: { userId: '@carol:hs.test', session: sessionFor('carol') },
-    }),
+    'PendingLogin.finish': () => CLIENT_FORM,
     ...overrides,
   });
   const start = (store: Parameters<typeof t.proxies.HalvorClient.startSsoLogin>[1], redirect: string) =>
@@ -118,7 +119,7 @@ describe('browser sign-in', () => {
     const signIn = t.sessionStore.browserSignIn(t.start, fakeTrip(RETURNED).trip, controller.signal);
     await until(() => t.core.callsTo('PendingLogin.finish').length === 1);
     controller.abort();
-    finished({ $handle: PENDING + 1, $class: 'HalvorClient', props: { userId: '@carol:hs.test', session: sessionFor('carol') } });
+    finished(CLIENT_FORM);
     await expect(signIn).rejects.toBeInstanceOf(SignInCancelled);
     expect(t.core.callsTo('HalvorClient.logout')[0].self).toBe(PENDING + 1);
     expect(t.deleteStore).toHaveBeenCalledTimes(1);
