@@ -52,9 +52,8 @@ function stopRepainting() {
   document.getElementById('e2e-repaint-pixel')?.remove();
 }
 
-/** Fills the welcome screen's sign-in form for the test homeserver and sends it; waits for the
- * signed-in frame with the loading view gone. */
-export async function signInThroughWelcome(browser, user) {
+/** Chooses the homeserver of `baseUrl` on the welcome screen and waits until its check ended. */
+export async function chooseServerInWelcome(browser, baseUrl) {
   // The address field shows once "another server" (the list's last entry) is chosen; a list
   // opened while the welcome screen was still settling can close again, so choose until it shows.
   const address = browser.$('.hv-server-picker input');
@@ -71,23 +70,34 @@ export async function signInThroughWelcome(browser, user) {
   );
   // The screen may already offer the server as the one last signed in to; else it is typed
   // and its check waited for.
-  if ((await address.getValue()) === homeserver().base_url) {
+  if ((await address.getValue()) === baseUrl) {
     await browser.waitUntil(() => browser.execute(() => !document.querySelector('.hv-sign-in-status')), {
       timeout: SIGN_IN_TIMEOUT_MS,
     });
   } else {
     await browser.execute(noteServerCheck);
-    await address.setValue(homeserver().base_url);
+    await address.setValue(baseUrl);
     await browser.keys('Tab');
     await browser.waitUntil(
       () => browser.execute(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status')),
       { timeout: SIGN_IN_TIMEOUT_MS },
     );
   }
+}
+
+/** Fills the welcome screen's sign-in form for the test homeserver and sends it; waits for the
+ * signed-in frame with the loading view gone. */
+export async function signInThroughWelcome(browser, user) {
+  await chooseServerInWelcome(browser, homeserver().base_url);
   await browser.$('input[autocomplete="username"]').setValue(user.localpart);
   await browser.$('input[autocomplete="current-password"]').setValue(user.password);
   await browser.$('form.hv-sign-in-fields button[type="submit"]').click();
+  await waitForSignedIn(browser);
+}
 
+/** Waits for the signed-in frame with the loading view gone; a time-out names what the window
+ * showed instead. */
+export async function waitForSignedIn(browser) {
   const home = browser.$('.hv-user-panel-id');
   try {
     await home.waitForExist({ timeout: SIGN_IN_TIMEOUT_MS });

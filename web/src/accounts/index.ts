@@ -3,6 +3,7 @@
 export type { AccountEntry, Registry, Session, StoreConfig } from './account_entry';
 export { AccountsProvider, useAccounts } from './accounts_context';
 export { ACTIVE_ACCOUNT_KEY, AccountsRegistry, REGISTRY_KEY } from './accounts_registry';
+export { SignInCancelled, type BrowserTrip, type StartBrowserSignIn } from './browser_trip';
 export { shellCredentialStore, type CredentialStore } from './credential_store';
 export { currentSessionOf, type CurrentSession } from './current_session';
 export { normaliseHomeserver } from './normalise_homeserver';

@@ -1,9 +1,17 @@
 import { markStartup } from '../app/page_marks';
-import type { HalvorClient } from '../rpc';
+import type { HalvorClient, PendingLogin } from '../rpc';
 import type { ProxyClass } from '../rpc/proxy_types';
 import type { WatchSubscription } from '../rpc/subscription';
 import { hasSecrets, type Session, type StoreConfig } from './account_entry';
 import type { AccountsRegistry } from './accounts_registry';
+import {
+  redirectAddress,
+  SignInCancelled,
+  throwIfCancelled,
+  unlessCancelled,
+  type BrowserTrip,
+  type StartBrowserSignIn,
+} from './browser_trip';
 import { currentSessionOf, type CurrentSession } from './current_session';
 import { ObservableValue } from './observable_value';
 
@@ -235,6 +243,45 @@ export class SessionStore {
     return this.recordSignIn(client, store);
   }
 
+  /** Signs in through the system browser (single sign-on, OAuth) into a new store: opens the
+   * loopback listener, starts the core's side with its address, sends the browser to the
+   * sign-in page, waits for the browser's return and finishes the sign-in with it. A failure,
+   * or a cancellation through `signal`, abandons the core's side and deletes the store; a
+   * sign-in that completes after the cancellation is ended on the server. */
+  async browserSignIn(start: StartBrowserSignIn, trip: BrowserTrip, signal?: AbortSignal): Promise<CurrentSession> {
+    await this.connect();
+    const store = this.newStore();
+    let port: number | null = null;
+    let pending: PendingLogin | null = null;
+    let client: HalvorClient;
+    try {
+      throwIfCancelled(signal);
+      port = await trip.listen();
+      throwIfCancelled(signal);
+      pending = await start(store, redirectAddress(port));
+      throwIfCancelled(signal);
+      await unlessCancelled(trip.open(pending.url<string>()), signal);
+      const returned = await unlessCancelled(trip.wait(port), signal);
+      client = await pending.finish(returned, DEVICE_NAME);
+      pending.free();
+      pending = null;
+    } catch (error) {
+      if (port !== null) trip.cancel(port);
+      if (pending) {
+        // A spent sign-in answers null; one still waiting forgets what the browser brings back.
+        await pending.abort().catch(() => {});
+        pending.free();
+      }
+      await this.deps.registry.deleteStore(store);
+      throw error;
+    }
+    if (signal?.aborted) {
+      await this.discardSignIn(client, store);
+      throw new SignInCancelled();
+    }
+    return this.recordSignIn(client, store);
+  }
+
   /** Makes a session the page's current one (the sign-in screens, before they navigate). */
   setCurrentSession(value: CurrentSession): void {
     this.currentSession.set(value);
@@ -281,13 +328,18 @@ export class SessionStore {
       if (!session) throw new Error('the sign-in answered no session');
       await this.deps.registry.saveSignIn(session, store);
     } catch (error) {
-      await settleWithin(client.logout(), LOGOUT_LIMIT_MS);
-      client.free();
-      await this.deps.registry.deleteStore(store);
+      await this.discardSignIn(client, store);
       throw error;
     }
     client.free();
     return currentSessionOf({ session, store });
+  }
+
+  /** Ends a new sign-in that the page will not keep: its session on the server, its store. */
+  private async discardSignIn(client: HalvorClient, store: StoreConfig): Promise<void> {
+    await settleWithin(client.logout(), LOGOUT_LIMIT_MS);
+    client.free();
+    await this.deps.registry.deleteStore(store);
   }
 
   private async restore(info: CurrentSession): Promise<HalvorClient> {

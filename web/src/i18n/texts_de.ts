@@ -93,6 +93,7 @@ export const de: TextTable = {
     passwordMismatch: 'Die Passwörter stimmen nicht überein.',
     oidcLogin: 'Weiter zur Anmeldung',
     oidcRegister: 'Weiter zur Kontoerstellung',
+    finishInBrowser: 'Fahre im geöffneten Browserfenster fort und kehre dann hierher zurück.',
     redirecting: 'Dein Browser wird geöffnet...',
     backToLogin: 'Zurück zur Anmeldung',
     fillAllFields: 'Bitte fülle alle Felder aus.',

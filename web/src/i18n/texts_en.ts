@@ -93,6 +93,7 @@ export const en = {
     passwordMismatch: "The passwords don't match.",
     oidcLogin: 'Continue to sign in',
     oidcRegister: 'Continue to create an account',
+    finishInBrowser: 'Continue in the browser window that opened, then come back here.',
     redirecting: 'Opening your browser...',
     backToLogin: 'Back to sign in',
     fillAllFields: 'Please fill in all fields.',

@@ -1,6 +1,7 @@
 import { useTranslation } from 'react-i18next';
 
 import { Button } from '../kit/Button';
+import type { SsoSignIn } from './use_sso_sign_in';
 
 /** One single sign-on button: a named provider, or the server's one generic button. */
 export interface SsoButton {
@@ -9,30 +10,58 @@ export interface SsoButton {
   iconUrl: string | null;
 }
 
+/** The single sign-on buttons. While a sign-in waits in the browser, its button says so, the
+ * others rest, and the person can stop waiting; a failed sign-in's reason shows below. */
 export function IdentityProviderButtons({
   buttons,
-  onSelect,
+  sso,
   disabled,
 }: {
   buttons: readonly SsoButton[];
-  onSelect?: (id: string | null) => void;
+  /** Without it the buttons show but are disabled. */
+  sso?: SsoSignIn;
   disabled?: boolean;
 }) {
   const { t } = useTranslation();
+  const waiting = sso?.waiting ?? null;
   return (
     <div className="hv-sso-buttons">
-      {buttons.map((button) => (
-        <Button
-          key={button.id ?? ''}
-          variant="secondary"
-          fullWidth
-          disabled={disabled || !onSelect}
-          onClick={() => onSelect?.(button.id)}
-        >
-          {button.iconUrl && <img className="hv-sso-icon" src={button.iconUrl} alt="" width={20} height={20} />}
-          <span>{button.name ? t('welcome.continueWithIdp', { name: button.name }) : t('welcome.ssoLogin')}</span>
-        </Button>
-      ))}
+      {buttons.map((button) => {
+        const isWaiting = waiting !== null && waiting.id === button.id;
+        return (
+          <Button
+            key={button.id ?? ''}
+            variant="secondary"
+            fullWidth
+            disabled={disabled || !sso || waiting !== null}
+            loading={isWaiting}
+            keepLabelWhileLoading
+            onClick={() => sso?.start(button.id)}
+          >
+            {isWaiting ? (
+              t('welcome.redirecting')
+            ) : (
+              <>
+                {button.iconUrl && <img className="hv-sso-icon" src={button.iconUrl} alt="" width={20} height={20} />}
+                <span>{button.name ? t('welcome.continueWithIdp', { name: button.name }) : t('welcome.ssoLogin')}</span>
+              </>
+            )}
+          </Button>
+        );
+      })}
+      {waiting !== null && (
+        <div className="hv-sso-waiting" role="status">
+          <span>{t('welcome.finishInBrowser')}</span>
+          <button type="button" className="hv-link-button" onClick={sso?.cancel}>
+            {t('common.cancel')}
+          </button>
+        </div>
+      )}
+      {sso?.error && (
+        <p className="hv-sign-in-error" role="alert">
+          {sso.error}
+        </p>
+      )}
     </div>
   );
 }

@@ -8,6 +8,7 @@ import { Spinner } from '../kit/Spinner';
 import { IdentityProviderButtons, type SsoButton } from './IdentityProviderButtons';
 import type { ServerChoice } from './server_choice';
 import { ServerPicker } from './ServerPicker';
+import type { SsoSignIn } from './use_sso_sign_in';
 
 export interface LoginFormModel {
   server: ServerChoice;
@@ -31,7 +32,7 @@ export interface LoginFormModel {
   onShowRegister(): void;
   /** Browser and QR sign-ins; without a handler their buttons show but are disabled. */
   onOidcLogin?(): void;
-  onSsoLogin?(id: string | null): void;
+  sso?: SsoSignIn;
   onQrLogin?(): void;
 }
 
@@ -98,7 +99,14 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
                   {model.error}
                 </p>
               )}
-              <Button type="submit" fullWidth size="lg" loading={model.busy} keepLabelWhileLoading>
+              <Button
+                type="submit"
+                fullWidth
+                size="lg"
+                disabled={Boolean(model.sso?.waiting)}
+                loading={model.busy}
+                keepLabelWhileLoading
+              >
                 {model.busy ? t('welcome.loggingIn') : t('welcome.login')}
               </Button>
             </form>
@@ -111,7 +119,7 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
           {model.ssoButtons.length > 0 && (
             <>
               {model.showPasswordForm && <div className="hv-sign-in-divider">{t('common.or')}</div>}
-              <IdentityProviderButtons buttons={model.ssoButtons} onSelect={model.onSsoLogin} disabled={model.busy} />
+              <IdentityProviderButtons buttons={model.ssoButtons} sso={model.sso} disabled={model.busy} />
             </>
           )}
           {model.noLoginMethod && <p className="hv-sign-in-notice">{t('welcome.noLoginMethod')}</p>}

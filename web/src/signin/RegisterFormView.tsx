@@ -11,6 +11,7 @@ import { PasswordStrengthMeter } from './PasswordStrengthMeter';
 import type { UsernameState } from './registration_rules';
 import type { ServerChoice } from './server_choice';
 import { ServerPicker } from './ServerPicker';
+import type { SsoSignIn } from './use_sso_sign_in';
 
 export interface RegisterFormModel {
   server: ServerChoice;
@@ -34,7 +35,8 @@ export interface RegisterFormModel {
   status: 'rateLimited' | 'unreachable' | 'wellKnownInvalid' | 'unavailable' | null;
   onShowLogin(): void;
   onOidcRegister?(): void;
-  onSsoLogin?(id: string | null): void;
+  /** Without it the single sign-on buttons show but are disabled. */
+  sso?: SsoSignIn;
 }
 
 const STATUS_TEXT = {
@@ -117,7 +119,7 @@ export function RegisterFormView({ model }: { model: RegisterFormModel }) {
                 type="submit"
                 fullWidth
                 size="lg"
-                disabled={!model.canSubmit}
+                disabled={!model.canSubmit || Boolean(model.sso?.waiting)}
                 loading={model.busy}
                 keepLabelWhileLoading
               >
@@ -133,7 +135,7 @@ export function RegisterFormView({ model }: { model: RegisterFormModel }) {
           {model.ssoButtons.length > 0 && (
             <>
               {model.showForm && <div className="hv-sign-in-divider">{t('common.or')}</div>}
-              <IdentityProviderButtons buttons={model.ssoButtons} onSelect={model.onSsoLogin} disabled={model.busy} />
+              <IdentityProviderButtons buttons={model.ssoButtons} sso={model.sso} disabled={model.busy} />
             </>
           )}
           {model.status && <p className="hv-sign-in-notice">{t(STATUS_TEXT[model.status])}</p>}

@@ -32,6 +32,7 @@ function services(overrides: Partial<SignInServices> = {}): SignInServices {
     resetPassword: fail,
     passwordSignIn: fail,
     registerAccount: fail,
+    ssoSignIn: fail,
     fetch: async () => new Response('{}', { status: 404 }),
     openExternal: async () => {},
     ...overrides,

@@ -1,10 +1,11 @@
 import { createContext, useContext, useMemo, type ReactNode } from 'react';
 
-import { useAccounts, type CurrentSession, type PageAccounts } from '../accounts';
+import { useAccounts, type BrowserTrip, type CurrentSession, type PageAccounts } from '../accounts';
 import { openExternal } from '../desktop/external_link';
 import { HalvorClient } from '../rpc';
 import type { ProxyClass } from '../rpc/proxy_types';
 import { shell, type ShellTransport } from '../shell';
+import { shellBrowserTrip } from './browser_trip';
 import type { RegistrationInfo, ServerInfo } from './login_capabilities';
 
 /** Everything the sign-in screens ask of the core, the session store and the shell. */
@@ -28,6 +29,9 @@ export interface SignInServices {
   ): Promise<void>;
   passwordSignIn(homeserver: string, username: string, password: string): Promise<CurrentSession>;
   registerAccount(homeserver: string, username: string, password: string): Promise<CurrentSession>;
+  /** Single sign-on through the browser, at the identity provider of the id (the server's
+   * generic entry for null); `signal` stops waiting for the browser. */
+  ssoSignIn(homeserver: string, providerId: string | null, signal: AbortSignal): Promise<CurrentSession>;
   /** Reads a document of the homeserver (the authorisation server's metadata). */
   fetch(url: string): Promise<Response>;
   openExternal(url: string): Promise<void>;
@@ -37,6 +41,7 @@ export function makeSignInServices(
   accounts: Pick<PageAccounts, 'sessionStore'>,
   clients: ProxyClass<'HalvorClient'>,
   shellTransport: ShellTransport,
+  trip: BrowserTrip = shellBrowserTrip(shellTransport),
 ): SignInServices {
   const { sessionStore } = accounts;
   return {
@@ -51,6 +56,12 @@ export function makeSignInServices(
     },
     passwordSignIn: (homeserver, username, password) => sessionStore.passwordSignIn(homeserver, username, password),
     registerAccount: (homeserver, username, password) => sessionStore.registerAccount(homeserver, username, password),
+    ssoSignIn: (homeserver, providerId, signal) =>
+      sessionStore.browserSignIn(
+        (store, redirectUri) => clients.startSsoLogin(homeserver, store, redirectUri, providerId),
+        trip,
+        signal,
+      ),
     fetch: (url) => fetch(url, { cache: 'no-store' }),
     openExternal: (url) => openExternal(shellTransport, url),
   };

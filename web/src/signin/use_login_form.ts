@@ -8,6 +8,7 @@ import { serverFailureText } from './server_failure';
 import type { ServerChoice } from './server_choice';
 import type { SignInServices } from './sign_in_services';
 import { ssoButtons } from './sso_buttons';
+import { useSsoSignIn } from './use_sso_sign_in';
 
 export interface LoginFormProps {
   server: ServerChoice;
@@ -32,6 +33,7 @@ export function useLoginForm(
   const showPasswordForm =
     !delegatedAuth && (!capabilities || capabilities.discoveryStatus !== 'ok' || capabilities.hasPasswordLogin);
   const sso = ssoButtons(capabilities);
+  const ssoSignIn = useSsoSignIn(server.resolvedUrl, services, onSignedIn, serverFailureText);
 
   const submit = async () => {
     if (busy) return;
@@ -71,6 +73,7 @@ export function useLoginForm(
     delegatedAuth,
     qrLogin: delegatedAuth && capabilities?.qrLogin === true,
     ssoButtons: sso,
+    sso: ssoSignIn,
     noLoginMethod: !server.loading && !showPasswordForm && sso.length === 0 && !delegatedAuth,
     onForgotPassword: () => {
       const portal = capabilities?.accountManagementUri;

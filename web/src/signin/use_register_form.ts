@@ -9,6 +9,7 @@ import { blockingFlows, cleanUsername, registrationFailureText, userIdPreview } 
 import type { ServerChoice } from './server_choice';
 import type { SignInServices } from './sign_in_services';
 import { ssoButtons } from './sso_buttons';
+import { useSsoSignIn } from './use_sso_sign_in';
 import { useUsernameCheck } from './use_username_check';
 
 export interface RegisterFormProps {
@@ -37,6 +38,9 @@ export function useRegisterForm(
   const usernameState = useUsernameCheck(name, server.resolvedUrl, available && !delegatedAuth, services);
   const showForm = available && !delegatedAuth;
   const sso = ssoButtons(capabilities);
+  const ssoSignIn = useSsoSignIn(server.resolvedUrl, services, onSignedIn, (failure) =>
+    t('welcome.registrationFailed', { error: errorText(failure) }),
+  );
 
   const submit = async () => {
     if (busy) return;
@@ -76,6 +80,7 @@ export function useRegisterForm(
     onSubmit: () => void submit(),
     delegatedAuth,
     ssoButtons: sso,
+    sso: ssoSignIn,
     status: showForm || delegatedAuth || sso.length > 0 || !capabilities ? null : statusOf(capabilities),
     onShowLogin,
   };

@@ -110,15 +110,38 @@ describe('password sign-in', () => {
     expect(app.location()).toBe('/welcome/hs.test');
   });
 
-  it('offers single sign-on and QR only as entry points for now', async () => {
-    renderApp('/welcome/hs.test', {
-      'HalvorClient.discover': () => ({ ...SERVER_INFO, sso: [{ id: 'gitlab', name: 'GitLab', icon: null }] }),
-      'HalvorClient.registrationInfo': () => ({ enabled: false, flows: [] }),
-    });
+  it('signs in through the provider the person picks, shows the wait, and can stop it', async () => {
+    const attempts: { id: string | null; signal: AbortSignal; settle: (outcome: unknown) => void }[] = [];
+    const ssoSignIn = vi.fn(
+      (_server: string, id: string | null, signal: AbortSignal) =>
+        new Promise<never>((_resolve, reject) => attempts.push({ id, signal, settle: reject })),
+    );
+    renderApp(
+      '/welcome/hs.test',
+      {
+        'HalvorClient.discover': () => ({ ...SERVER_INFO, sso: [{ id: 'gitlab', name: 'GitLab', icon: null }] }),
+        'HalvorClient.registrationInfo': () => ({ enabled: false, flows: [] }),
+      },
+      { ssoSignIn },
+    );
     await continueWithServer();
-    const button = await screen.findByRole('button', { name: 'Continue with GitLab' });
-    expect((button as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(await screen.findByRole('button', { name: 'Continue with GitLab' }));
     expect(screen.getByText('or')).toBeTruthy();
+
+    expect(ssoSignIn.mock.calls[0].slice(0, 2)).toEqual(['https://hs.test', 'gitlab']);
+    expect((screen.getByRole('button', { name: 'Opening your browser...' }) as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: 'Sign in' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(attempts[0].signal.aborted).toBe(true);
+    // The cancelled attempt's own end comes later and must not touch the form.
+    fireEvent.click(screen.getByRole('button', { name: 'Continue with GitLab' }));
+    await act(async () => attempts[0].settle(new Error('the sign-in was cancelled')));
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('button', { name: 'Opening your browser...' })).toBeTruthy();
+
+    await act(async () => attempts[1].settle({ code: 'sdk', message: 'the redirect carries no login token' }));
+    expect(await screen.findByRole('alert')).toHaveProperty('textContent', 'the redirect carries no login token');
+    expect((screen.getByRole('button', { name: 'Continue with GitLab' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
   it('lets a password be tried when discovery fails, and says when a server offers nothing', async () => {
