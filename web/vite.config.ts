@@ -18,6 +18,8 @@ export default defineConfig(({ mode }) => ({
   test: {
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test_setup.ts'],
+    // The theme tests read the token style sheet as text; other style sheets stay empty.
+    css: { include: [/tokens\.css/] },
     // Rendering the whole signed-in frame in jsdom is slow on a busy machine.
     testTimeout: 20_000,
   },

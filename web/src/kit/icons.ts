@@ -21,6 +21,7 @@ export {
   IconCompass,
   IconCopy,
   IconDoorExit,
+  IconDownload,
   IconDots,
   IconEye,
   IconEyeOff,
