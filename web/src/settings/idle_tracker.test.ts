@@ -1,6 +1,7 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { IDLE_AFTER_MS, IdleTracker } from './idle_tracker';
+import { IDLE_AFTER_MS, IdleTracker, trackWindowIdle } from './idle_tracker';
 import { presenceToSend } from './own_presence';
 
 afterEach(() => vi.useRealTimers());
@@ -34,5 +35,25 @@ describe('idle tracking', () => {
     ['unavailable', false, 'unavailable'],
   ] as const)('sends %s (idle %s) as %s', (choice, idle, sent) => {
     expect(presenceToSend(choice, idle)).toBe(sent);
+  });
+});
+
+describe('activity in the window', () => {
+  it('counts input anywhere, but not an inner element focused or scrolled by the page', () => {
+    vi.useFakeTimers();
+    const changes: boolean[] = [];
+    const stop = trackWindowIdle((idle) => changes.push(idle), 1_000);
+    const field = document.body.appendChild(document.createElement('input'));
+    vi.advanceTimersByTime(1_000);
+    field.focus();
+    field.dispatchEvent(new Event('scroll'));
+    expect(changes).toEqual([true]);
+    field.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true }));
+    expect(changes).toEqual([true, false]);
+    vi.advanceTimersByTime(1_000);
+    window.dispatchEvent(new FocusEvent('focus'));
+    expect(changes).toEqual([true, false, true, false]);
+    stop();
+    field.remove();
   });
 });

@@ -1,10 +1,12 @@
+import { useQuery } from '@tanstack/react-query';
 import { atom, useAtomValue, useSetAtom } from 'jotai';
 import { useEffect, useState } from 'react';
 
+import { queryKeys } from '../hooks/query_keys';
 import type { HalvorClient } from '../rpc';
 import { roomsLoadedAtom } from '../state/rooms';
 import { trackWindowIdle } from './idle_tracker';
-import { readValue, useAccountValue, writeValue, accountKey } from './local_value';
+import { accountKey, readValue, useAccountValue, writeValue } from './local_value';
 
 export type PresenceState = 'online' | 'unavailable' | 'offline';
 export type PresenceChoice = 'auto' | PresenceState;
@@ -35,22 +37,20 @@ function customStatusText(userId: string): string {
   return '';
 }
 
-/** Asks once per client whether the server keeps presence and remembers the answer; a failure
- * counts as no. */
-function useProbePresenceSupport(client: HalvorClient, userId: string): void {
+/** Remembers for the account whether the server keeps presence, from the one shared question
+ * the page asks of it; a failure counts as no. */
+function useRememberPresenceSupport(client: HalvorClient, userId: string): void {
+  const probe = useQuery({
+    queryKey: queryKeys.presenceSupported(),
+    queryFn: () => client.presenceSupported<boolean>(),
+    retry: false,
+    staleTime: 600_000,
+  });
+  const support: PresenceSupport | null =
+    probe.status === 'success' ? (probe.data === true ? 'supported' : 'unsupported') : probe.status === 'error' ? 'unsupported' : null;
   useEffect(() => {
-    let live = true;
-    const remember = (support: PresenceSupport) => {
-      if (live) writeValue(accountKey(PRESENCE_SUPPORT_KEY, userId), support);
-    };
-    client.presenceSupported<boolean>().then(
-      (supported) => remember(supported === true ? 'supported' : 'unsupported'),
-      () => remember('unsupported'),
-    );
-    return () => {
-      live = false;
-    };
-  }, [client, userId]);
+    if (support) writeValue(accountKey(PRESENCE_SUPPORT_KEY, userId), support);
+  }, [support, userId]);
 }
 
 /** Publishes the user's own presence once the room list has loaded and whenever the choice or
@@ -60,7 +60,7 @@ export function useOwnPresence(client: HalvorClient, userId: string): void {
   const [choice] = useAccountValue<PresenceChoice>(PRESENCE_OVERRIDE_KEY, 'auto', userId);
   const setOwn = useSetAtom(ownPresenceAtom);
   const [idle, setIdle] = useState(false);
-  useProbePresenceSupport(client, userId);
+  useRememberPresenceSupport(client, userId);
 
   useEffect(() => {
     if (choice !== 'auto') return;

@@ -5,11 +5,14 @@ import { validateSyncedSettings, type SyncedSettings } from './synced_settings';
 import { SYNCED_WRITE_DELAY_MS, SyncedSettingsFollower, desiredSettings } from './synced_settings_follower';
 
 /** A device whose settings live in a plain object: applying synced values changes them. */
-function device() {
+function device(seenBefore: Record<string, unknown> = {}) {
   const local = desiredSettings('Carbon', 'modern', 'en', { ...DEFAULT_PREFERENCES });
   const writes: Record<string, unknown>[] = [];
   let failWrites = false;
+  let seen = seenBefore;
   const follower = new SyncedSettingsFollower({
+    seen: () => seen,
+    remember: (values) => (seen = values),
     desired: () => ({ ...local }),
     apply: (settings: SyncedSettings) => {
       if (settings.theme) local.theme = settings.theme;
@@ -114,6 +117,33 @@ describe('following synced settings', () => {
     d.follower.receive(d.writes[0]);
     await vi.advanceTimersByTimeAsync(SYNCED_WRITE_DELAY_MS * 2);
     expect(d.writes).toHaveLength(1);
+  });
+
+  it('does not let the server’s copy of an earlier write undo a later change here', async () => {
+    const d = device();
+    d.follower.receive(desiredSettings('Carbon', 'modern', 'en', { ...DEFAULT_PREFERENCES }));
+    d.change({ theme: 'Pewter' });
+    await vi.advanceTimersByTimeAsync(SYNCED_WRITE_DELAY_MS);
+    d.change({ theme: 'Umbra' });
+    await vi.advanceTimersByTimeAsync(SYNCED_WRITE_DELAY_MS);
+    expect(d.writes.map((content) => content.theme)).toEqual(['Pewter', 'Umbra']);
+    // The copies come back late, with their keys in another order.
+    d.follower.receive(Object.fromEntries(Object.entries(d.writes[0]).reverse()));
+    expect(d.local.theme).toBe('Umbra');
+    d.follower.receive(d.writes[1]);
+    await vi.advanceTimersByTimeAsync(SYNCED_WRITE_DELAY_MS * 2);
+    expect(d.local.theme).toBe('Umbra');
+    expect(d.writes).toHaveLength(2);
+  });
+
+  it('keeps a change made here before a restart that the server never got, and writes it', async () => {
+    const synced = desiredSettings('Carbon', 'modern', 'en', { ...DEFAULT_PREFERENCES });
+    const d = device(synced);
+    d.local.language = 'de'; // chosen, then the window closed within the delay
+    d.follower.receive(synced);
+    expect(d.local.language).toBe('de');
+    await vi.advanceTimersByTimeAsync(SYNCED_WRITE_DELAY_MS);
+    expect(d.writes).toEqual([{ ...synced, language: 'de' }]);
   });
 
   it('takes changes from another device without writing them back, and survives a failed write', async () => {

@@ -1,4 +1,4 @@
-import { SYNCED_PREFERENCE_FIELDS, validateSyncedSettings, type SyncedSettings } from './synced_settings';
+import { SYNCED_PREFERENCE_FIELDS, flattenSynced, newsOnly, validateSyncedSettings, type SyncedSettings } from './synced_settings';
 import type { Preferences } from './preferences';
 
 /** How long local changes settle before the synced settings are written back. */
@@ -12,15 +12,9 @@ export interface FollowerEnvironment {
   desired(): DesiredSettings;
   apply(settings: SyncedSettings): void;
   write(content: Record<string, unknown>): Promise<unknown>;
-}
-
-/** The validated values of the synced content as a flat record, keyed like the content. */
-function flatten(settings: SyncedSettings): DesiredSettings {
-  const flat: DesiredSettings = { ...settings.preferences };
-  if (settings.theme !== undefined) flat.theme = settings.theme;
-  if (settings.messageLayout !== undefined) flat.messageLayout = settings.messageLayout;
-  if (settings.language !== undefined) flat.language = settings.language;
-  return flat;
+  /** The synced values this device last took up or wrote, kept across restarts. */
+  seen(): DesiredSettings;
+  remember(values: DesiredSettings): void;
 }
 
 const asObject = (content: unknown): Record<string, unknown> =>
@@ -28,9 +22,20 @@ const asObject = (content: unknown): Record<string, unknown> =>
     ? (content as Record<string, unknown>)
     : {};
 
+/** JSON text of a value with object keys sorted, so equal contents give equal texts whatever
+ * order the server keeps the keys in. */
+function stableText(value: unknown): string {
+  return JSON.stringify(value, (_key, item: unknown) =>
+    item && typeof item === 'object' && !Array.isArray(item)
+      ? Object.fromEntries(Object.entries(item).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : item,
+  );
+}
+
 /** Follows the synced settings event of one account and writes this device's settings back.
  *
- * Every event is validated field by field and its valid values applied here. Once the first
+ * Every event is validated field by field and its valid values that are news to this device
+ * applied here. Once the first
  * event arrived (an absent one too), each local change starts a short timer; when it fires, the
  * keys whose local value differs from the synced one are written back over the raw content, so
  * keys of other versions survive. A key the last event carried with a value this version cannot
@@ -43,16 +48,27 @@ export class SyncedSettingsFollower {
   private unreadable = new Map<string, unknown>();
   private received = false;
   private disposed = false;
+  /** What this device wrote and the server has not sent back yet, as stable text. */
+  private unechoed: string[] = [];
 
   constructor(private readonly environment: FollowerEnvironment) {}
 
   /** An event from the server (null when the account has none). */
   receive(content: unknown): void {
     if (this.disposed) return;
+    // The server sending back a write of this device is no news: applying it could undo a
+    // change made here since, so only what counts as synced moves on.
+    const echo = this.unechoed.indexOf(stableText(content));
+    if (echo >= 0) {
+      // What was written is already counted as synced; a newer write may be on its way.
+      this.unechoed.splice(0, echo + 1);
+      return;
+    }
     this.raw = asObject(content);
     const settings = validateSyncedSettings(this.raw);
-    this.synced = flatten(settings);
-    this.environment.apply(settings);
+    this.synced = flattenSynced(settings);
+    this.environment.apply(newsOnly(settings, this.environment.seen()));
+    this.environment.remember(this.synced);
     const local = this.environment.desired();
     this.unreadable = new Map(
       Object.keys(local)
@@ -102,6 +118,8 @@ export class SyncedSettingsFollower {
     this.raw = content;
     this.synced = { ...this.synced, ...changed };
     for (const key of Object.keys(changed)) this.unreadable.delete(key);
+    this.unechoed.push(stableText(content));
+    this.environment.remember(this.synced);
     this.environment.write(content).catch(() => {});
   }
 }

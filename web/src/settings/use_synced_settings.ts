@@ -8,7 +8,14 @@ import { roomsLoadedAtom } from '../state/rooms';
 import { THEME_KEY, resolveTheme } from '../theme/themes';
 import { readValue, useGlobalValue } from './local_value';
 import { PREFERENCES_KEY, usePreferences, withDefaults } from './preferences';
-import { MESSAGE_LAYOUT_KEY, SYNCED_SETTINGS_TYPE, applySyncedSettings, type MessageLayout } from './synced_settings';
+import {
+  MESSAGE_LAYOUT_KEY,
+  SYNCED_SETTINGS_TYPE,
+  applySyncedSettings,
+  readSeenSettings,
+  rememberSeenSettings,
+  type MessageLayout,
+} from './synced_settings';
 import { SyncedSettingsFollower, desiredSettings } from './synced_settings_follower';
 
 export const DEFAULT_MESSAGE_LAYOUT: MessageLayout = 'modern';
@@ -31,6 +38,7 @@ export function useSyncedSettings(client: HalvorClient): void {
   const language = useRef(i18n.language);
   language.current = i18n.language;
   const follower = useRef<SyncedSettingsFollower | null>(null);
+  const userId = client.userId<string>();
 
   useEffect(() => {
     if (!loaded) return;
@@ -38,6 +46,8 @@ export function useSyncedSettings(client: HalvorClient): void {
       desired: () => storedDesired(language.current),
       apply: (settings) => applySyncedSettings(settings, setLanguage),
       write: (content) => client.setAccountData(SYNCED_SETTINGS_TYPE, content),
+      seen: () => readSeenSettings(userId),
+      remember: (values) => rememberSeenSettings(userId, values),
     });
     follower.current = made;
     const subscription = client.watchAccountData(SYNCED_SETTINGS_TYPE, (content: unknown) => made.receive(content));
@@ -46,7 +56,7 @@ export function useSyncedSettings(client: HalvorClient): void {
       made.dispose();
       follower.current = null;
     };
-  }, [client, loaded]);
+  }, [client, userId, loaded]);
 
   // Subscribing re-renders on every local change; the signature tells a real one apart.
   useGlobalValue<unknown>(THEME_KEY, null);

@@ -18,7 +18,14 @@ export function TextSizeSlider({ value, onChange, label }: { value: number; onCh
         aria-label={label}
         aria-valuetext={`${value} px`}
         onChange={(event) => onChange(TEXT_SIZE_STOPS[Number(event.target.value)])}
-        onDoubleClick={() => onChange(DEFAULT_TEXT_SIZE)}
+        onMouseDown={(event) => {
+          // The second press of a double click goes back to the default; held from moving the
+          // thumb, or the click's own position would win.
+          if (event.detail === 2) {
+            event.preventDefault();
+            onChange(DEFAULT_TEXT_SIZE);
+          }
+        }}
       />
       <span className="hv-text-size-end" aria-hidden="true" style={{ fontSize: 20 }}>
         A
