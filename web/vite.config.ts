@@ -1,12 +1,14 @@
 import react from '@vitejs/plugin-react';
 import { defineConfig } from 'vitest/config';
 
+import packageJson from './package.json';
 import { interfaceSounds } from './tools/sounds_plugin';
+import { versionFile } from './tools/version_file';
 
 // Mode "e2e" adds the bridge test page; the shipped build has only the application's page.
 // Paths are relative to this folder, where the build runs.
 export default defineConfig(({ mode }) => ({
-  plugins: [react(), interfaceSounds()],
+  plugins: [react(), interfaceSounds(), versionFile(packageJson.version)],
   build: {
     rollupOptions: {
       input: {

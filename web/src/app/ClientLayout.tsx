@@ -1,4 +1,4 @@
-import { useAtom, useAtomValue } from 'jotai';
+import { useAtom, useAtomValue, useSetAtom } from 'jotai';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Navigate, Route, Routes, useLocation, useParams } from 'react-router';
@@ -7,6 +7,7 @@ import { useAccounts } from '../accounts';
 import { platformOf } from '../desktop/platform';
 import { TitleBar } from '../desktop/TitleBar';
 import { CreateDialogs } from '../create/CreateDialogs';
+import { useCreateDialogs } from '../create/dialog_state';
 import { ConfirmDialog, PromptDialog, ToastStack } from '../feedback';
 import { ContextMenuHost } from '../kit/ContextMenu';
 import { classNames } from '../kit/class_names';
@@ -23,6 +24,7 @@ import { useNotificationHandler } from '../notifications/use_notification_handle
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
+import { userSettingsOpenAtom } from '../user_settings/open_state';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
@@ -101,9 +103,16 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   useRouteLayout();
   useSidePanelFollowsWindow();
   useWindowTitle(useOpenName());
+  const openSettingsPage = useSetAtom(userSettingsOpenAtom);
+  const createDialogs = useCreateDialogs();
   const shortcuts = useMemo(
-    () => ({ openSearch: () => setSearchOpen(true), toggleInbox: () => setInboxOpen((open) => !open) }),
-    [setInboxOpen],
+    () => ({
+      openSearch: () => setSearchOpen(true),
+      toggleInbox: () => setInboxOpen((open) => !open),
+      openKeybindSettings: () => openSettingsPage('keybinds'),
+      createOrJoinSpace: () => createDialogs.createSpace(),
+    }),
+    [setInboxOpen, openSettingsPage, createDialogs],
   );
   useAppShortcuts(shortcuts);
   useNotificationHandler(client, userId);

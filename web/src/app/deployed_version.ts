@@ -1,6 +1,9 @@
 import { useEffect, useState } from 'react';
 
-import { BUILT_IN_VERSION } from '../desktop/use_app_version';
+import packageJson from '../../package.json';
+
+/** The version this page was built as; the build writes the same into /version.txt. */
+export const PAGE_VERSION: string = packageJson.version;
 
 /** How often the page asks whether a newer page is deployed. */
 export const VERSION_CHECK_MS = 600_000;
@@ -25,7 +28,7 @@ async function fetchDeployedVersion(): Promise<string | null> {
 
 /** Whether the server offers a page newer than this one: asked at start and every ten
  * minutes. */
-export function useNewerPageDeployed(ownVersion = BUILT_IN_VERSION): boolean {
+export function useNewerPageDeployed(ownVersion = PAGE_VERSION): boolean {
   const [newer, setNewer] = useState(false);
   useEffect(() => {
     let live = true;

@@ -1,4 +1,5 @@
-/** The window's application shortcuts: the global search and the inbox. */
+/** The window's application shortcuts: the global search, the key-binding settings, the inbox
+ * and the create-or-join-space dialog. */
 import { useEffect } from 'react';
 
 import { platformOf } from '../desktop/platform';
@@ -6,6 +7,8 @@ import { platformOf } from '../desktop/platform';
 export interface ShortcutActions {
   openSearch(): void;
   toggleInbox(): void;
+  openKeybindSettings?(): void;
+  createOrJoinSpace?(): void;
 }
 
 function isEditable(target: EventTarget | null): boolean {
@@ -24,11 +27,19 @@ export function useAppShortcuts(actions: ShortcutActions): void {
         actions.openSearch();
         return;
       }
+      if ((event.ctrlKey || event.metaKey) && event.key === '/' && actions.openKeybindSettings) {
+        event.preventDefault();
+        actions.openKeybindSettings();
+        return;
+      }
       const command = apple ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey;
       if (!command || event.altKey || event.defaultPrevented) return;
       if (key === 'i' && !event.shiftKey && !isEditable(event.target)) {
         event.preventDefault();
         actions.toggleInbox();
+      } else if (key === 'n' && event.shiftKey && actions.createOrJoinSpace) {
+        event.preventDefault();
+        actions.createOrJoinSpace();
       }
     };
     window.addEventListener('keydown', onKey);
