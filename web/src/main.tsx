@@ -10,6 +10,7 @@ import { BrowserRouter } from 'react-router';
 
 import { REGISTRY_KEY, followRegistryChanges, pageAccounts } from './accounts';
 import { AppRoot } from './app/AppRoot';
+import { installChunkReload } from './app/chunk_reload';
 import { PageStoreProvider } from './app/PageStoreProvider';
 import { markStartup } from './app/page_marks';
 import { startEarlySession } from './app/early_session';
@@ -33,6 +34,7 @@ coreRpc
 startEarlySession(pageAccounts(), window.location.pathname);
 
 installDesktopBridge(shell);
+installChunkReload();
 followRegistryChanges(window, REGISTRY_KEY, pageAccounts().sessionStore);
 
 const root = document.getElementById('root');

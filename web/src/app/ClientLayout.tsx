@@ -7,6 +7,7 @@ import { useAccounts } from '../accounts';
 import { platformOf } from '../desktop/platform';
 import { TitleBar } from '../desktop/TitleBar';
 import { CreateDialogs } from '../create/CreateDialogs';
+import { useCreateDialogs } from '../create/dialog_state';
 import { ConfirmDialog, PromptDialog, ToastStack } from '../feedback';
 import { ContextMenuHost } from '../kit/ContextMenu';
 import { classNames } from '../kit/class_names';
@@ -31,6 +32,8 @@ import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
 import { GlobalSearch } from '../search/GlobalSearch';
 import { useOfflineFlag } from '../settings/offline_flag';
+import { useOwnPresence } from '../settings/own_presence';
+import { useSyncedSettings } from '../settings/use_synced_settings';
 import { AccountSwitchGuard } from '../signin/AccountSwitchGuard';
 import { SpaceOverview } from '../spaces/SpaceOverview';
 import { SpacesList } from '../spaces/SpacesList';
@@ -38,10 +41,12 @@ import { roomsByIdAtom, spacesAtom } from '../state/rooms';
 import { roomName } from '../state/room_records';
 import { Home } from './Home';
 import { RoomPane } from './lazy_screens';
+import { UpdateButton } from './UpdateButton';
 import { useAppShortcuts } from './use_app_shortcuts';
 import { useRouteLayout } from './use_route_layout';
 import { useNarrowWindow } from './use_narrow_window';
 import { useSyncState } from './use_sync_state';
+import { useWindowIcon } from './use_window_icon';
 import { useWindowTitle } from './window_title';
 
 /** The global search's shortcut as the keyboard of this platform names it. */
@@ -100,17 +105,22 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   useRouteLayout();
   useSidePanelFollowsWindow();
   useWindowTitle(useOpenName());
-  const setUserSettingsPage = useSetAtom(userSettingsOpenAtom);
+  const openSettingsPage = useSetAtom(userSettingsOpenAtom);
+  const createDialogs = useCreateDialogs();
   const shortcuts = useMemo(
     () => ({
       openSearch: () => setSearchOpen(true),
       toggleInbox: () => setInboxOpen((open) => !open),
-      showShortcuts: () => setUserSettingsPage('keybinds'),
+      openKeybindSettings: () => openSettingsPage('keybinds'),
+      createOrJoinSpace: () => createDialogs.createSpace(),
     }),
-    [setInboxOpen, setUserSettingsPage],
+    [setInboxOpen, openSettingsPage, createDialogs],
   );
   useAppShortcuts(shortcuts);
   useNotificationHandler(client, userId);
+  useSyncedSettings(client);
+  useOwnPresence(client, userId);
+  useWindowIcon();
   const media = useMemo(() => ({ client, sniff: (head: Uint8Array) => HalvorClient.sniffMimeType(head) }), [client]);
 
   // A session the server ended, soft logout included, ends in a full sign-out.
@@ -133,7 +143,12 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
               <kbd className="hv-search-anchor-keys">{SEARCH_KEYS}</kbd>
             </button>
           }
-          end={<InboxButton onAnchor={setInboxAnchor} />}
+          end={
+            <>
+              <UpdateButton />
+              <InboxButton onAnchor={setInboxAnchor} />
+            </>
+          }
         />
         {offline && (
           <div className="hv-offline-banner" role="status">

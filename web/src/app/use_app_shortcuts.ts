@@ -1,4 +1,5 @@
-/** The window's application shortcuts: the global search, the inbox and the keyboard help. */
+/** The window's application shortcuts: the global search, the key-binding settings, the inbox
+ * and the create-or-join-space dialog. */
 import { useEffect } from 'react';
 
 import { platformOf } from '../desktop/platform';
@@ -6,8 +7,8 @@ import { platformOf } from '../desktop/platform';
 export interface ShortcutActions {
   openSearch(): void;
   toggleInbox(): void;
-  /** The list of shortcuts (the keybinds page of the user settings). */
-  showShortcuts(): void;
+  openKeybindSettings?(): void;
+  createOrJoinSpace?(): void;
 }
 
 function isEditable(target: EventTarget | null): boolean {
@@ -26,15 +27,19 @@ export function useAppShortcuts(actions: ShortcutActions): void {
         actions.openSearch();
         return;
       }
+      if ((event.ctrlKey || event.metaKey) && event.key === '/' && actions.openKeybindSettings) {
+        event.preventDefault();
+        actions.openKeybindSettings();
+        return;
+      }
       const command = apple ? event.metaKey && !event.ctrlKey : event.ctrlKey && !event.metaKey;
       if (!command || event.altKey || event.defaultPrevented) return;
       if (key === 'i' && !event.shiftKey && !isEditable(event.target)) {
         event.preventDefault();
         actions.toggleInbox();
-      } else if (key === '/') {
-        // Shift is allowed: on some layouts "/" itself needs it.
+      } else if (key === 'n' && event.shiftKey && actions.createOrJoinSpace) {
         event.preventDefault();
-        actions.showShortcuts();
+        actions.createOrJoinSpace();
       }
     };
     window.addEventListener('keydown', onKey);

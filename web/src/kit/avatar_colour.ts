@@ -37,9 +37,12 @@ export function userAvatarColour(userId: string): string {
   return discColour(userAvatarHue(userId));
 }
 
-/** The colour of a person's name: one of the theme's eight name colours, chosen by the id. */
-export function usernameColour(userId: string): string {
+/** The colour of a person's name: one of the theme's eight name colours, chosen by a hash of
+ * the id's UTF-16 code units (kept as a signed 32-bit number), so an id has the same slot in
+ * every theme and on every device. An empty id gets none. */
+export function usernameColour(userId: string): string | undefined {
+  if (!userId) return undefined;
   let hash = 0;
-  for (const char of userId) hash = (hash * 31 + char.codePointAt(0)!) >>> 0;
-  return `var(--hv-color-username-c${(hash % 8) + 1})`;
+  for (let index = 0; index < userId.length; index++) hash = ((hash << 5) - hash + userId.charCodeAt(index)) | 0;
+  return `var(--hv-color-username-c${(Math.abs(hash) % 8) + 1})`;
 }

@@ -23,6 +23,7 @@ export {
   IconCompass,
   IconCopy,
   IconDoorExit,
+  IconDownload,
   IconDots,
   IconExternalLink,
   IconEye,

@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 
 import { classNames } from '../kit/class_names';
 import { fetchMxcBlobUrl } from '../media/mxc_loader';
+import { usePreferences } from '../settings/preferences';
 import { MediaSourceContext } from '../media/use_mxc_image';
 import { buildBody } from './body_dom';
 import { isOnLink } from './link_target';
@@ -41,6 +42,7 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
   const root = useRef<HTMLDivElement>(null);
   const media = useContext(MediaSourceContext);
   const emoticons = useContext(EmoticonsContext);
+  const [{ prettifyLinks: prettify }] = usePreferences();
   const pillHandler = useRef(onPill);
   pillHandler.current = onPill;
 
@@ -52,6 +54,7 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
       mentions: true,
       texts: { code: t('timeline.code'), copy: t('common.copy'), copied: t('common.copied'), spoiler: t('timeline.spoiler') },
       emoticons,
+      prettify,
     });
     for (const { element, userId } of parts.pills) onActivate(element, () => pillHandler.current?.(userId, element));
     for (const spoiler of parts.spoilers) {
@@ -77,7 +80,7 @@ export function RichText({ html, ownUserId, className, onPill }: RichTextProps) 
       }
     }
     return () => container.replaceChildren();
-  }, [html, ownUserId, media, t, emoticons]);
+  }, [html, ownUserId, media, t, emoticons, prettify]);
 
   return <div ref={root} className={classNames('hv-rich-text', className)} />;
 }

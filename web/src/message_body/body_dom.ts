@@ -3,6 +3,7 @@
  * spoilers that reveal on a click. The page's own elements and attributes are added here,
  * after sanitising, and the elements it acts on later are handed back by reference. */
 import { parsePermalinkUrl } from '../links/permalink';
+import { prettifyLinks } from './prettify_links';
 
 export interface BodyOptions {
   ownUserId: string;
@@ -11,6 +12,8 @@ export interface BodyOptions {
   texts: { code: string; copy: string; copied: string; spoiler: string };
   /** The room's custom emoji: shortcode → `mxc://` address. */
   emoticons?: ReadonlyMap<string, string>;
+  /** Links shown as their short domain. */
+  prettify?: boolean;
 }
 
 export interface BodyParts {
@@ -175,6 +178,7 @@ export function buildBody(sanitised: string, options: BodyOptions): BodyParts {
     anchor.setAttribute('target', '_blank');
     anchor.setAttribute('rel', 'noopener noreferrer');
   }
+  if (options.prettify) prettifyLinks(fragment);
   makePills(fragment, options, parts.pills);
   markRoomMentions(fragment);
   if (options.emoticons) placeEmoticons(fragment, options.emoticons, parts.images);

@@ -14,6 +14,7 @@ import type { AnchorRect, MenuItem } from '../kit/menu_items';
 import { IconCheck } from '../kit/icons';
 import { anchorRectOf, profilePopupAtom } from '../room_panels/profile_state';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
+import { PRESENCE_OVERRIDE_KEY } from '../settings/own_presence';
 import { localpart } from '../state/room_records';
 import { useCallShortcuts } from '../user_settings/keybinds/use_call_shortcuts';
 import { customStatusDialogOpenAtom } from '../user_settings/account/custom_status_open';
@@ -23,7 +24,7 @@ import { UserPanelView, type PresenceChoice } from './UserPanelView';
 
 export const MIC_MUTED_KEY = 'hv_mic_muted';
 export const DEAFENED_KEY = 'hv_deafened';
-export const PRESENCE_OVERRIDE_KEY = 'hv_presence_override';
+export { PRESENCE_OVERRIDE_KEY };
 
 const PRESENCE_COLOURS: Record<Exclude<PresenceChoice, 'auto'>, string> = {
   online: 'var(--hv-color-presence-online)',

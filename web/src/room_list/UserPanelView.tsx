@@ -13,7 +13,8 @@ import {
 import { IconButton } from '../kit/IconButton';
 import { anchorAt, anchorOf, type AnchorRect } from '../kit/menu_items';
 
-export type PresenceChoice = 'auto' | 'online' | 'unavailable' | 'offline';
+import type { PresenceChoice } from '../settings/own_presence';
+export type { PresenceChoice };
 
 export interface UserPanelModel {
   userId: string;

@@ -1,21 +1,18 @@
-/** Row heights of the room list per interface density (desktop scale), known in advance so
- * that the virtual list never measures a row. */
+/** Row heights of the room list per interface density and scale, known in advance so that the
+ * virtual list never measures a row; the same table sizes the rows through the root's tokens. */
 import type { Preferences } from '../settings/preferences';
+import { DENSITY_TABLES, type UiScale } from '../theme/density';
 
 export interface RowHeights {
   room: number;
   header: number;
 }
 
-const TABLE: Record<Preferences['uiDensity'], RowHeights> = {
-  compact: { room: 32, header: 22 },
-  default: { room: 40, header: 26 },
-  spacious: { room: 48, header: 32 },
-};
-
 /** Headers get a little air above them so groups read apart. */
 export const HEADER_GAP = 8;
 
-export function rowHeights(density: Preferences['uiDensity']): RowHeights {
-  return TABLE[density] ?? TABLE.default;
+export function rowHeights(density: Preferences['uiDensity'], scale: UiScale = 'desktop'): RowHeights {
+  const table = DENSITY_TABLES[scale];
+  const sizes = table[density] ?? table.default;
+  return { room: sizes.roomRow, header: sizes.categoryHeader };
 }

@@ -6,6 +6,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
+import { useNarrowWindow } from '../app/use_narrow_window';
 import { useCreateDialogs } from '../create/dialog_state';
 import { errorText, useConfirm, usePrompt, useToast } from '../feedback';
 import { useAllSpaces } from '../hooks/all_spaces';
@@ -28,6 +29,7 @@ import {
   spaceGraphAtom,
 } from '../state/rooms';
 import { HOME_SCOPE } from '../state/room_records';
+import { effectiveScale } from '../theme/density';
 import { favouriteOrderOf, favouriteWrites } from './favourite_order';
 import {
   dmRows,
@@ -121,6 +123,7 @@ export function useRoomListModel(): RoomListModel {
   const actions = useRoomActions();
   const setSettingsRoom = useSetAtom(roomSettingsOpenAtom);
   const [preferences] = usePreferences();
+  const scale = effectiveScale(preferences.uiScale, useNarrowWindow());
   const layout = useLayout();
 
   const rooms = useAtomValue(roomsAtom);
@@ -440,7 +443,7 @@ export function useRoomListModel(): RoomListModel {
     selectedId: layout.currentRoomId,
     emptyText: view === 'dms' ? t('room.noDms') : t('room.noRooms'),
     showAvatars: preferences.showRoomAvatars,
-    heights: rowHeights(preferences.uiDensity),
+    heights: rowHeights(preferences.uiDensity, scale),
     scrollKey: `${view}|${spaceId ?? ''}`,
     levelOf: (row) => levelOf(row.room, chosenLevels),
     headerTitle: (row) => {

@@ -1,7 +1,7 @@
 /** What opening a widget needs before its page loads: a web address on another origin than
  * the program's own, and the person's consent, remembered per account, room, widget and site. */
 import { accountKey, readValue, writeValue } from '../settings/local_value';
-import { resolveTheme, THEME_KEY } from '../theme/themes';
+import { THEMES, resolveTheme, THEME_KEY } from '../theme/themes';
 import { webAddress } from './web_address';
 
 /** Where each account keeps its consents: a JSON list of [room, widget, origin] entries. */
@@ -42,8 +42,7 @@ export function rememberWidgetConsent(userId: string, roomId: string, widgetId: 
 
 /** The theme a widget is told about: light for the light themes, dark otherwise. */
 export function widgetTheme(): 'light' | 'dark' {
-  const theme = resolveTheme(readValue<unknown>(THEME_KEY, null));
-  return theme === 'Ethereal' || theme === 'Blossom' ? 'light' : 'dark';
+  return THEMES[resolveTheme(readValue<unknown>(THEME_KEY, null))].light ? 'light' : 'dark';
 }
 
 /** Drops messages that claim to come from a widget but come from another frame or site, before

@@ -1,6 +1,6 @@
 import { isLanguage, type Language } from '../i18n/languages';
 import { THEME_KEY, isThemeName, type ThemeName } from '../theme/themes';
-import { readValue, writeValue } from './local_value';
+import { accountKey, readValue, writeValue } from './local_value';
 import { PREFERENCES_KEY, withDefaults, type Preferences } from './preferences';
 
 /** The global account-data event that carries the settings that follow the user. */
@@ -73,4 +73,42 @@ export function applySyncedSettings(settings: SyncedSettings, setLanguage: (lang
   if (Object.keys(settings.preferences).length > 0) {
     writeValue(PREFERENCES_KEY, { ...withDefaults(readValue(PREFERENCES_KEY, null)), ...settings.preferences });
   }
+}
+
+/** The synced values as one flat record, keyed as in the event's content. */
+export function flattenSynced(settings: SyncedSettings): Record<string, unknown> {
+  const flat: Record<string, unknown> = { ...settings.preferences };
+  if (settings.theme !== undefined) flat.theme = settings.theme;
+  if (settings.messageLayout !== undefined) flat.messageLayout = settings.messageLayout;
+  if (settings.language !== undefined) flat.language = settings.language;
+  return flat;
+}
+
+/** Where this device keeps, per account, the synced values it last took up or wrote. */
+export const SYNCED_SEEN_KEY = 'hv_synced_settings_seen';
+
+export function readSeenSettings(userId: string): Record<string, unknown> {
+  const seen = readValue<unknown>(accountKey(SYNCED_SEEN_KEY, userId), null);
+  return typeof seen === 'object' && seen !== null && !Array.isArray(seen) ? (seen as Record<string, unknown>) : {};
+}
+
+export function rememberSeenSettings(userId: string, values: Record<string, unknown>): void {
+  writeValue(accountKey(SYNCED_SEEN_KEY, userId), values);
+}
+
+/** Only the values that changed since this device last saw the settings: a value it already
+ * took up is no news, and applying it again would undo a change made here that has not been
+ * written yet (a window closed within the write delay). */
+export function newsOnly(settings: SyncedSettings, seen: Record<string, unknown>): SyncedSettings {
+  const differs = (key: string, value: unknown) => seen[key] !== value;
+  const news: SyncedSettings = { preferences: {} };
+  if (settings.theme !== undefined && differs('theme', settings.theme)) news.theme = settings.theme;
+  if (settings.messageLayout !== undefined && differs('messageLayout', settings.messageLayout)) {
+    news.messageLayout = settings.messageLayout;
+  }
+  if (settings.language !== undefined && differs('language', settings.language)) news.language = settings.language;
+  for (const [field, value] of Object.entries(settings.preferences)) {
+    if (differs(field, value)) (news.preferences as Record<string, unknown>)[field] = value;
+  }
+  return news;
 }

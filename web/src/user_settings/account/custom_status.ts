@@ -1,7 +1,7 @@
 /** The own custom status: a short text with an optional expiry, kept per account in local
  * storage and, where the server allows it, as a profile field that other users read. */
 
-export const CUSTOM_STATUS_KEY = 'hv_custom_status';
+export { CUSTOM_STATUS_KEY } from '../../settings/own_presence';
 export const STATUS_FIELD = 'org.halvorsine.status';
 export const STATUS_MAX_LENGTH = 128;
 /** Timers fire at once for delays above this (the largest signed 32-bit delay). */
