@@ -47,10 +47,15 @@ boost::asio::awaitable<bool> presence_supported(const sdk::client::Client& clien
   const auto own = client.user_id();
   if (!own)
     co_return false;
-  if (!co_await send_own_presence(client, records::Presence::kOnline, std::nullopt))
-    co_return false;
+  // Only read: setting a state to see whether it sticks would override the person's choice
+  // (an "offline" chosen on purpose). A server without presence answers the bare default,
+  // offline with no activity ever seen; one that keeps presence knows when the user was last
+  // active, or holds another state or a message.
   const auto read = co_await fetch_presence(client, own->as_string());
-  co_return read && read->state == records::Presence::kOnline;
+  if (!read)
+    co_return false;
+  co_return read->state != records::Presence::kOffline || read->currently_active ||
+      read->last_active_ago_ms.has_value() || read->status_msg.has_value();
 }
 
 }  // namespace halvorsine::profile

@@ -1,5 +1,5 @@
-// Presence, the own avatar and the banner against the run's Synapse, through the core as the page drives
-// it: user A is the program's account, signed in through a recording loopback proxy; user B
+// Presence, the own avatar and the banner against the run's Synapse, through the core as the page
+// drives it: user A is the program's account, signed in through a recording loopback proxy; user B
 // talks to the server by raw HTTP.
 
 #include <string>
@@ -92,11 +92,11 @@ TEST_F(Profile, ProfilesCarryNameAvatarStatusAndPresence) {
   EXPECT_EQ(invalid.value.value("code", ""), "invalidId") << invalid.value;
 }
 
-TEST_F(Profile, OwnPresenceIsPublishedAndTheProbeLeavesItOnline) {
+TEST_F(Profile, OwnPresenceIsPublishedAndTheProbeLeavesTheChoiceAlone) {
   auto set = client_call("setPresence", args("unavailable", "Writing"));
   ASSERT_TRUE(set.ok) << set.value;
-  const auto seen = as(b_.access_token, "GET",
-                       build_path("/_matrix/client/v3/presence", {a_.user_id, "status"}));
+  const auto seen =
+      as(b_.access_token, "GET", build_path("/_matrix/client/v3/presence", {a_.user_id, "status"}));
   EXPECT_EQ(seen.value("presence", ""), "unavailable");
   EXPECT_EQ(seen.value("status_msg", ""), "Writing");
 
@@ -104,14 +104,23 @@ TEST_F(Profile, OwnPresenceIsPublishedAndTheProbeLeavesItOnline) {
   ASSERT_TRUE(supported.ok) << supported.value;
   EXPECT_EQ(supported.value, true);
   const auto after = client_call("presence", args(a_.user_id));
-  EXPECT_EQ(after.value.at("state"), "online") << after.value;
+  EXPECT_EQ(after.value.at("state"), "unavailable") << after.value;
+
+  // A chosen "offline" after having been online stays offline through the probe, which still
+  // finds presence kept (the server knows when the user was last active).
+  ASSERT_TRUE(client_call("setPresence", args("online", "")).ok);
+  ASSERT_TRUE(client_call("setPresence", args("offline", "")).ok);
+  const auto again = client_call("presenceSupported", args());
+  ASSERT_TRUE(again.ok) << again.value;
+  EXPECT_EQ(again.value, true);
+  EXPECT_EQ(client_call("presence", args(a_.user_id)).value.at("state"), "offline");
 }
 
 TEST_F(Profile, OwnAvatarIsUploadedSetAndRemoved) {
   // A type text that is no MIME type is sent as PNG rather than refused.
   const testing::Bytes image = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  const auto answer = driver_.call("HalvorClient.setAvatar",
-                                   args(json{{"$bytes", 0}}, "not a type").dump(), client_, {image});
+  const auto answer = driver_.call(
+      "HalvorClient.setAvatar", args(json{{"$bytes", 0}}, "not a type").dump(), client_, {image});
   ASSERT_TRUE(answer.ok) << answer.json;
   const auto uri = json::parse(answer.json);
   ASSERT_TRUE(uri.is_string() && uri.get<std::string>().starts_with("mxc://")) << uri;
@@ -125,8 +134,8 @@ TEST_F(Profile, OwnAvatarIsUploadedSetAndRemoved) {
 
 TEST_F(Profile, OwnBannerIsSetReadByOthersAndRemoved) {
   const testing::Bytes image = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  const auto set = driver_.call("HalvorClient.setBanner",
-                                args(json{{"$bytes", 0}}, nullptr).dump(), client_, {image});
+  const auto set = driver_.call("HalvorClient.setBanner", args(json{{"$bytes", 0}}, nullptr).dump(),
+                                client_, {image});
   ASSERT_TRUE(set.ok) << set.json;
   const auto field = profile_of_a().value("m.banner_url", "");
   EXPECT_TRUE(field.starts_with("mxc://")) << profile_of_a();
