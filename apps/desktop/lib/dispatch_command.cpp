@@ -136,18 +136,22 @@ void take_deep_link(CommandCall& call, ShellContext& context) {
   answer(call, optional_json(context.state.pending.take_link()));
 }
 
-// --- push-to-talk, updates and screen capture: this build has no global key polling, no
-// updater and no native capture, so they answer as a system without them does ---
+// --- push-to-talk ---
 
-void push_to_talk_set_key(CommandCall& call, ShellContext&) {
+void push_to_talk_set_key(CommandCall& call, ShellContext& context) {
   const auto code = CommandArgs(call).optional_string("code");
-  answer(call, !code || code->empty() ? "active" : "unsupported");
+  answer(call, context.state.push_to_talk.set_key(code, context.services.push_to_talk_platform()));
 }
+
+// The global key state needs no permission here, so nothing is asked.
 
 void push_to_talk_permission(CommandCall& call, ShellContext&) {
   CommandArgs(call).boolean("prompt");
   answer(call, true);
 }
+
+// --- updates and screen capture: this build has no updater and no native capture, so they
+// answer as a system without them does ---
 
 void update_ready(CommandCall& call, ShellContext& context) {
   answer(call, context.state.pending_update.ready());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apps/desktop/lib/rgba.hpp"
+#include "apps/desktop/push_to_talk/push_to_talk.hpp"
 #include "apps/desktop/rpc/shell_channel.hpp"
 
 namespace halvorsine::desktop {
@@ -57,6 +58,9 @@ class ShellServices {
   virtual CredentialStore& credentials() = 0;
   // Brings the main window forward; the answer may be called from any thread, at any time.
   virtual std::function<void()> main_window_focuser() = 0;
+  // The global key state and the page's "push-to-talk" event; none where the system offers no
+  // key state outside the program's own windows.
+  virtual std::optional<PushToTalkPlatform> push_to_talk_platform() { return std::nullopt; }
 };
 
 }  // namespace halvorsine::desktop

@@ -2,13 +2,10 @@
 
 #include "apps/desktop/links/pending.hpp"
 #include "apps/desktop/loopback/loopback_listeners.hpp"
+#include "apps/desktop/push_to_talk/push_to_talk.hpp"
 #include "apps/desktop/rpc/core.hpp"
 
 namespace halvorsine::desktop {
-
-// The stop handle of the push-to-talk polling thread; none while push-to-talk is off. This
-// build has no global key polling, so it stays empty.
-struct PushToTalk {};
 
 // The downloaded update waiting to be installed; this build downloads none.
 struct PendingUpdate {

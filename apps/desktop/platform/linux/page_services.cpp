@@ -3,6 +3,7 @@
 #include "apps/desktop/platform/linux/app_shell.hpp"
 #include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_channel.hpp"
+#include "apps/desktop/platform/linux/x11_key_state.hpp"
 
 namespace halvorsine::desktop {
 
@@ -61,6 +62,17 @@ CredentialStore& PageServices::credentials() {
 
 std::function<void()> PageServices::main_window_focuser() {
   return [shell = &shell_] { run_on_main_thread([shell] { shell->focus_main_window(); }); };
+}
+
+std::optional<PushToTalkPlatform> PageServices::push_to_talk_platform() {
+  return PushToTalkPlatform{
+      .open = open_x11_key_state,
+      .emit =
+          [shell = &shell_](bool down) {
+            run_on_main_thread(
+                [shell, down] { shell->emit("push-to-talk", down ? "true" : "false"); });
+          },
+  };
 }
 
 }  // namespace halvorsine::desktop

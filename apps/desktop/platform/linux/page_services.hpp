@@ -26,6 +26,7 @@ class PageServices : public ShellServices {
                          const std::optional<std::string>& room_url) override;
   CredentialStore& credentials() override;
   std::function<void()> main_window_focuser() override;
+  std::optional<PushToTalkPlatform> push_to_talk_platform() override;
 
  private:
   AppShell& shell_;
