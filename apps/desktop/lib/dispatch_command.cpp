@@ -3,6 +3,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "apps/desktop/lib/app_config.hpp"
@@ -150,8 +152,33 @@ void push_to_talk_permission(CommandCall& call, ShellContext&) {
   answer(call, true);
 }
 
-// --- updates and screen capture: this build has no updater and no native capture, so they
-// answer as a system without them does ---
+// --- capture sources ---
+
+// Listing reads every window and makes a picture of each, so it runs on a thread of its own.
+void desktop_sources(CommandCall& call, ShellContext& context) {
+  CommandArgs args(call);
+  const FrameSize limit{args.u32("width"), args.u32("height")};
+  auto lister = context.services.capture_sources();
+  if (!lister) {
+    answer(call, json::array());
+    return;
+  }
+  try {
+    std::thread([lister = std::move(lister), limit, reply = call.reply] {
+      reply->answer_json(capture_sources_json(lister->list(limit)));
+    }).detach();
+  } catch (const std::system_error& error) {
+    call.reply->fail(error.what());
+  }
+}
+
+// --- updates and screen capture: this build has no updater and no frame capture, so they
+// answer as a system without them does (a true support answer would send the page to a
+// capture that cannot start) ---
+
+void screen_capture_supported(CommandCall& call, ShellContext&) {
+  answer(call, json{{"video", false}, {"audio", false}});
+}
 
 void update_ready(CommandCall& call, ShellContext& context) {
   answer(call, context.state.pending_update.ready());
@@ -159,17 +186,6 @@ void update_ready(CommandCall& call, ShellContext& context) {
 
 void install_update(CommandCall& call, ShellContext&) {
   call.reply->fail("no update");
-}
-
-void screen_capture_supported(CommandCall& call, ShellContext&) {
-  answer(call, json{{"video", false}, {"audio", false}});
-}
-
-void desktop_sources(CommandCall& call, ShellContext&) {
-  CommandArgs args(call);
-  args.u32("width");
-  args.u32("height");
-  answer(call, json::array());
 }
 
 void start_screen_capture(CommandCall& call, ShellContext&) {

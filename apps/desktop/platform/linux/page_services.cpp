@@ -3,6 +3,7 @@
 #include "apps/desktop/platform/linux/app_shell.hpp"
 #include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_channel.hpp"
+#include "apps/desktop/platform/linux/x11_capture_sources.hpp"
 #include "apps/desktop/platform/linux/x11_key_state.hpp"
 
 namespace halvorsine::desktop {
@@ -73,6 +74,10 @@ std::optional<PushToTalkPlatform> PageServices::push_to_talk_platform() {
                 [shell, down] { shell->emit("push-to-talk", down ? "true" : "false"); });
           },
   };
+}
+
+std::shared_ptr<CaptureSourceLister> PageServices::capture_sources() {
+  return make_x11_capture_sources();
 }
 
 }  // namespace halvorsine::desktop

@@ -27,6 +27,7 @@ class PageServices : public ShellServices {
   CredentialStore& credentials() override;
   std::function<void()> main_window_focuser() override;
   std::optional<PushToTalkPlatform> push_to_talk_platform() override;
+  std::shared_ptr<CaptureSourceLister> capture_sources() override;
 
  private:
   AppShell& shell_;

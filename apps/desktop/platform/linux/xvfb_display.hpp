@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -51,10 +52,10 @@ class XvfbDisplay {
       name_ = ":" + number;
   }
   ~XvfbDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    for (auto pid = helpers_.rbegin(); pid != helpers_.rend(); ++pid)
+      stop(*pid);
+    if (pid_ > 0)
+      stop(pid_);
   }
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -67,8 +68,43 @@ class XvfbDisplay {
     return std::system(("DISPLAY=" + name_.value_or("") + " " + command).c_str()) == 0;
   }
 
+  // Starts a program on this display (such as a window manager) that lives as long as the
+  // server; answers whether it started.
+  bool start(const std::string& program) {
+    const std::string display = "DISPLAY=" + name_.value_or("");
+    std::vector<std::string> env_text;
+    for (char** entry = environ; *entry; ++entry) {
+      if (std::string_view(*entry).substr(0, 8) != "DISPLAY=")
+        env_text.emplace_back(*entry);
+    }
+    env_text.push_back(display);
+    std::vector<char*> env;
+    for (auto& entry : env_text)
+      env.push_back(entry.data());
+    env.push_back(nullptr);
+    std::string name = program;
+    char* argv[] = {name.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const bool spawned =
+        posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, env.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned)
+      helpers_.push_back(pid);
+    return spawned;
+  }
+
  private:
+  static void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+
   pid_t pid_ = -1;
+  std::vector<pid_t> helpers_;
   std::optional<std::string> name_;
 };
 
