@@ -3,8 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "apps/desktop/platform/linux/xvfb_display.hpp"
@@ -64,6 +66,26 @@ class TestWindows {
   Display* display_;
 };
 
+// The colour at the middle of a thumbnail, as red, green and blue.
+std::array<int, 3> middle_colour(const std::string& data_url) {
+  const std::string prefix = "data:image/jpeg;base64,";
+  gsize length = 0;
+  guchar* jpeg = g_base64_decode(data_url.substr(prefix.size()).c_str(), &length);
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("jpeg", nullptr);
+  gdk_pixbuf_loader_write(loader, jpeg, length, nullptr);
+  gdk_pixbuf_loader_close(loader, nullptr);
+  g_free(jpeg);
+  std::array<int, 3> colour{-1, -1, -1};
+  if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) {
+    const guchar* pixel = gdk_pixbuf_get_pixels(picture) +
+                          gdk_pixbuf_get_height(picture) / 2 * gdk_pixbuf_get_rowstride(picture) +
+                          gdk_pixbuf_get_width(picture) / 2 * gdk_pixbuf_get_n_channels(picture);
+    colour = {pixel[0], pixel[1], pixel[2]};
+  }
+  g_object_unref(loader);
+  return colour;
+}
+
 TEST(X11CaptureSources, ListsTheScreenAndForeignWindowsWithThumbnailsAndLeavesOutTheRest) {
   testing::XvfbDisplay display;
   if (!display.name())
@@ -99,7 +121,11 @@ TEST(X11CaptureSources, ListsTheScreenAndForeignWindowsWithThumbnailsAndLeavesOu
   EXPECT_EQ(sources[1].id, "window:" + std::to_string(shared));
   EXPECT_EQ(sources[1].name, "Shared window");
   EXPECT_EQ(sources[1].app_name, "Probe");
-  EXPECT_TRUE(sources[1].thumbnail.starts_with("data:image/jpeg;base64,/9j/"));
+  ASSERT_TRUE(sources[1].thumbnail.starts_with("data:image/jpeg;base64,/9j/"));
+  const auto colour = middle_colour(sources[1].thumbnail);  // the window's 0x3366cc
+  EXPECT_NEAR(colour[0], 0x33, 12);
+  EXPECT_NEAR(colour[1], 0x66, 12);
+  EXPECT_NEAR(colour[2], 0xcc, 12);
   EXPECT_EQ(sources[2].id, "window:" + std::to_string(smallest));
   XCloseDisplay(connection);
 }
