@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { describe, test } from 'node:test';
 
-import { bridge, openBridgePage, useShellSession } from './shell_session.mjs';
+import { bridge, eventually, openBridgePage, useShellSession } from './shell_session.mjs';
 
 const invoke = (browser, command, args = {}) => bridge(browser, 'invoke', command, args);
 const xdotool = (...args) => execFileSync('xdotool', args);
@@ -16,17 +16,6 @@ function hasXdotool() {
   } catch {
     return false;
   }
-}
-
-async function eventually(read, accept, what) {
-  const deadline = Date.now() + 15000;
-  let value = await read();
-  while (!accept(value) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    value = await read();
-  }
-  assert.ok(accept(value), `${what}: got ${JSON.stringify(value)}`);
-  return value;
 }
 
 describe('push-to-talk', { skip: hasXdotool() ? false : 'xdotool is not installed' }, () => {

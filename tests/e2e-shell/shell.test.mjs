@@ -6,7 +6,15 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { NEEDS_SECRET_SERVICE, artifacts, bridge, openBridgePage, shellBinary, useShellSession } from './shell_session.mjs';
+import {
+  NEEDS_SECRET_SERVICE,
+  artifacts,
+  bridge,
+  eventually,
+  openBridgePage,
+  shellBinary,
+  useShellSession,
+} from './shell_session.mjs';
 import { saveScreenshot } from './shell_sign_in.mjs';
 
 const dataDirectory = path.join(
@@ -17,17 +25,6 @@ const dataDirectory = path.join(
 const call = (browser, method, args, self = null, attachments = []) =>
   bridge(browser, 'call', method, args, self, attachments);
 const invoke = (browser, command, args = {}) => bridge(browser, 'invoke', command, args);
-
-async function eventually(read, accept, what) {
-  const deadline = Date.now() + 5000;
-  let value = await read();
-  while (!accept(value) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    value = await read();
-  }
-  assert.ok(accept(value), `${what}: got ${JSON.stringify(value)}`);
-  return value;
-}
 
 describe('desktop shell', () => {
   let browser;
