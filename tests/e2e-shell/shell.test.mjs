@@ -143,10 +143,12 @@ describe('desktop shell', () => {
       ok: true,
       json: { video: false, audio: false },
     });
-    assert.deepEqual(await invoke(browser, 'desktop_sources', { width: 320, height: 180 }), {
-      ok: true,
-      json: [],
-    });
+    // The test display's screen, with a thumbnail; no window manager lists windows here.
+    const sources = await invoke(browser, 'desktop_sources', { width: 320, height: 180 });
+    assert.equal(sources.ok, true);
+    assert.match(sources.json[0].id, /^screen:\d+$/);
+    assert.equal(sources.json[0].name, null);
+    assert.match(sources.json[0].thumbnail, /^data:image\/jpeg;base64,\/9j\//);
     const missing = await invoke(browser, 'push_to_talk_permission');
     assert.equal(missing.ok, false);
     assert.match(missing.failure, /prompt/);

@@ -1,5 +1,6 @@
 // Starts WebKitWebDriver and a WebDriver session on the real shell (its test build), and offers
 // the page's bridge test operations. Needs a display and a D-Bus session (see ./run).
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -136,4 +137,16 @@ export function useShellSession(onStarted) {
   after(async () => {
     await session?.stop();
   });
+}
+
+// Reads until `accept` holds for the value read, polling; fails naming `what` when it never does.
+export async function eventually(read, accept, what, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  let value = await read();
+  while (!accept(value) && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    value = await read();
+  }
+  assert.ok(accept(value), `${what}: got ${JSON.stringify(value)}`);
+  return value;
 }

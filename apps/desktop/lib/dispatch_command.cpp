@@ -3,6 +3,8 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "apps/desktop/lib/app_config.hpp"
@@ -136,17 +138,38 @@ void take_deep_link(CommandCall& call, ShellContext& context) {
   answer(call, optional_json(context.state.pending.take_link()));
 }
 
-// --- push-to-talk: this build has no global key polling, so it answers as a system without
-// it does ---
+// --- push-to-talk ---
 
-void push_to_talk_set_key(CommandCall& call, ShellContext&) {
+void push_to_talk_set_key(CommandCall& call, ShellContext& context) {
   const auto code = CommandArgs(call).optional_string("code");
-  answer(call, !code || code->empty() ? "active" : "unsupported");
+  answer(call, context.state.push_to_talk.set_key(code, context.services.push_to_talk_platform()));
 }
+
+// The global key state needs no permission here, so nothing is asked.
 
 void push_to_talk_permission(CommandCall& call, ShellContext&) {
   CommandArgs(call).boolean("prompt");
   answer(call, true);
+}
+
+// --- capture sources ---
+
+// Listing reads every window and makes a picture of each, so it runs on a thread of its own.
+void desktop_sources(CommandCall& call, ShellContext& context) {
+  CommandArgs args(call);
+  const FrameSize limit{args.u32("width"), args.u32("height")};
+  auto lister = context.services.capture_sources();
+  if (!lister) {
+    answer(call, json::array());
+    return;
+  }
+  try {
+    std::thread([lister = std::move(lister), limit, reply = call.reply] {
+      reply->answer_json(capture_sources_json(lister->list(limit)));
+    }).detach();
+  } catch (const std::system_error& error) {
+    call.reply->fail(error.what());
+  }
 }
 
 // --- updates ---
@@ -166,18 +189,11 @@ void install_update(CommandCall& call, ShellContext& context) {
   answer_null(call);
 }
 
-// --- screen capture: this build has no native capture, so it answers as a system without it
-// does ---
+// --- screen capture: this build has no frame capture, so it answers as a system without it
+// does (a true support answer would send the page to a capture that cannot start) ---
 
 void screen_capture_supported(CommandCall& call, ShellContext&) {
   answer(call, json{{"video", false}, {"audio", false}});
-}
-
-void desktop_sources(CommandCall& call, ShellContext&) {
-  CommandArgs args(call);
-  args.u32("width");
-  args.u32("height");
-  answer(call, json::array());
 }
 
 void start_screen_capture(CommandCall& call, ShellContext&) {

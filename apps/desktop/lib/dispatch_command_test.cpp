@@ -100,6 +100,15 @@ class FakeCredentials : public CredentialStore {
   std::map<std::string, std::string> secrets;
 };
 
+// Lists one window, named after the thumbnail size it was asked for.
+class FakeLister : public CaptureSourceLister {
+ public:
+  std::vector<CaptureSource> list(FrameSize limit) override {
+    return {{"window:9", std::to_string(limit.width) + "x" + std::to_string(limit.height), "",
+             std::nullopt}};
+  }
+};
+
 class FakeServices : public ShellServices {
  public:
   std::shared_ptr<ShellChannel> page_channel(std::uint64_t id) override {
@@ -131,10 +140,12 @@ class FakeServices : public ShellServices {
     installed.push_back(update.version);
     return install_failure;
   }
+  std::shared_ptr<CaptureSourceLister> capture_sources() override { return lister; }
   std::atomic<int> focused{0};
   std::vector<std::string> installed;
   std::optional<std::string> install_failure;
 
+  std::shared_ptr<CaptureSourceLister> lister;
   std::map<std::uint64_t, std::shared_ptr<RecordingChannel>> channels;
   std::optional<Rgba> background;
   std::vector<std::string> window_calls;
@@ -362,6 +373,19 @@ TEST_F(DispatchCommandTest, RpcConnectRoutesEventsToTheNewestChannel) {
                      call_frame("TestEcho.emit", json::array({"late"})));
   EXPECT_EQ(read_reply(emitted->bytes()).first, "0");
   EXPECT_EQ(services_.channels[1]->wait_for(1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace halvorsine::desktop
+
+namespace halvorsine::desktop {
+namespace {
+
+TEST_F(DispatchCommandTest, DesktopSourcesAnswersTheSystemsListAtTheAskedSize) {
+  services_.lister = std::make_shared<FakeLister>();
+  const auto reply = run("desktop_sources", {{"width", 320}, {"height", 180}});
+  EXPECT_EQ(reply->wait_kind(), "json");
+  EXPECT_EQ(reply->text(), R"([{"id":"window:9","name":"320x180","thumbnail":"","appName":null}])");
 }
 
 }  // namespace

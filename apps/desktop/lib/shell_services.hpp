@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "apps/desktop/capture/capture_sources.hpp"
 #include "apps/desktop/lib/rgba.hpp"
+#include "apps/desktop/push_to_talk/push_to_talk.hpp"
 #include "apps/desktop/rpc/shell_channel.hpp"
 #include "apps/desktop/update/pending_update.hpp"
 
@@ -63,6 +65,11 @@ class ShellServices {
   virtual std::optional<std::string> install_update(const DownloadedUpdate&) {
     return "this program does not install updates";
   }
+  // The global key state and the page's "push-to-talk" event; none where the system offers no
+  // key state outside the program's own windows.
+  virtual std::optional<PushToTalkPlatform> push_to_talk_platform() { return std::nullopt; }
+  // The screens and windows that can be shared; none where the system cannot capture them.
+  virtual std::shared_ptr<CaptureSourceLister> capture_sources() { return nullptr; }
 };
 
 }  // namespace halvorsine::desktop

@@ -2,14 +2,12 @@
 
 #include "apps/desktop/links/pending.hpp"
 #include "apps/desktop/loopback/loopback_listeners.hpp"
+#include "apps/desktop/push_to_talk/push_to_talk.hpp"
 #include "apps/desktop/rpc/core.hpp"
 #include "apps/desktop/update/pending_update.hpp"
 
 namespace halvorsine::desktop {
 
-// The stop handle of the push-to-talk polling thread; none while push-to-talk is off. This
-// build has no global key polling, so it stays empty.
-struct PushToTalk {};
 
 // The running screen capture; this build captures nothing.
 struct Capture {};

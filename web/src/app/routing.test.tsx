@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { entryFor, type TestAccounts } from '../accounts/test_accounts';
 import { forgetLoadedValues } from '../settings/local_value';
@@ -36,6 +36,10 @@ async function reachReady(app: TestAccounts) {
 }
 
 describe('top-level routes', () => {
+  // The room's pane is a chunk of its own; transforming it the first time can take long on a
+  // busy machine, so it is loaded before the tests rather than inside one's wait.
+  beforeAll(() => import('./RoomPane'), 120_000);
+
   it('sends a page without an account to the welcome screen', async () => {
     const app = renderApp('/');
     await screen.findByText('Welcome to Halvorsine');

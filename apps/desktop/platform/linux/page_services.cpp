@@ -3,6 +3,8 @@
 #include "apps/desktop/platform/linux/app_shell.hpp"
 #include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_channel.hpp"
+#include "apps/desktop/platform/linux/x11_capture_sources.hpp"
+#include "apps/desktop/platform/linux/x11_key_state.hpp"
 
 namespace halvorsine::desktop {
 
@@ -65,6 +67,21 @@ std::function<void()> PageServices::main_window_focuser() {
 
 std::optional<std::string> PageServices::install_update(const DownloadedUpdate& update) {
   return shell_.install_update(update);
+}
+
+std::optional<PushToTalkPlatform> PageServices::push_to_talk_platform() {
+  return PushToTalkPlatform{
+      .open = open_x11_key_state,
+      .emit =
+          [shell = &shell_](bool down) {
+            run_on_main_thread(
+                [shell, down] { shell->emit("push-to-talk", down ? "true" : "false"); });
+          },
+  };
+}
+
+std::shared_ptr<CaptureSourceLister> PageServices::capture_sources() {
+  return make_x11_capture_sources();
 }
 
 }  // namespace halvorsine::desktop

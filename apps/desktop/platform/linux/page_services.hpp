@@ -27,6 +27,8 @@ class PageServices : public ShellServices {
   CredentialStore& credentials() override;
   std::function<void()> main_window_focuser() override;
   std::optional<std::string> install_update(const DownloadedUpdate& update) override;
+  std::optional<PushToTalkPlatform> push_to_talk_platform() override;
+  std::shared_ptr<CaptureSourceLister> capture_sources() override;
 
  private:
   AppShell& shell_;
