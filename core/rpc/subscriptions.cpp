@@ -7,6 +7,7 @@
 #include "core/client/sync_streams.hpp"
 #include "core/encryption/encryption_status.hpp"
 #include "core/encryption/own_devices.hpp"
+#include "core/encryption/verification.hpp"
 #include "core/notifications/notification_stream.hpp"
 #include "core/room_admin/room_account_data_stream.hpp"
 #include "core/room_admin/state_changes_stream.hpp"
@@ -108,7 +109,9 @@ void rpc_client_watch_trust_changes(std::shared_ptr<HalvorClient> client, Listen
 
 void rpc_client_watch_verification_requests(std::shared_ptr<HalvorClient> client,
                                             Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  auto send = [listener](std::shared_ptr<VerificationFlow> flow) { emit_event(listener, flow); };
+  spawn_listener_task(
+      listener, encryption::verification_requests_stream(client->weak_state(), std::move(send)));
 }
 
 void rpc_client_watch_call_members(std::shared_ptr<HalvorClient> client, std::string /*room_id*/,
@@ -121,7 +124,9 @@ void rpc_client_watch_incoming_calls(std::shared_ptr<HalvorClient> client, Liste
 }
 
 void rpc_verification_flow_watch(std::shared_ptr<VerificationFlow> flow, Listener listener) {
-  spawn_stand_in(std::move(flow), listener);
+  auto send = [listener](records::VerificationStatus status) { emit_event(listener, status); };
+  spawn_listener_task(listener,
+                      encryption::verification_flow_watch(std::move(flow), std::move(send)));
 }
 
 void rpc_call_session_run(std::shared_ptr<CallSession> call, Listener listener) {

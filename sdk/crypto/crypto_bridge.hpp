@@ -52,6 +52,9 @@ class CryptoBridge {
                                                   std::string_view event_json,
                                                   SenderTrust trust) const;
   Expected<std::string, Error> bootstrap_cross_signing() const;
+  Expected<std::string, Error> verification(std::string_view command_json) const;
+  Expected<std::string, Error> receive_verification_event(std::string_view room_id,
+                                                          std::string_view event_json) const;
   Expected<std::string, Error> own_devices() const;
   Expected<std::string, Error> status() const;
 

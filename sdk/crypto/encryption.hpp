@@ -17,6 +17,7 @@
 #include "sdk/client/encryption_settings.hpp"
 #include "sdk/crypto/crypto_bridge.hpp"
 #include "sdk/crypto/request_lock.hpp"
+#include "sdk/crypto/verification_requests.hpp"
 #include "sdk/error.hpp"
 #include "sdk/expected.hpp"
 #include "sdk/observable/observable_value.hpp"
@@ -77,6 +78,15 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   // and each key query); starts at 0. Readers compare what they read with what they had.
   ObservableValue<std::uint64_t>& state_changes() { return state_changes_; }
 
+  // The verification requests that arrived, one batch per sync turn that brought any.
+  ObservableValue<IncomingVerifications>& incoming_verifications() {
+    return incoming_verifications_;
+  }
+
+  // Runs one verification command of the machine (see the bridge) and sends the messages it
+  // answers, in order, before it returns; answers the machine's JSON. A failed sending fails.
+  boost::asio::awaitable<Expected<std::string, Error>> verification(std::string command_json);
+
   boost::asio::awaitable<Expected<Unit, Error>> after_sync(
       std::shared_ptr<const rooms::StoreChanges> changes);
 
@@ -107,6 +117,9 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   boost::asio::awaitable<Expected<Unit, Error>> send_and_mark(const std::string& request_json);
   boost::asio::awaitable<Expected<Unit, Error>> share_room_key(const std::string& room_id,
                                                                const RoomKeyRecipients& recipients);
+  // Queries the keys of the senders of verification requests whose device the machine did not
+  // know, then hands those requests over again.
+  boost::asio::awaitable<void> feed_after_query(RoomVerificationFeed& feed);
   // Blocking: reads what the machine knows of the own devices and counts a change.
   void note_own_devices();
   bool machine_backs_up() const { return backs_up_.load(); }
@@ -123,6 +136,7 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   RequestLock requests_;
   ObservableValue<std::uint64_t> own_device_changes_{0};
   ObservableValue<std::uint64_t> state_changes_{0};
+  ObservableValue<IncomingVerifications> incoming_verifications_;
   std::atomic<bool> cross_signing_checked_{false};
   std::atomic<bool> backup_set_up_{false};
   std::atomic<bool> backs_up_{false};

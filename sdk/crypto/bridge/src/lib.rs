@@ -13,6 +13,7 @@ mod errors;
 mod machine;
 mod requests;
 mod runtime;
+mod verification;
 
 pub use attachments::{decrypt_attachment, encrypt_attachment};
 pub use machine::{Machine, open_machine};
@@ -48,8 +49,9 @@ mod ffi {
         /// Takes what one sync brought: {"to_device_events": [...], "changed": [...],
         /// "left": [...], "one_time_key_counts": {...}, "unused_fallback_key_types": [...] or
         /// null}. `trust` is 0 to decrypt from any device, 1 to require cross-signed (or legacy)
-        /// senders. Answers {"room_keys": [{"room_id", "session_id"}]}: the room keys that
-        /// arrived or were withheld, so that events waiting for them can be decrypted again.
+        /// senders. Answers {"room_keys": [{"room_id", "session_id"}], "verification_requests":
+        /// [{"user_id", "flow_id"}]}: the room keys that arrived or were withheld, so that events
+        /// waiting for them can be decrypted again, and the verification requests that arrived.
         fn receive_sync_changes(self: &Machine, changes_json: &str, trust: u8) -> Result<String>;
 
         /// The requests the machine wants sent now, as a JSON array (see `requests.rs`).
@@ -105,6 +107,19 @@ mod ffi {
         /// array: a keys upload, "signing_keys_upload", "signature_upload"); an empty array
         /// when the account has one already.
         fn bootstrap_cross_signing(self: &Machine) -> Result<String>;
+
+        /// Runs one verification command ({"op", ...}; see `verification.rs`) and answers its
+        /// JSON: a new request's {"flow_id", "other_user_id", "requests"}, a state
+        /// {"request", "sas"}, or the messages to send {"requests"}.
+        fn verification(self: &Machine, command_json: &str) -> Result<String>;
+
+        /// Takes one verification event of a room (decrypted, or sent in the clear); answers
+        /// {"request": {"user_id", "flow_id"} or null}, the incoming request it made.
+        fn receive_verification_event(
+            self: &Machine,
+            room_id: &str,
+            event_json: &str,
+        ) -> Result<String>;
 
         /// The signed-in user's devices as the machine knows them: [{"device_id",
         /// "locally_trusted", "cross_signed_by_owner"}].
