@@ -157,6 +157,10 @@ Expected<std::string, Error> CryptoBridge::receive_verification_event(
       [&] { return impl_->machine->receive_verification_event(str(room_id), str(event_json)); });
 }
 
+Expected<std::string, Error> CryptoBridge::recovery(std::string_view command_json) const {
+  return text_of([&] { return impl_->machine->recovery(str(command_json)); });
+}
+
 Expected<std::string, Error> CryptoBridge::own_devices() const {
   return text_of([&] { return impl_->machine->own_devices(); });
 }

@@ -55,6 +55,8 @@ class CryptoBridge {
   Expected<std::string, Error> verification(std::string_view command_json) const;
   Expected<std::string, Error> receive_verification_event(std::string_view room_id,
                                                           std::string_view event_json) const;
+  // Recovery: what crosses here holds the recovery key and sealed secrets; never log it.
+  Expected<std::string, Error> recovery(std::string_view command_json) const;
   Expected<std::string, Error> own_devices() const;
   Expected<std::string, Error> status() const;
 

@@ -109,11 +109,21 @@ Expected<std::shared_ptr<Encryption>, Error> Encryption::open(
   if (!machine)
     return unexpected(std::move(machine.error()));
   crypto_log().info("encryption opened for device {}", device_id);
-  return std::shared_ptr<Encryption>(new Encryption(std::move(parts), std::move(*machine)));
+  return std::shared_ptr<Encryption>(
+      new Encryption(std::move(parts), std::move(*machine), std::string(user_id)));
 }
 
-Encryption::Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine)
-    : parts_(std::move(parts)), machine_(std::move(machine)), requests_(parts_.executor) {}
+SenderTrust Encryption::decryption_trust() const {
+  return sender_trust(parts_.settings);
+}
+
+Encryption::Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine,
+                       std::string user_id)
+    : parts_(std::move(parts)),
+      machine_(std::move(machine)),
+      user_id_(std::move(user_id)),
+      requests_(parts_.executor),
+      recovery_(parts_.executor) {}
 
 // g++ 12 takes the coroutine frame's own operator delete for a mismatch with the frame
 // allocator it inlined (a known false positive of -Wmismatched-new-delete with coroutines).

@@ -16,6 +16,7 @@
 #include "sdk/api/api_client.hpp"
 #include "sdk/client/encryption_settings.hpp"
 #include "sdk/crypto/crypto_bridge.hpp"
+#include "sdk/crypto/recovery.hpp"
 #include "sdk/crypto/request_lock.hpp"
 #include "sdk/crypto/verification_requests.hpp"
 #include "sdk/error.hpp"
@@ -70,6 +71,8 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
 
   const CryptoBridge& machine() const { return *machine_; }
   const client::EncryptionSettings& settings() const { return parts_.settings; }
+  // Whose room events are decrypted, as the settings ask.
+  SenderTrust decryption_trust() const;
 
   // Counts the changes of the signed-in user's devices that key queries brought (new devices,
   // changed keys or trust); starts at 0.
@@ -86,6 +89,18 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   // Runs one verification command of the machine (see the bridge) and sends the messages it
   // answers, in order, before it returns; answers the machine's JSON. A failed sending fails.
   boost::asio::awaitable<Expected<std::string, Error>> verification(std::string command_json);
+
+  // Recovery, one operation at a time. `enable_recovery` makes sure this device backs up into
+  // the server's key backup (making one when there is none; failing when there is one whose
+  // key this device does not hold), uploads the room keys held here, and stores the
+  // cross-signing keys and the backup key in secret storage under a new recovery key, which it
+  // answers. `reset_recovery_key` stores them again under a new key; the old one stops working.
+  // `recover` opens secret storage with a recovery key or passphrase, imports the secrets,
+  // signs this device and imports the whole key backup.
+  boost::asio::awaitable<Expected<std::string, RecoveryFailure>> enable_recovery();
+  boost::asio::awaitable<Expected<std::string, RecoveryFailure>> reset_recovery_key();
+  boost::asio::awaitable<Expected<Unit, RecoveryFailure>> recover(std::string input);
+  boost::asio::awaitable<Expected<bool, Error>> key_backup_exists_on_server();
 
   boost::asio::awaitable<Expected<Unit, Error>> after_sync(
       std::shared_ptr<const rooms::StoreChanges> changes);
@@ -106,7 +121,11 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
       std::string content);
 
  private:
-  Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine);
+  Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine, std::string user_id);
+
+  // Writes a new secret-storage key with the secrets sealed under it (the bridge's answer)
+  // and makes it the default; answers the recovery key.
+  boost::asio::awaitable<Expected<std::string, RecoveryFailure>> store_new_recovery_key();
 
   boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_locked();
   // Once per opening, when the settings ask for it: publishes a new cross-signing identity if
@@ -133,7 +152,9 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
 
   const EncryptionParts parts_;
   const std::unique_ptr<CryptoBridge> machine_;
+  const std::string user_id_;
   RequestLock requests_;
+  RequestLock recovery_;
   ObservableValue<std::uint64_t> own_device_changes_{0};
   ObservableValue<std::uint64_t> state_changes_{0};
   ObservableValue<IncomingVerifications> incoming_verifications_;

@@ -11,8 +11,10 @@ mod backup;
 mod decryption;
 mod errors;
 mod machine;
+mod recovery;
 mod requests;
 mod runtime;
+mod trust;
 mod verification;
 
 pub use attachments::{decrypt_attachment, encrypt_attachment};
@@ -164,6 +166,15 @@ mod ffi {
             session_id: &str,
             key_data_json: &str,
         ) -> Result<bool>;
+
+        /// Runs one recovery command ({"op", ...}; see `recovery.rs`): a new recovery key with
+        /// the secrets sealed under it, the secrets sealed again under a given key, the stored
+        /// secrets opened and imported, or the whole key backup imported.
+        fn recovery(self: &Machine, command_json: &str) -> Result<String>;
+
+        /// Runs one trust command ({"op", ...}; see `trust.rs`): a user's trust, accepting a
+        /// user's current identity, or the identity states of some users.
+        fn trust(self: &Machine, command_json: &str) -> Result<String>;
 
         fn encrypt_attachment(data: &[u8]) -> Result<EncryptedAttachment>;
         /// Decrypts an attachment after checking the ciphertext's hash against `info_json`.

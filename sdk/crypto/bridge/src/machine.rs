@@ -395,6 +395,10 @@ impl Machine {
         })
     }
 
+    pub fn trust(&self, command_json: &str) -> Result<String> {
+        shielded(|| crate::trust::run(&self.inner, command_json))
+    }
+
     pub fn own_devices(&self) -> Result<String> {
         shielded(|| {
             let devices = block_on(self.inner.get_user_devices(self.inner.user_id(), None))
