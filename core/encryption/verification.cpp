@@ -184,12 +184,8 @@ boost::asio::awaitable<FlowOutcome> request_user_verification(const client::Clie
     co_return unexpected(std::move(account.error()));
   const std::string target = user->as_string();
   // The user's identity as the server has it now: a query first.
-  auto track = [&] {
-    return account->encryption->machine().update_tracked_users(json{target}.dump());
-  };
-  if (auto tracked = co_await sdk::client::run_blocking(track); !tracked)
-    co_return unexpected(CoreError::sdk(tracked.error().message()));
-  if (auto queried = co_await account->encryption->send_outgoing_requests(); !queried)
+  std::vector<std::string> users{target};
+  if (auto queried = co_await account->encryption->query_user_keys(std::move(users)); !queried)
     co_return unexpected(CoreError::sdk(queried.error().message()));
   const std::string content_command =
       json{{"op", "user_request_content"}, {"user_id", target}}.dump();
@@ -215,8 +211,7 @@ boost::asio::awaitable<void> verification_requests_stream(
   auto account = co_await signed_encryption(*state);
   state.reset();
   if (!account) {
-    verification_log().error("verification requests cannot be watched: {}",
-                             account.error().text());
+    verification_log().error("verification requests cannot be watched: {}", account.error().text());
     co_return;
   }
   auto incoming = account->encryption->incoming_verifications().subscribe();

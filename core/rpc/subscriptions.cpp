@@ -14,6 +14,7 @@
 #include "core/rpc/result_encoding.hpp"
 #include "core/sections/room_sections_stream.hpp"
 #include "core/settings/account_data_stream.hpp"
+#include "core/trust/identity_trust.hpp"
 #include "core/widgets/widgets_stream.hpp"
 
 namespace halvorsine::rpc {
@@ -98,9 +99,13 @@ void rpc_client_watch_encryption_status(std::shared_ptr<HalvorClient> client, Li
                                                  encryption::encryption_status_stream);
 }
 
-void rpc_client_watch_identity_changes(std::shared_ptr<HalvorClient> client,
-                                       std::string /*room_id*/, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+void rpc_client_watch_identity_changes(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                       Listener listener) {
+  auto send = [listener](std::vector<records::IdentityChange> batch) {
+    emit_event(listener, batch);
+  };
+  spawn_listener_task(listener, trust::identity_changes_stream(
+                                    client->weak_state(), std::move(room_id), std::move(send)));
 }
 
 void rpc_client_watch_trust_changes(std::shared_ptr<HalvorClient> client, Listener listener) {

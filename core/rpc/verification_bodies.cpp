@@ -1,6 +1,7 @@
 #include "core/rpc/verification_bodies.hpp"
 
 #include "core/encryption/verification.hpp"
+#include "core/trust/identity_trust.hpp"
 
 namespace halvorsine::rpc {
 namespace {
@@ -43,6 +44,25 @@ boost::asio::awaitable<FlowResult> rpc_client_request_device_verification(
   if (!state)
     co_return unexpected(std::move(state.error()));
   co_return co_await encryption::request_device_verification(**state, std::move(device_id));
+}
+
+boost::asio::awaitable<Expected<records::UserTrust, CoreError>> rpc_client_user_trust(
+    std::shared_ptr<HalvorClient> client, std::string user_id) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return co_await trust::user_trust(**state, std::move(user_id));
+}
+
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_acknowledge_identity(
+    std::shared_ptr<HalvorClient> client, std::string user_id) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  auto done = co_await trust::acknowledge_identity(**state, std::move(user_id));
+  if (!done)
+    co_return unexpected(std::move(done.error()));
+  co_return NullResult{};
 }
 #pragma GCC diagnostic pop
 

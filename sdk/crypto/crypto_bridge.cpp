@@ -161,6 +161,10 @@ Expected<std::string, Error> CryptoBridge::recovery(std::string_view command_jso
   return text_of([&] { return impl_->machine->recovery(str(command_json)); });
 }
 
+Expected<std::string, Error> CryptoBridge::trust(std::string_view command_json) const {
+  return text_of([&] { return impl_->machine->trust(str(command_json)); });
+}
+
 Expected<std::string, Error> CryptoBridge::own_devices() const {
   return text_of([&] { return impl_->machine->own_devices(); });
 }

@@ -57,6 +57,7 @@ class CryptoBridge {
                                                           std::string_view event_json) const;
   // Recovery: what crosses here holds the recovery key and sealed secrets; never log it.
   Expected<std::string, Error> recovery(std::string_view command_json) const;
+  Expected<std::string, Error> trust(std::string_view command_json) const;
   Expected<std::string, Error> own_devices() const;
   Expected<std::string, Error> status() const;
 

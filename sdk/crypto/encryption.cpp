@@ -225,11 +225,7 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
 }
 
 boost::asio::awaitable<void> Encryption::feed_after_query(RoomVerificationFeed& feed) {
-  const std::string senders = json(feed.senders_to_query).dump();
-  auto track = [&] { return machine_->update_tracked_users(senders); };
-  if (auto tracked = co_await client::run_blocking(track); !tracked)
-    co_return;
-  if (auto queried = co_await send_outgoing_requests(); !queried) {
+  if (auto queried = co_await query_user_keys(feed.senders_to_query); !queried) {
     crypto_log().warn("the keys of verification requesters cannot be queried: {}",
                       queried.error().message());
     co_return;
@@ -336,6 +332,16 @@ boost::asio::awaitable<std::vector<std::string>> Encryption::decrypt_loaded_even
   if (!imported.empty())
     co_await client::run_blocking(decrypt);
   co_return events;
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::query_user_keys(
+    std::vector<std::string> users) {
+  auto self = shared_from_this();
+  const std::string users_json = json(users).dump();
+  auto track = [&] { return machine_->update_tracked_users(users_json); };
+  if (auto tracked = co_await client::run_blocking(track); !tracked)
+    co_return tracked;
+  co_return co_await send_outgoing_requests();
 }
 
 boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_outgoing_requests() {

@@ -105,6 +105,9 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   boost::asio::awaitable<Expected<Unit, Error>> after_sync(
       std::shared_ptr<const rooms::StoreChanges> changes);
 
+  // Asks the server for the current keys of these users (and tracks them from now on).
+  boost::asio::awaitable<Expected<Unit, Error>> query_user_keys(std::vector<std::string> users);
+
   // Sends every request the machine asks for, until it asks for none.
   boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_requests();
 

@@ -248,12 +248,15 @@ TEST_F(Verification, TwoAccountsVerifyEachOtherInADirectChat) {
   ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
 
   // B joins the direct chat that the request made; the request shows once it is read there.
+  std::string direct_chat;
   wait_until([&] {
     const auto sync = server_.request("GET", "/_matrix/client/v3/sync?timeout=0", b_.access_token,
                                       json::object());
     const auto invited = sync.json().value("rooms", json::object()).value("invite", json::object());
-    for (const auto& [room, _] : invited.items())
+    for (const auto& [room, _] : invited.items()) {
       as(b_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
+      direct_chat = room;
+    }
     return !invited.empty();
   });
   const json incoming = wait_for_incoming_flow(10);
@@ -264,10 +267,37 @@ TEST_F(Verification, TwoAccountsVerifyEachOtherInADirectChat) {
 
   const auto compared = compare_emojis(requester, 20, responder, 11);
   EXPECT_EQ(compared.requester_emojis, compared.responder_emojis);
+  EXPECT_EQ(call("HalvorClient.userTrust", args(b_.user_id), a).value,
+            (json{{"hasIdentity", true}, {"verified", false}, {"verificationViolation", false}}));
   flow_call("confirm", requester);
   flow_call("confirm", responder);
   wait_for_state(20, "done");
   wait_for_state(11, "done");
+
+  // Each now trusts the other's identity, and the chat shows B's identity as verified.
+  const json verified = {
+      {"hasIdentity", true}, {"verified", true}, {"verificationViolation", false}};
+  EXPECT_TRUE(poll_until([&] {
+    return call("HalvorClient.userTrust", args(b_.user_id), a).value == verified;
+  })) << "A's trust in B: "
+      << call("HalvorClient.userTrust", args(b_.user_id), a).value;
+  EXPECT_TRUE(poll_until([&] {
+    return call("HalvorClient.userTrust", args(a_.user_id), b).value == verified;
+  })) << "B's trust in A: "
+      << call("HalvorClient.userTrust", args(a_.user_id), b).value;
+  ASSERT_TRUE(call("HalvorClient.watchIdentityChanges", args(direct_chat, 30), a).ok);
+  EXPECT_TRUE(poll_until([&] {
+    for (const auto& event : driver_.events_for(30))
+      for (const auto& change : json::parse(event))
+        if (change == json{{"userId", b_.user_id}, {"state", "verified"}})
+          return true;
+    return false;
+  })) << "the chat's identity changes: "
+      << json(driver_.events_for(30));
+  EXPECT_EQ(call("HalvorClient.userTrust", args("not a user"), a).value.value("code", ""),
+            "invalidId");
+  EXPECT_EQ(call("HalvorClient.acknowledgeIdentity", args("@nobody:localhost"), a).value,
+            error("sdk", "unknown identity"));
 }
 
 }  // namespace

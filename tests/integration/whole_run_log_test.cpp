@@ -1,10 +1,14 @@
 // The program's log over a whole run at trace level, against a homeserver whose access tokens
 // expire quickly: sign-in over a sealed store, sync, a token refresh, room operations, a sent
-// message, a password change and sign-out. No password, passphrase or token may appear in it.
+// message, recovery keys made and used, a password change and sign-out. No password,
+// passphrase, recovery key or token may appear in it, nor a recovery key in the files kept.
 
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +79,19 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   expect_ok(call("HalvorClient.watchLoadState", args(kLoad), client));
   events_when(kLoad, [](const json& state) { return state == "synced"; });
 
+  // Recovery: two recovery keys made, the older one refused, the newer one taken.
+  EXPECT_TRUE(poll_until([&] {
+    const auto status = call("HalvorClient.encryptionStatus", args(), client).value;
+    return status.value("crossSigningComplete", false) && status.value("backupEnabled", false);
+  }));
+  const auto first_key = call("HalvorClient.enableRecovery", args(), client);
+  ASSERT_TRUE(first_key.ok) << first_key.value;
+  const auto recovery_key = call("HalvorClient.resetRecoveryKey", args(), client);
+  ASSERT_TRUE(recovery_key.ok) << recovery_key.value;
+  EXPECT_EQ(call("HalvorClient.recover", args(first_key.value), client).value.value("code", ""),
+            "wrongRecoveryKey");
+  expect_ok(call("HalvorClient.recover", args(recovery_key.value), client));
+
   // Room operations while the token runs out.
   expect_ok(call("HalvorClient.join", args(room_id, nullptr), client));
   // Room state goes only into rooms the store holds as joined: wait for sync to bring it.
@@ -138,7 +155,18 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                {"the renewed access token", renewed["accessToken"]},
                                {"the renewed refresh token", renewed["refreshToken"]},
                                {"the last access token", last_session["accessToken"]},
+                               {"the first recovery key", first_key.value},
+                               {"the recovery key", recovery_key.value},
                            });
+  // Nor does a recovery key reach the files the program keeps.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_directory())) {
+    if (!entry.is_regular_file() || entry.path().filename() == "program.log")
+      continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    for (const auto& key : {first_key.value, recovery_key.value})
+      EXPECT_EQ(bytes.find(key.get<std::string>()), std::string::npos) << entry.path();
+  }
 }
 
 }  // namespace
