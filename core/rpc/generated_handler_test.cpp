@@ -159,10 +159,10 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
   // The built streams of the client and the typing stream need an account and end at once
   // for an object without one (the sync state, load state, session, room list, both space
   // lists, room details, room sections, room account data, state changes, account data,
-  // notifications, own devices, widgets, encryption status, verification requests, typing), as
-  // does the watch of a flow that belongs to no account; the timeline's own stream and the
-  // stand-ins stay until cancelled.
-  constexpr std::size_t kStaying = 6;
+  // notifications, own devices, widgets, encryption status, identity changes, verification
+  // requests, typing), as does the watch of a flow that belongs to no account; the timeline's
+  // own stream and the stand-ins stay until cancelled.
+  constexpr std::size_t kStaying = 5;
   for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > kStaying; ++i)
     std::this_thread::sleep_for(2ms);
   EXPECT_EQ(driver.runtime().hub()->listener_count(), kStaying);

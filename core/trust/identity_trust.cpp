@@ -41,6 +41,24 @@ boost::asio::awaitable<Expected<json, CoreError>> run_trust(
   co_return json::parse(*answer, nullptr, false);
 }
 
+// The account's encryption and the user an identity method names (`invalidId` for a text that
+// is no user id).
+struct Target {
+  std::shared_ptr<sdk::crypto::Encryption> encryption;
+  std::string user_id;
+};
+
+boost::asio::awaitable<Expected<Target, CoreError>> target_of(const client::ClientState& state,
+                                                              const std::string& user_id) {
+  auto user = client::parse_user_id(user_id);
+  if (!user)
+    co_return unexpected(std::move(user.error()));
+  auto encryption = co_await encryption_of(state);
+  if (!encryption)
+    co_return unexpected(std::move(encryption.error()));
+  co_return Target{std::move(*encryption), user->as_string()};
+}
+
 records::IdentityState state_named(const std::string& name) {
   if (name == "verified")
     return records::IdentityState::kVerified;
@@ -59,17 +77,14 @@ records::IdentityState state_named(const std::string& name) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<Expected<records::UserTrust, CoreError>> user_trust(
     const client::ClientState& state, std::string user_id) {
-  auto user = client::parse_user_id(user_id);
-  if (!user)
-    co_return unexpected(std::move(user.error()));
-  auto encryption = co_await encryption_of(state);
-  if (!encryption)
-    co_return unexpected(std::move(encryption.error()));
-  std::vector<std::string> users{user->as_string()};
-  if (auto queried = co_await (*encryption)->query_user_keys(std::move(users)); !queried)
+  auto target = co_await target_of(state, user_id);
+  if (!target)
+    co_return unexpected(std::move(target.error()));
+  std::vector<std::string> users{target->user_id};
+  if (auto queried = co_await target->encryption->query_user_keys(std::move(users)); !queried)
     co_return unexpected(CoreError::sdk(queried.error().message()));
-  const std::string command = json{{"op", "user_trust"}, {"user_id", user->as_string()}}.dump();
-  auto answer = co_await run_trust(**encryption, command);
+  const std::string command = json{{"op", "user_trust"}, {"user_id", target->user_id}}.dump();
+  auto answer = co_await run_trust(*target->encryption, command);
   if (!answer)
     co_return unexpected(std::move(answer.error()));
   records::UserTrust trust;
@@ -81,19 +96,17 @@ boost::asio::awaitable<Expected<records::UserTrust, CoreError>> user_trust(
 
 boost::asio::awaitable<Expected<Unit, CoreError>> acknowledge_identity(
     const client::ClientState& state, std::string user_id) {
-  auto user = client::parse_user_id(user_id);
-  if (!user)
-    co_return unexpected(std::move(user.error()));
-  auto encryption = co_await encryption_of(state);
-  if (!encryption)
-    co_return unexpected(std::move(encryption.error()));
-  const std::string command = json{{"op", "acknowledge"}, {"user_id", user->as_string()}}.dump();
-  auto answer = co_await run_trust(**encryption, command);
+  auto target = co_await target_of(state, user_id);
+  if (!target)
+    co_return unexpected(std::move(target.error()));
+  const std::string command = json{{"op", "acknowledge"}, {"user_id", target->user_id}}.dump();
+  auto answer = co_await run_trust(*target->encryption, command);
   if (!answer)
     co_return unexpected(std::move(answer.error()));
   if (answer->value("unknown", false))
     co_return unexpected(CoreError::sdk("unknown identity"));
-  (*encryption)->state_changes().set((*encryption)->state_changes().get() + 1);
+  auto& changes = target->encryption->state_changes();
+  changes.set(changes.get() + 1);
   co_return Unit{};
 }
 

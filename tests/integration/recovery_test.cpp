@@ -34,15 +34,6 @@ class Recovery : public TwoUsers {
                        {{"preset", "private_chat"}, {"initial_state", {encryption}}});
   }
 
-  std::uint64_t watched_timeline(std::uint64_t client, const std::string& room,
-                                 std::uint64_t listener) {
-    const auto answer = call("HalvorClient.timeline", args(room), client);
-    EXPECT_TRUE(answer.ok) << answer.value;
-    const auto timeline = answer.value.value("$handle", std::uint64_t{0});
-    EXPECT_TRUE(call("RoomTimeline.watch", args(listener), timeline).ok);
-    return timeline;
-  }
-
   // Whether the timeline of `listener` shows `body` as a remote (decrypted) message.
   bool shows_text(std::uint64_t listener, const std::string& body) {
     for (const auto& entry : apply_batches(driver_.events_for(listener)))

@@ -204,8 +204,10 @@ impl Machine {
                 &foreign_starts,
             )?;
             let verification_requests = verification::incoming_requests(&self.inner, &events_seen);
-            Ok(json!({ "room_keys": room_keys, "verification_requests": verification_requests })
-                .to_string())
+            Ok(
+                json!({ "room_keys": room_keys, "verification_requests": verification_requests })
+                    .to_string(),
+            )
         })
     }
 

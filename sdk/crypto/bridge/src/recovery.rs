@@ -9,11 +9,11 @@ use matrix_sdk_crypto::olm::ExportedRoomKey;
 use matrix_sdk_crypto::secret_storage::{AesHmacSha2EncryptedData, SecretStorageKey};
 use matrix_sdk_crypto::store::types::{BackupDecryptionKey, CrossSigningKeyExport};
 use matrix_sdk_crypto::types::RoomKeyBackupInfo;
+use ruma::OwnedRoomId;
 use ruma::api::client::backup::KeyBackupData;
 use ruma::events::EventContentFromType;
 use ruma::events::secret::request::SecretName;
 use ruma::events::secret_storage::key::SecretStorageKeyEventContent;
-use ruma::OwnedRoomId;
 use serde_json::{Map, Value, json};
 
 use crate::errors::{Result, context};
@@ -128,7 +128,9 @@ impl Machine {
             command.get("key_content").unwrap_or(&Value::Null),
         )?;
         let key = SecretStorageKey::from_account_data(text(command, "recovery_key")?, description)
-            .map_err(context("the recovery key does not open its own description"))?;
+            .map_err(context(
+                "the recovery key does not open its own description",
+            ))?;
         Ok(json!({ "secrets": seal(&key, local_secrets(self)?)? }).to_string())
     }
 
@@ -171,8 +173,8 @@ impl Machine {
             ))
             .map_err(context("the own device cannot be read"))?;
             if let Some(device) = device {
-                let signature = block_on(device.verify())
-                    .map_err(context("this device cannot be signed"))?;
+                let signature =
+                    block_on(device.verify()).map_err(context("this device cannot be signed"))?;
                 requests.push(requests::signature_upload_request(&signature)?);
             }
         }
@@ -182,7 +184,10 @@ impl Machine {
                 .map_err(|_| "The backup decryption key is missing".to_string())?;
             let info = command.get("backup_info").filter(|info| info.is_object());
             if let Some(info) = info {
-                let version = info.get("version").and_then(Value::as_str).unwrap_or_default();
+                let version = info
+                    .get("version")
+                    .and_then(Value::as_str)
+                    .unwrap_or_default();
                 let parsed: RoomKeyBackupInfo =
                     serde_json::from_value(info.clone()).map_err(context("backup info"))?;
                 if !backup_key.backup_key_matches(&parsed) {
@@ -218,13 +223,17 @@ impl Machine {
             .and_then(|k| k.get("rooms"))
             .and_then(Value::as_object);
         for (room_id, room) in rooms.into_iter().flatten() {
-            let Ok(room_id) = OwnedRoomId::try_from(room_id.as_str()) else { continue };
+            let Ok(room_id) = OwnedRoomId::try_from(room_id.as_str()) else {
+                continue;
+            };
             let sessions = room.get("sessions").unwrap_or(&empty).as_object();
             for (session_id, data) in sessions.into_iter().flatten() {
                 let Ok(data) = serde_json::from_value::<KeyBackupData>(data.clone()) else {
                     continue;
                 };
-                let Ok(room_key) = key.decrypt_session_data(data.session_data) else { continue };
+                let Ok(room_key) = key.decrypt_session_data(data.session_data) else {
+                    continue;
+                };
                 exported.push(ExportedRoomKey::from_backed_up_room_key(
                     room_id.clone(),
                     session_id.clone(),
@@ -236,8 +245,12 @@ impl Machine {
             .iter()
             .map(|k| json!({ "room_id": k.room_id.to_string(), "session_id": k.session_id }))
             .collect::<Vec<_>>();
-        block_on(self.inner.store().import_room_keys(exported, Some(&version), |_, _| {}))
-            .map_err(context("the backed up keys cannot be imported"))?;
+        block_on(
+            self.inner
+                .store()
+                .import_room_keys(exported, Some(&version), |_, _| {}),
+        )
+        .map_err(context("the backed up keys cannot be imported"))?;
         Ok(json!({ "imported": imported }).to_string())
     }
 }

@@ -37,7 +37,11 @@ pub fn run(machine: &OlmMachine, command_json: &str) -> Result<String> {
             .map(str::to_owned)
             .ok_or_else(|| format!("trust command: {key} missing"))
     };
-    match command.get("op").and_then(Value::as_str).unwrap_or_default() {
+    match command
+        .get("op")
+        .and_then(Value::as_str)
+        .unwrap_or_default()
+    {
         // {"has_identity", "verified", "verification_violation"}
         "user_trust" => Ok(match identity(machine, &user("user_id")?)? {
             None => json!({ "has_identity": false, "verified": false,
@@ -67,8 +71,15 @@ pub fn run(machine: &OlmMachine, command_json: &str) -> Result<String> {
         // left out: [{"user_id", "state"}].
         "identity_states" => {
             let mut states = Vec::new();
-            for user_id in command.get("user_ids").and_then(Value::as_array).into_iter().flatten() {
-                let Some(user_id) = user_id.as_str() else { continue };
+            for user_id in command
+                .get("user_ids")
+                .and_then(Value::as_array)
+                .into_iter()
+                .flatten()
+            {
+                let Some(user_id) = user_id.as_str() else {
+                    continue;
+                };
                 if let Some(identity) = identity(machine, user_id)? {
                     states.push(json!({ "user_id": user_id, "state": state(&identity) }));
                 }

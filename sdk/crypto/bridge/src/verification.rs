@@ -9,8 +9,8 @@ use std::sync::Mutex;
 
 use matrix_sdk_crypto::types::requests::OutgoingVerificationRequest;
 use matrix_sdk_crypto::{
-    CancelInfo, OlmMachine, Sas, SasState, UserIdentity, Verification, VerificationRequest,
-    VerificationRequestState,
+    CancelInfo, OlmMachine, OtherUserIdentity, Sas, SasState, UserIdentity, Verification,
+    VerificationRequest, VerificationRequestState,
 };
 use ruma::events::key::verification::VerificationMethod;
 use ruma::events::key::verification::cancel::CancelCode;
@@ -55,7 +55,11 @@ fn request_state(request: &VerificationRequest) -> Value {
         VerificationRequestState::Requested { .. } => json!({ "state": "requested" }),
         VerificationRequestState::Ready { .. } => json!({ "state": "ready" }),
         VerificationRequestState::Transitioned { verification, .. } => {
-            let method = if sas_of(verification).is_some() { "sas" } else { "other" };
+            let method = if sas_of(verification).is_some() {
+                "sas"
+            } else {
+                "other"
+            };
             json!({ "state": "transitioned", "method": method })
         }
         VerificationRequestState::Done => json!({ "state": "done" }),
@@ -134,8 +138,21 @@ fn active_sas(machine: &OlmMachine, command: &Value) -> Result<Option<Box<Sas>>>
         .and_then(sas_of))
 }
 
+/// The cross-signing identity of the other user the command names.
+async fn other_identity(machine: &OlmMachine, command: &Value) -> Result<OtherUserIdentity> {
+    let identity = machine
+        .get_identity(user(command)?, None)
+        .await
+        .map_err(context("the user's identity cannot be read"))?;
+    match identity {
+        Some(UserIdentity::Other(identity)) => Ok(identity),
+        _ => Err("they haven't set up cross-signing".to_string()),
+    }
+}
+
 pub fn run(machine: &OlmMachine, command_json: &str) -> Result<String> {
-    let command: Value = serde_json::from_str(command_json).map_err(context("verification command"))?;
+    let command: Value =
+        serde_json::from_str(command_json).map_err(context("verification command"))?;
     let op = text(&command, "op")?;
     block_on(async {
         match op {
@@ -166,35 +183,23 @@ pub fn run(machine: &OlmMachine, command_json: &str) -> Result<String> {
                 Ok(flow(&request, vec![outgoing(&message)?]))
             }
             "user_request_content" => {
-                let identity = machine
-                    .get_identity(user(&command)?, None)
-                    .await
-                    .map_err(context("the user's identity cannot be read"))?;
-                let Some(UserIdentity::Other(identity)) = identity else {
-                    return Err("they haven't set up cross-signing".to_string());
-                };
+                let identity = other_identity(machine, &command).await?;
                 let content = identity.verification_request_content(Some(methods()));
                 let content = serde_json::to_value(&content).map_err(context("request content"))?;
                 Ok(json!({ "content": content }).to_string())
             }
             "request_user" => {
-                let identity = machine
-                    .get_identity(user(&command)?, None)
-                    .await
-                    .map_err(context("the user's identity cannot be read"))?;
-                let Some(UserIdentity::Other(identity)) = identity else {
-                    return Err("they haven't set up cross-signing".to_string());
-                };
-                let room_id = <&RoomId>::try_from(text(&command, "room_id")?)
-                    .map_err(context("room id"))?;
+                let identity = other_identity(machine, &command).await?;
+                let room_id =
+                    <&RoomId>::try_from(text(&command, "room_id")?).map_err(context("room id"))?;
                 let event_id = <&EventId>::try_from(text(&command, "event_id")?)
                     .map_err(context("event id"))?;
                 let request = identity.request_verification(room_id, event_id, Some(methods()));
                 Ok(flow(&request, Vec::new()))
             }
             "state" => {
-                let Some(request) = machine
-                    .get_verification_request(user(&command)?, text(&command, "flow_id")?)
+                let Some(request) =
+                    machine.get_verification_request(user(&command)?, text(&command, "flow_id")?)
                 else {
                     return Ok(json!({ "request": null, "sas": null }).to_string());
                 };
@@ -225,7 +230,13 @@ pub fn run(machine: &OlmMachine, command_json: &str) -> Result<String> {
             }
             "cancel_request" => {
                 let request = find_request(machine, &command)?;
-                Ok(sent(request.cancel().iter().map(outgoing).collect::<Result<_>>()?))
+                Ok(sent(
+                    request
+                        .cancel()
+                        .iter()
+                        .map(outgoing)
+                        .collect::<Result<_>>()?,
+                ))
             }
             "accept_sas" | "confirm" | "mismatch" | "cancel_sas" => {
                 let Some(sas) = active_sas(machine, &command)? else {
@@ -288,12 +299,19 @@ fn cancel_foreign_start(
     sender: &str,
     flow_id: &str,
 ) -> Result<()> {
-    let Ok(sender) = <&UserId>::try_from(sender) else { return Ok(()) };
-    let Some(request) = machine.get_verification_request(sender, flow_id) else { return Ok(()) };
+    let Ok(sender) = <&UserId>::try_from(sender) else {
+        return Ok(());
+    };
+    let Some(request) = machine.get_verification_request(sender, flow_id) else {
+        return Ok(());
+    };
     if let Some(message) = request.cancel() {
         let mut message = outgoing(&message)?;
         rewrite_cancel_code(&mut message["body"]);
-        pending.lock().map_err(|_| "the pending requests are poisoned".to_string())?.push(message);
+        pending
+            .lock()
+            .map_err(|_| "the pending requests are poisoned".to_string())?
+            .push(message);
     }
     Ok(())
 }
@@ -322,7 +340,11 @@ pub fn foreign_starts(events: &[Raw<AnyToDeviceEvent>]) -> Vec<(String, String)>
         .filter_map(|event| {
             Some((
                 event.get("sender")?.as_str()?.to_string(),
-                event.get("content")?.get("transaction_id")?.as_str()?.to_string(),
+                event
+                    .get("content")?
+                    .get("transaction_id")?
+                    .as_str()?
+                    .to_string(),
             ))
         })
         .collect()
@@ -351,7 +373,8 @@ pub fn incoming_requests(machine: &OlmMachine, events: &[Raw<AnyToDeviceEvent>])
         .filter_map(|event| {
             let sender = event.get("sender")?.as_str()?;
             let flow_id = event.get("content")?.get("transaction_id")?.as_str()?;
-            let known = machine.get_verification_request(<&UserId>::try_from(sender).ok()?, flow_id);
+            let known =
+                machine.get_verification_request(<&UserId>::try_from(sender).ok()?, flow_id);
             known.map(|_| json!({ "user_id": sender, "flow_id": flow_id }))
         })
         .collect()
@@ -370,14 +393,23 @@ pub fn receive_room_event(
         event["room_id"] = json!(room_id);
     }
     let is_request = event.get("type").and_then(Value::as_str) == Some("m.room.message")
-        && event.get("content").and_then(|c| c.get("msgtype")).and_then(Value::as_str)
+        && event
+            .get("content")
+            .and_then(|c| c.get("msgtype"))
+            .and_then(Value::as_str)
             == Some("m.key.verification.request");
     // A request in a shared room that names someone else is none of this account's business.
-    let addressed = event.get("content").and_then(|c| c.get("to")).and_then(Value::as_str);
+    let addressed = event
+        .get("content")
+        .and_then(|c| c.get("to"))
+        .and_then(Value::as_str);
     if is_request && addressed != Some(machine.user_id().as_str()) {
         return Ok(json!({ "request": null }).to_string());
     }
-    let sender = event.get("sender").and_then(Value::as_str).unwrap_or_default();
+    let sender = event
+        .get("sender")
+        .and_then(Value::as_str)
+        .unwrap_or_default();
     if is_request {
         // The machine drops a request from a device it does not know: the caller queries the
         // sender's keys first and hands the event over again.
@@ -406,7 +438,10 @@ pub fn receive_room_event(
             .unwrap_or_default();
         cancel_foreign_start(machine, pending, sender, flow_id)?;
     }
-    let event_id = event.get("event_id").and_then(Value::as_str).unwrap_or_default();
+    let event_id = event
+        .get("event_id")
+        .and_then(Value::as_str)
+        .unwrap_or_default();
     let known = is_request
         && <&UserId>::try_from(sender)
             .ok()
