@@ -4,6 +4,7 @@
 
 #include "core/encryption/encryption_status.hpp"
 #include "core/encryption/own_devices.hpp"
+#include "core/encryption/recovery.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/timeline/media_download.hpp"
 #include "sdk/crypto/encrypted_media.hpp"
@@ -35,6 +36,41 @@ boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_rename_device
   if (!renamed)
     co_return unexpected(std::move(renamed.error()));
   co_return NullResult{};
+}
+
+boost::asio::awaitable<Expected<std::string, CoreError>> rpc_client_enable_recovery(
+    std::shared_ptr<HalvorClient> client) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return co_await encryption::enable_recovery(**state);
+}
+
+boost::asio::awaitable<Expected<std::string, CoreError>> rpc_client_reset_recovery_key(
+    std::shared_ptr<HalvorClient> client) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return co_await encryption::reset_recovery_key(**state);
+}
+
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_recover(
+    std::shared_ptr<HalvorClient> client, std::string recovery_key) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  auto recovered = co_await encryption::recover(**state, std::move(recovery_key));
+  if (!recovered)
+    co_return unexpected(std::move(recovered.error()));
+  co_return NullResult{};
+}
+
+boost::asio::awaitable<Expected<bool, CoreError>> rpc_client_key_backup_exists_on_server(
+    std::shared_ptr<HalvorClient> client) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  co_return co_await encryption::key_backup_exists_on_server(**state);
 }
 
 boost::asio::awaitable<Expected<records::SharedJson, CoreError>> rpc_client_upload_encrypted_media(

@@ -1,7 +1,7 @@
 #pragma once
 
 // The bodies of the `HalvorClient` methods of the encryption module: the encryption status,
-// the own devices and their names, and encrypted media.
+// the own devices and their names, recovery and the key backup, and encrypted media.
 
 #include <boost/asio/awaitable.hpp>
 #include <cstdint>
@@ -27,6 +27,14 @@ boost::asio::awaitable<Expected<std::vector<records::DeviceInfo>, CoreError>> rp
     std::shared_ptr<HalvorClient> client);
 boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_rename_device(
     std::shared_ptr<HalvorClient> client, std::string device_id, std::string name);
+boost::asio::awaitable<Expected<std::string, CoreError>> rpc_client_enable_recovery(
+    std::shared_ptr<HalvorClient> client);
+boost::asio::awaitable<Expected<std::string, CoreError>> rpc_client_reset_recovery_key(
+    std::shared_ptr<HalvorClient> client);
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_recover(
+    std::shared_ptr<HalvorClient> client, std::string recovery_key);
+boost::asio::awaitable<Expected<bool, CoreError>> rpc_client_key_backup_exists_on_server(
+    std::shared_ptr<HalvorClient> client);
 boost::asio::awaitable<Expected<records::SharedJson, CoreError>> rpc_client_upload_encrypted_media(
     std::shared_ptr<HalvorClient> client, Blob data);
 boost::asio::awaitable<Expected<Blob, CoreError>> rpc_client_media(

@@ -14,7 +14,8 @@ bool is_blank(const std::string& text) {
 }  // namespace
 
 CoreError core_error_from_api_error(const sdk::MatrixErrorResponse* api_error, std::string text) {
-  if (api_error == nullptr) return CoreError::sdk(std::move(text));
+  if (api_error == nullptr)
+    return CoreError::sdk(std::move(text));
   std::string message = is_blank(api_error->error) ? api_error->errcode : api_error->error;
   return CoreError::matrix(api_error->errcode, std::move(message));
 }
@@ -23,10 +24,19 @@ CoreError core_error_from_sdk(const sdk::Error& error) {
   return core_error_from_api_error(error.matrix_error(), error.message());
 }
 
-CoreError core_error_from_http(const sdk::Error& error) { return core_error_from_sdk(error); }
+CoreError core_error_from_http(const sdk::Error& error) {
+  return core_error_from_sdk(error);
+}
+
+CoreError core_error_from_recovery(const sdk::crypto::RecoveryFailure& failure) {
+  if (failure.wrong_key)
+    return CoreError::wrong_recovery_key();
+  return core_error_from_sdk(failure.error);
+}
 
 CoreError core_error_from_login(const sdk::Error& error) {
-  if (const auto* api_error = error.matrix_error(); api_error && api_error->errcode == "M_FORBIDDEN") {
+  if (const auto* api_error = error.matrix_error();
+      api_error && api_error->errcode == "M_FORBIDDEN") {
     return CoreError::invalid_credentials();
   }
   return core_error_from_sdk(error);
@@ -36,7 +46,9 @@ CoreError core_error_from_client_build(const sdk::Error& error) {
   return CoreError::homeserver(error.message());
 }
 
-CoreError core_error_from_timeline(const sdk::Error& error) { return CoreError::sdk(error.message()); }
+CoreError core_error_from_timeline(const sdk::Error& error) {
+  return CoreError::sdk(error.message());
+}
 
 CoreError core_error_from_room_list(const sdk::Error& error) {
   return CoreError::sdk(error.message());

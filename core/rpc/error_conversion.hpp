@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/rpc/core_error.hpp"
+#include "sdk/crypto/recovery.hpp"
 #include "sdk/error.hpp"
 
 namespace halvorsine::rpc {
@@ -17,6 +18,10 @@ CoreError core_error_from_sdk(const sdk::Error& error);
 
 // A failure of one HTTP request sent through the Matrix layer.
 CoreError core_error_from_http(const sdk::Error& error);
+
+// A key or passphrase that does not open the secret storage is `wrongRecoveryKey`; every other
+// recovery failure goes as a library failure does.
+CoreError core_error_from_recovery(const sdk::crypto::RecoveryFailure& failure);
 
 // A failed password login: "M_FORBIDDEN" means wrong credentials. Registration does not use
 // this: a refused registration is an ordinary `matrix` error.

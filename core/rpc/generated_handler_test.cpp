@@ -160,8 +160,9 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
   // for an object without one (the sync state, load state, session, room list, both space
   // lists, room details, room sections, room account data, state changes, account data,
   // notifications, own devices, widgets, encryption status, call members, incoming calls,
-  // typing), as does the run of a call session without one; the timeline's own stream and the
-  // stand-ins stay until cancelled.
+  // identity changes, verification requests, typing), as does the run of a call session or the
+  // watch of a flow without one; the timeline's own stream and the stand-ins stay until
+  // cancelled.
   constexpr std::size_t kStaying = 5;
   for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > kStaying; ++i)
     std::this_thread::sleep_for(2ms);

@@ -22,3 +22,4 @@
 #include "core/rpc/space_section_bodies.hpp"
 #include "core/rpc/subscriptions.hpp"
 #include "core/rpc/timeline_bodies.hpp"
+#include "core/rpc/verification_bodies.hpp"

@@ -10,12 +10,14 @@
 #include "core/client/sync_streams.hpp"
 #include "core/encryption/encryption_status.hpp"
 #include "core/encryption/own_devices.hpp"
+#include "core/encryption/verification.hpp"
 #include "core/notifications/notification_stream.hpp"
 #include "core/room_admin/room_account_data_stream.hpp"
 #include "core/room_admin/state_changes_stream.hpp"
 #include "core/rpc/result_encoding.hpp"
 #include "core/sections/room_sections_stream.hpp"
 #include "core/settings/account_data_stream.hpp"
+#include "core/trust/identity_trust.hpp"
 #include "core/widgets/widgets_stream.hpp"
 
 namespace halvorsine::rpc {
@@ -100,9 +102,13 @@ void rpc_client_watch_encryption_status(std::shared_ptr<HalvorClient> client, Li
                                                  encryption::encryption_status_stream);
 }
 
-void rpc_client_watch_identity_changes(std::shared_ptr<HalvorClient> client,
-                                       std::string /*room_id*/, Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+void rpc_client_watch_identity_changes(std::shared_ptr<HalvorClient> client, std::string room_id,
+                                       Listener listener) {
+  auto send = [listener](std::vector<records::IdentityChange> batch) {
+    emit_event(listener, batch);
+  };
+  spawn_listener_task(listener, trust::identity_changes_stream(
+                                    client->weak_state(), std::move(room_id), std::move(send)));
 }
 
 void rpc_client_watch_trust_changes(std::shared_ptr<HalvorClient> client, Listener listener) {
@@ -111,7 +117,9 @@ void rpc_client_watch_trust_changes(std::shared_ptr<HalvorClient> client, Listen
 
 void rpc_client_watch_verification_requests(std::shared_ptr<HalvorClient> client,
                                             Listener listener) {
-  spawn_stand_in(std::move(client), listener);
+  auto send = [listener](std::shared_ptr<VerificationFlow> flow) { emit_event(listener, flow); };
+  spawn_listener_task(
+      listener, encryption::verification_requests_stream(client->weak_state(), std::move(send)));
 }
 
 void rpc_client_watch_call_members(std::shared_ptr<HalvorClient> client, std::string room_id,
@@ -125,7 +133,9 @@ void rpc_client_watch_incoming_calls(std::shared_ptr<HalvorClient> client, Liste
 }
 
 void rpc_verification_flow_watch(std::shared_ptr<VerificationFlow> flow, Listener listener) {
-  spawn_stand_in(std::move(flow), listener);
+  auto send = [listener](records::VerificationStatus status) { emit_event(listener, status); };
+  spawn_listener_task(listener,
+                      encryption::verification_flow_watch(std::move(flow), std::move(send)));
 }
 
 void rpc_call_session_run(std::shared_ptr<CallSession> call, Listener listener) {

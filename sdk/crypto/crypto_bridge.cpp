@@ -147,6 +147,24 @@ Expected<std::string, Error> CryptoBridge::bootstrap_cross_signing() const {
   return text_of([&] { return impl_->machine->bootstrap_cross_signing(); });
 }
 
+Expected<std::string, Error> CryptoBridge::verification(std::string_view command_json) const {
+  return text_of([&] { return impl_->machine->verification(str(command_json)); });
+}
+
+Expected<std::string, Error> CryptoBridge::receive_verification_event(
+    std::string_view room_id, std::string_view event_json) const {
+  return text_of(
+      [&] { return impl_->machine->receive_verification_event(str(room_id), str(event_json)); });
+}
+
+Expected<std::string, Error> CryptoBridge::recovery(std::string_view command_json) const {
+  return text_of([&] { return impl_->machine->recovery(str(command_json)); });
+}
+
+Expected<std::string, Error> CryptoBridge::trust(std::string_view command_json) const {
+  return text_of([&] { return impl_->machine->trust(str(command_json)); });
+}
+
 Expected<std::string, Error> CryptoBridge::own_devices() const {
   return text_of([&] { return impl_->machine->own_devices(); });
 }

@@ -52,6 +52,12 @@ class CryptoBridge {
                                                   std::string_view event_json,
                                                   SenderTrust trust) const;
   Expected<std::string, Error> bootstrap_cross_signing() const;
+  Expected<std::string, Error> verification(std::string_view command_json) const;
+  Expected<std::string, Error> receive_verification_event(std::string_view room_id,
+                                                          std::string_view event_json) const;
+  // Recovery: what crosses here holds the recovery key and sealed secrets; never log it.
+  Expected<std::string, Error> recovery(std::string_view command_json) const;
+  Expected<std::string, Error> trust(std::string_view command_json) const;
   Expected<std::string, Error> own_devices() const;
   Expected<std::string, Error> status() const;
 

@@ -9,6 +9,7 @@
 #include "sdk/crypto/key_backup.hpp"
 #include "sdk/crypto/outgoing_request.hpp"
 #include "sdk/crypto/room_event_decryption.hpp"
+#include "sdk/crypto/verification_requests.hpp"
 #include "sdk/rooms/room_store.hpp"
 #include "sdk/sync/encryption_inbox.hpp"
 
@@ -39,11 +40,13 @@ SenderTrust sender_trust(const client::EncryptionSettings& settings) {
              : SenderTrust::cross_signed_or_legacy;
 }
 
-// What the sync inbox holds, handed to the machine; answers the room keys that arrived. The
-// to-device events are taken out of the inbox only once the machine has them.
+// What the sync inbox holds, handed to the machine; answers the room keys and the verification
+// requests that arrived, {"room_keys", "verification_requests"}. The to-device events are taken
+// out of the inbox only once the machine has them.
 Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStore& store,
                                  SenderTrust trust) {
   json room_keys = json::array();
+  json verification_requests = json::array();
   auto lists = sync::take_device_list_changes(store);
   if (!lists)
     return unexpected(std::move(lists.error()));
@@ -82,6 +85,9 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
       return unexpected(std::move(taken.error()));
     for (auto& key : (*taken)["room_keys"])
       room_keys.push_back(std::move(key));
+    if (taken->contains("verification_requests"))
+      for (auto& request : (*taken)["verification_requests"])
+        verification_requests.push_back(std::move(request));
     if (!events->empty()) {
       if (auto removed = sync::remove_to_device_events(store, events->back().id); !removed)
         return unexpected(std::move(removed.error()));
@@ -90,7 +96,8 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
     if (events->size() < kToDeviceBatch)
       break;
   }
-  return room_keys;
+  return json{{"room_keys", std::move(room_keys)},
+              {"verification_requests", std::move(verification_requests)}};
 }
 
 }  // namespace
@@ -102,11 +109,21 @@ Expected<std::shared_ptr<Encryption>, Error> Encryption::open(
   if (!machine)
     return unexpected(std::move(machine.error()));
   crypto_log().info("encryption opened for device {}", device_id);
-  return std::shared_ptr<Encryption>(new Encryption(std::move(parts), std::move(*machine)));
+  return std::shared_ptr<Encryption>(
+      new Encryption(std::move(parts), std::move(*machine), std::string(user_id)));
 }
 
-Encryption::Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine)
-    : parts_(std::move(parts)), machine_(std::move(machine)), requests_(parts_.executor) {}
+SenderTrust Encryption::decryption_trust() const {
+  return sender_trust(parts_.settings);
+}
+
+Encryption::Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine,
+                       std::string user_id)
+    : parts_(std::move(parts)),
+      machine_(std::move(machine)),
+      user_id_(std::move(user_id)),
+      requests_(parts_.executor),
+      recovery_(parts_.executor) {}
 
 // g++ 12 takes the coroutine frame's own operator delete for a mismatch with the frame
 // allocator it inlined (a known false positive of -Wmismatched-new-delete with coroutines).
@@ -117,6 +134,8 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
   auto self = shared_from_this();
   auto rooms = parts_.rooms;
   json room_keys = json::array();
+  std::vector<VerificationRequestId> incoming;
+  RoomVerificationFeed room_verification;
   if (changes && changes->encryption) {
     auto feed = [&]() -> Expected<json, Error> {
       auto store = rooms.lock();
@@ -127,7 +146,8 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
     auto fed = co_await client::run_blocking(feed);
     if (!fed)
       co_return unexpected(std::move(fed.error()));
-    room_keys = std::move(*fed);
+    room_keys = std::move((*fed)["room_keys"]);
+    incoming = verification_request_ids((*fed)["verification_requests"].dump());
   }
   // Cross-signing is set up only once the own keys query went through: before that, an
   // identity on the server cannot be told from none.
@@ -162,6 +182,7 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
         if (!done)
           return unexpected(std::move(done.error()));
         note(room_id, std::move(*done));
+        feed_room_verification_events(*machine_, *store, room_id, append, room_verification);
       }
     }
     for (const auto& [room_id, sessions] : keys_by_room) {
@@ -186,10 +207,57 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
       backup_set_up_.store(false);
     }
   }
+  if (!room_verification.waiting.empty())
+    co_await feed_after_query(room_verification);
+  for (auto& id : room_verification.incoming)
+    incoming.push_back(std::move(id));
+  // What verification events made the machine want to send (a cancellation of its own).
+  if (auto sent = co_await send_outgoing_requests(); !sent)
+    crypto_log().warn("encryption requests failed: {}", sent.error().message());
+  if (!incoming.empty()) {
+    auto batch = incoming_verifications_.get();
+    incoming_verifications_.set({batch.sequence + 1, std::move(incoming)});
+  }
   state_changes_.set(state_changes_.get() + 1);
   if (!decrypted)
     co_return unexpected(std::move(decrypted.error()));
   co_return Unit{};
+}
+
+boost::asio::awaitable<void> Encryption::feed_after_query(RoomVerificationFeed& feed) {
+  if (auto queried = co_await query_user_keys(feed.senders_to_query); !queried) {
+    crypto_log().warn("the keys of verification requesters cannot be queried: {}",
+                      queried.error().message());
+    co_return;
+  }
+  auto waiting = std::move(feed.waiting);
+  feed.waiting.clear();
+  auto again = [&] {
+    for (const auto& [room_id, event] : waiting)
+      feed_room_verification_event(*machine_, room_id, event, feed);
+    return Unit{};
+  };
+  co_await client::run_blocking(again);
+}
+
+boost::asio::awaitable<Expected<std::string, Error>> Encryption::verification(
+    std::string command_json) {
+  auto self = shared_from_this();
+  auto run = [&] { return parse(machine_->verification(command_json)); };
+  auto answer = co_await client::run_blocking(run);
+  if (!answer)
+    co_return unexpected(std::move(answer.error()));
+  if (answer->contains("requests") && !(*answer)["requests"].empty()) {
+    auto guard = co_await requests_.acquire();
+    auto sent = co_await send_each((*answer)["requests"].dump());
+    if (!sent)
+      co_return unexpected(std::move(sent.error()));
+    // A confirmation can make the machine ask for more (secrets of the own account, signatures).
+    if (auto more = co_await send_outgoing_locked(); !more)
+      crypto_log().warn("encryption requests failed: {}", more.error().message());
+  }
+  state_changes_.set(state_changes_.get() + 1);
+  co_return answer->dump();
 }
 
 boost::asio::awaitable<void> Encryption::set_up_key_backup_once() {
@@ -264,6 +332,16 @@ boost::asio::awaitable<std::vector<std::string>> Encryption::decrypt_loaded_even
   if (!imported.empty())
     co_await client::run_blocking(decrypt);
   co_return events;
+}
+
+boost::asio::awaitable<Expected<Unit, Error>> Encryption::query_user_keys(
+    std::vector<std::string> users) {
+  auto self = shared_from_this();
+  const std::string users_json = json(users).dump();
+  auto track = [&] { return machine_->update_tracked_users(users_json); };
+  if (auto tracked = co_await client::run_blocking(track); !tracked)
+    co_return tracked;
+  co_return co_await send_outgoing_requests();
 }
 
 boost::asio::awaitable<Expected<Unit, Error>> Encryption::send_outgoing_requests() {

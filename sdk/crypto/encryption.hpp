@@ -16,7 +16,9 @@
 #include "sdk/api/api_client.hpp"
 #include "sdk/client/encryption_settings.hpp"
 #include "sdk/crypto/crypto_bridge.hpp"
+#include "sdk/crypto/recovery.hpp"
 #include "sdk/crypto/request_lock.hpp"
+#include "sdk/crypto/verification_requests.hpp"
 #include "sdk/error.hpp"
 #include "sdk/expected.hpp"
 #include "sdk/observable/observable_value.hpp"
@@ -69,6 +71,8 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
 
   const CryptoBridge& machine() const { return *machine_; }
   const client::EncryptionSettings& settings() const { return parts_.settings; }
+  // Whose room events are decrypted, as the settings ask.
+  SenderTrust decryption_trust() const;
 
   // Counts the changes of the signed-in user's devices that key queries brought (new devices,
   // changed keys or trust); starts at 0.
@@ -77,8 +81,32 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   // and each key query); starts at 0. Readers compare what they read with what they had.
   ObservableValue<std::uint64_t>& state_changes() { return state_changes_; }
 
+  // The verification requests that arrived, one batch per sync turn that brought any.
+  ObservableValue<IncomingVerifications>& incoming_verifications() {
+    return incoming_verifications_;
+  }
+
+  // Runs one verification command of the machine (see the bridge) and sends the messages it
+  // answers, in order, before it returns; answers the machine's JSON. A failed sending fails.
+  boost::asio::awaitable<Expected<std::string, Error>> verification(std::string command_json);
+
+  // Recovery, one operation at a time. `enable_recovery` makes sure this device backs up into
+  // the server's key backup (making one when there is none; failing when there is one whose
+  // key this device does not hold), uploads the room keys held here, and stores the
+  // cross-signing keys and the backup key in secret storage under a new recovery key, which it
+  // answers. `reset_recovery_key` stores them again under a new key; the old one stops working.
+  // `recover` opens secret storage with a recovery key or passphrase, imports the secrets,
+  // signs this device and imports the whole key backup.
+  boost::asio::awaitable<Expected<std::string, RecoveryFailure>> enable_recovery();
+  boost::asio::awaitable<Expected<std::string, RecoveryFailure>> reset_recovery_key();
+  boost::asio::awaitable<Expected<Unit, RecoveryFailure>> recover(std::string input);
+  boost::asio::awaitable<Expected<bool, Error>> key_backup_exists_on_server();
+
   boost::asio::awaitable<Expected<Unit, Error>> after_sync(
       std::shared_ptr<const rooms::StoreChanges> changes);
+
+  // Asks the server for the current keys of these users (and tracks them from now on).
+  boost::asio::awaitable<Expected<Unit, Error>> query_user_keys(std::vector<std::string> users);
 
   // Sends every request the machine asks for, until it asks for none.
   boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_requests();
@@ -96,7 +124,11 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
       std::string content);
 
  private:
-  Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine);
+  Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine, std::string user_id);
+
+  // Writes a new secret-storage key with the secrets sealed under it (the bridge's answer)
+  // and makes it the default; answers the recovery key.
+  boost::asio::awaitable<Expected<std::string, RecoveryFailure>> store_new_recovery_key();
 
   boost::asio::awaitable<Expected<Unit, Error>> send_outgoing_locked();
   // Once per opening, when the settings ask for it: publishes a new cross-signing identity if
@@ -107,6 +139,9 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   boost::asio::awaitable<Expected<Unit, Error>> send_and_mark(const std::string& request_json);
   boost::asio::awaitable<Expected<Unit, Error>> share_room_key(const std::string& room_id,
                                                                const RoomKeyRecipients& recipients);
+  // Queries the keys of the senders of verification requests whose device the machine did not
+  // know, then hands those requests over again.
+  boost::asio::awaitable<void> feed_after_query(RoomVerificationFeed& feed);
   // Blocking: reads what the machine knows of the own devices and counts a change.
   void note_own_devices();
   bool machine_backs_up() const { return backs_up_.load(); }
@@ -120,9 +155,12 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
 
   const EncryptionParts parts_;
   const std::unique_ptr<CryptoBridge> machine_;
+  const std::string user_id_;
   RequestLock requests_;
+  RequestLock recovery_;
   ObservableValue<std::uint64_t> own_device_changes_{0};
   ObservableValue<std::uint64_t> state_changes_{0};
+  ObservableValue<IncomingVerifications> incoming_verifications_;
   std::atomic<bool> cross_signing_checked_{false};
   std::atomic<bool> backup_set_up_{false};
   std::atomic<bool> backs_up_{false};

@@ -19,11 +19,6 @@ using nlohmann::json;
 // At most this many batches of room keys per upload; the rest waits for the next turn.
 constexpr int kUploadBatches = 20;
 
-bool not_found(const Error& error) {
-  const auto* matrix = error.matrix_error();
-  return matrix && matrix->errcode == "M_NOT_FOUND";
-}
-
 // The backup keys were sent to is no longer the server's current one.
 bool backup_is_gone(const Error& error) {
   const auto* matrix = error.matrix_error();
@@ -60,6 +55,11 @@ awaitable<Expected<bool, Error>> create_backup(const api::ApiClient& api,
 }
 
 }  // namespace
+
+bool not_found(const Error& error) {
+  const auto* matrix = error.matrix_error();
+  return matrix && matrix->errcode == "M_NOT_FOUND";
+}
 
 awaitable<Expected<bool, Error>> set_up_key_backup(const api::ApiClient& api,
                                                    const CryptoBridge& machine, bool create) {

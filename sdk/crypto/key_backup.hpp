@@ -15,6 +15,9 @@
 // lock.
 namespace halvorsine::sdk::crypto {
 
+// Whether the server answered that it holds no such thing (M_NOT_FOUND).
+bool not_found(const Error& error);
+
 // Reads the account's current backup on the server and tells the machine whether there is
 // one. With a backup whose key the crypto store holds, backing up resumes; with none at all
 // and `create` set, a new backup is made: its key stays in the crypto store, its signed public

@@ -124,15 +124,6 @@ class Encryption : public TwoUsers {
     return {{"type", "unableToDecrypt"}, {"reason", reason}};
   }
 
-  std::uint64_t watched_timeline(std::uint64_t client, const std::string& room,
-                                 std::uint64_t listener) {
-    const auto answer = call("HalvorClient.timeline", args(room), client);
-    EXPECT_TRUE(answer.ok) << answer.value;
-    const auto timeline = answer.value.value("$handle", std::uint64_t{0});
-    EXPECT_TRUE(call("RoomTimeline.watch", args(listener), timeline).ok);
-    return timeline;
-  }
-
   struct Talking {
     std::uint64_t a;
     std::uint64_t b;

@@ -53,6 +53,16 @@ class TwoUsers : public CoreFixture {
     return response.json();
   }
 
+  // The main timeline of `room`, watched on `listener`.
+  std::uint64_t watched_timeline(std::uint64_t client, const std::string& room,
+                                 std::uint64_t listener) {
+    const auto answer = call("HalvorClient.timeline", args(room), client);
+    EXPECT_TRUE(answer.ok) << answer.value;
+    const auto timeline = answer.value.value("$handle", std::uint64_t{0});
+    EXPECT_TRUE(call("RoomTimeline.watch", args(listener), timeline).ok);
+    return timeline;
+  }
+
   std::string create_room(const std::string& token, const json& options) {
     return as(token, "POST", "/_matrix/client/v3/createRoom", options).value("room_id", "");
   }

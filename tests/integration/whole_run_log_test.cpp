@@ -1,12 +1,15 @@
 // The program's log over a whole run at trace level, against a homeserver whose access tokens
 // expire quickly: sign-in over a sealed store, a second account signed in by single sign-on,
-// sync, a token refresh, room operations, a sent message, a call, a password change and
-// sign-out. No password, passphrase, token or login token (OpenID and media-server tokens
-// included) may appear in it.
+// sync, a token refresh, room operations, a sent message, a call, recovery keys made and used, a
+// password change and sign-out. No password, passphrase, recovery key or token (login, OpenID
+// and media-server tokens included) may appear in it, nor a recovery key in the files kept.
 
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +98,19 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   expect_ok(call("HalvorClient.startSync", args(), client));
   expect_ok(call("HalvorClient.watchLoadState", args(kLoad), client));
   events_when(kLoad, [](const json& state) { return state == "synced"; });
+
+  // Recovery: two recovery keys made, the older one refused, the newer one taken.
+  EXPECT_TRUE(poll_until([&] {
+    const auto status = call("HalvorClient.encryptionStatus", args(), client).value;
+    return status.value("crossSigningComplete", false) && status.value("backupEnabled", false);
+  }));
+  const auto first_key = call("HalvorClient.enableRecovery", args(), client);
+  ASSERT_TRUE(first_key.ok) << first_key.value;
+  const auto recovery_key = call("HalvorClient.resetRecoveryKey", args(), client);
+  ASSERT_TRUE(recovery_key.ok) << recovery_key.value;
+  EXPECT_EQ(call("HalvorClient.recover", args(first_key.value), client).value.value("code", ""),
+            "wrongRecoveryKey");
+  expect_ok(call("HalvorClient.recover", args(recovery_key.value), client));
 
   // Room operations while the token runs out.
   expect_ok(call("HalvorClient.join", args(room_id, nullptr), client));
@@ -190,8 +206,19 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                {"the last access token", last_session["accessToken"]},
                                {"the single sign-on login token", login_token},
                                {"the single sign-on access token", sso_session["accessToken"]},
+                               {"the first recovery key", first_key.value},
+                               {"the recovery key", recovery_key.value},
                            });
   expect_no_secret_in(log, call_secrets);
+  // Nor does a recovery key reach the files the program keeps.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_directory())) {
+    if (!entry.is_regular_file() || entry.path().filename() == "program.log")
+      continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    for (const auto& key : {first_key.value, recovery_key.value})
+      EXPECT_EQ(bytes.find(key.get<std::string>()), std::string::npos) << entry.path();
+  }
 }
 
 }  // namespace

@@ -11,8 +11,11 @@ mod backup;
 mod decryption;
 mod errors;
 mod machine;
+mod recovery;
 mod requests;
 mod runtime;
+mod trust;
+mod verification;
 
 pub use attachments::{decrypt_attachment, encrypt_attachment};
 pub use machine::{Machine, open_machine};
@@ -48,8 +51,9 @@ mod ffi {
         /// Takes what one sync brought: {"to_device_events": [...], "changed": [...],
         /// "left": [...], "one_time_key_counts": {...}, "unused_fallback_key_types": [...] or
         /// null}. `trust` is 0 to decrypt from any device, 1 to require cross-signed (or legacy)
-        /// senders. Answers {"room_keys": [{"room_id", "session_id"}]}: the room keys that
-        /// arrived or were withheld, so that events waiting for them can be decrypted again.
+        /// senders. Answers {"room_keys": [{"room_id", "session_id"}], "verification_requests":
+        /// [{"user_id", "flow_id"}]}: the room keys that arrived or were withheld, so that events
+        /// waiting for them can be decrypted again, and the verification requests that arrived.
         fn receive_sync_changes(self: &Machine, changes_json: &str, trust: u8) -> Result<String>;
 
         /// The requests the machine wants sent now, as a JSON array (see `requests.rs`).
@@ -106,6 +110,19 @@ mod ffi {
         /// when the account has one already.
         fn bootstrap_cross_signing(self: &Machine) -> Result<String>;
 
+        /// Runs one verification command ({"op", ...}; see `verification.rs`) and answers its
+        /// JSON: a new request's {"flow_id", "other_user_id", "requests"}, a state
+        /// {"request", "sas"}, or the messages to send {"requests"}.
+        fn verification(self: &Machine, command_json: &str) -> Result<String>;
+
+        /// Takes one verification event of a room (decrypted, or sent in the clear); answers
+        /// {"request": {"user_id", "flow_id"} or null}, the incoming request it made.
+        fn receive_verification_event(
+            self: &Machine,
+            room_id: &str,
+            event_json: &str,
+        ) -> Result<String>;
+
         /// The signed-in user's devices as the machine knows them: [{"device_id",
         /// "locally_trusted", "cross_signed_by_owner"}].
         fn own_devices(self: &Machine) -> Result<String>;
@@ -149,6 +166,15 @@ mod ffi {
             session_id: &str,
             key_data_json: &str,
         ) -> Result<bool>;
+
+        /// Runs one recovery command ({"op", ...}; see `recovery.rs`): a new recovery key with
+        /// the secrets sealed under it, the secrets sealed again under a given key, the stored
+        /// secrets opened and imported, or the whole key backup imported.
+        fn recovery(self: &Machine, command_json: &str) -> Result<String>;
+
+        /// Runs one trust command ({"op", ...}; see `trust.rs`): a user's trust, accepting a
+        /// user's current identity, or the identity states of some users.
+        fn trust(self: &Machine, command_json: &str) -> Result<String>;
 
         fn encrypt_attachment(data: &[u8]) -> Result<EncryptedAttachment>;
         /// Decrypts an attachment after checking the ciphertext's hash against `info_json`.

@@ -22,6 +22,7 @@ use crate::decryption;
 use crate::errors::{Result, context, shielded};
 use crate::requests::{self, Incoming};
 use crate::runtime::{block_on, enter};
+use crate::verification;
 
 /// One device's encryption state machine over its crypto store.
 pub struct Machine {
@@ -30,6 +31,9 @@ pub struct Machine {
     pub(crate) pending_backup_key: Mutex<Option<BackupDecryptionKey>>,
     /// Whether the account has a key backup on the server, as the caller last found.
     backup_on_server: AtomicBool,
+    /// Verification messages this side decided to send on its own (a cancellation), sent with
+    /// the next outgoing requests.
+    pending_verification: Mutex<Vec<Value>>,
 }
 
 impl Drop for Machine {
@@ -104,6 +108,7 @@ pub fn open_machine(
                 inner: ManuallyDrop::new(inner),
                 pending_backup_key: Mutex::new(None),
                 backup_on_server: AtomicBool::new(false),
+                pending_verification: Mutex::new(Vec::new()),
             }))
         })
     })
@@ -169,6 +174,8 @@ impl Machine {
                     ),
                     _ => None,
                 };
+            let foreign_starts = verification::foreign_starts(&to_device_events);
+            let events_seen = to_device_events.clone();
             let sync_changes = EncryptionSyncChanges {
                 to_device_events,
                 changed_devices: &device_lists,
@@ -191,7 +198,16 @@ impl Machine {
                     .iter()
                     .filter_map(|event| withheld_session(event.as_raw())),
             );
-            Ok(json!({ "room_keys": room_keys }).to_string())
+            verification::cancel_foreign_starts(
+                &self.inner,
+                &self.pending_verification,
+                &foreign_starts,
+            )?;
+            let verification_requests = verification::incoming_requests(&self.inner, &events_seen);
+            Ok(
+                json!({ "room_keys": room_keys, "verification_requests": verification_requests })
+                    .to_string(),
+            )
         })
     }
 
@@ -199,10 +215,13 @@ impl Machine {
         shielded(|| {
             let outgoing = block_on(self.inner.outgoing_requests())
                 .map_err(context("the outgoing requests cannot be read"))?;
-            let items = outgoing
+            let mut items = outgoing
                 .iter()
                 .map(requests::outgoing)
                 .collect::<Result<Vec<_>>>()?;
+            if let Ok(mut pending) = self.pending_verification.lock() {
+                items.append(&mut pending);
+            }
             Ok(Value::Array(items).to_string())
         })
     }
@@ -361,6 +380,25 @@ impl Machine {
                 Ok(Value::Array(items).to_string())
             })
         })
+    }
+
+    pub fn verification(&self, command_json: &str) -> Result<String> {
+        shielded(|| verification::run(&self.inner, command_json))
+    }
+
+    pub fn receive_verification_event(&self, room_id: &str, event_json: &str) -> Result<String> {
+        shielded(|| {
+            verification::receive_room_event(
+                &self.inner,
+                &self.pending_verification,
+                room_id,
+                event_json,
+            )
+        })
+    }
+
+    pub fn trust(&self, command_json: &str) -> Result<String> {
+        shielded(|| crate::trust::run(&self.inner, command_json))
     }
 
     pub fn own_devices(&self) -> Result<String> {

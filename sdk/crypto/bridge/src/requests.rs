@@ -92,7 +92,7 @@ pub fn to_device(id: &str, r: &ToDeviceRequest) -> Result<Value> {
     }))
 }
 
-fn room_message(id: &str, r: &RoomMessageRequest) -> Result<Value> {
+pub fn room_message(id: &str, r: &RoomMessageRequest) -> Result<Value> {
     Ok(json!({
         "id": id,
         "kind": "room_message",

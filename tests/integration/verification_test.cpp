@@ -1,0 +1,304 @@
+// Interactive verification against the run's Synapse, through the core as the page drives it:
+// two sign-ins of one account verify each other by emoji, two accounts verify each other in a
+// direct chat, and a comparison that does not match ends both sides.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/integration/two_users.hpp"
+
+namespace halvorsine::integration {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Verification : public TwoUsers {
+ protected:
+  std::uint64_t sign_in(const test_homeserver::RegisteredUser& user, const std::string& store,
+                        std::uint64_t load_listener) {
+    const auto client = handle_of(
+        call("HalvorClient.loginPassword", args(server_.base_url(), user.user_id, user.password,
+                                                "Halvorsine " + store, store_config(store))));
+    start_and_wait_synced(client, load_listener);
+    return client;
+  }
+
+  // Waits until the client's own cross-signing is complete and this device is verified.
+  void wait_cross_signed(std::uint64_t client) {
+    wait_until([&] {
+      const auto status = call("HalvorClient.encryptionStatus", args(), client).value;
+      return status.value("crossSigningComplete", false) && status.value("deviceVerified", false);
+    });
+  }
+
+  // The statuses a flow's watch on `listener` has sent, in order.
+  std::vector<json> statuses(std::uint64_t listener) {
+    std::vector<json> sent;
+    for (const auto& event : driver_.events_for(listener))
+      sent.push_back(json::parse(event));
+    return sent;
+  }
+
+  std::vector<std::string> states(std::uint64_t listener) {
+    std::vector<std::string> names;
+    for (const auto& status : statuses(listener))
+      names.push_back(status.value("state", ""));
+    return names;
+  }
+
+  // Waits until the watch on `listener` has sent a status of `state`; answers the first one.
+  json wait_for_state(std::uint64_t listener, const std::string& state) {
+    json found;
+    wait_until([&] {
+      for (const auto& status : statuses(listener))
+        if (status.value("state", "") == state) {
+          found = status;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+
+  // The first flow that `watchVerificationRequests` on `listener` reported.
+  json wait_for_incoming_flow(std::uint64_t listener) {
+    wait_until([&] { return !driver_.events_for(listener).empty(); });
+    return driver_.events_for(listener).empty() ? json()
+                                                : json::parse(driver_.events_for(listener)[0]);
+  }
+
+  static std::uint64_t handle(const json& object) {
+    return object.value("$handle", std::uint64_t{0});
+  }
+
+  void flow_call(const std::string& method, std::uint64_t flow) {
+    const auto answer = call("VerificationFlow." + method, args(), flow);
+    EXPECT_TRUE(answer.ok) << method << ": " << answer.value;
+    EXPECT_TRUE(answer.value.is_null()) << method << ": " << answer.value;
+  }
+
+  // A request made on `requester`'s side (its flow watched on `requester_listener`) that
+  // arrived on the other side as `responder` (watched on `responder_listener`): the other side
+  // accepts, the requester starts the emoji comparison, the other side accepts it; both see
+  // the same emojis and numbers, which the two answer.
+  struct Compared {
+    json requester_emojis;
+    json responder_emojis;
+  };
+  Compared compare_emojis(std::uint64_t requester, std::uint64_t requester_listener,
+                          std::uint64_t responder, std::uint64_t responder_listener) {
+    wait_for_state(requester_listener, "requested");
+    flow_call("accept", responder);
+    wait_for_state(requester_listener, "ready");
+    flow_call("startSas", requester);
+    wait_for_state(responder_listener, "sasIncoming");
+    flow_call("acceptSas", responder);
+    return {wait_for_state(requester_listener, "emojis"),
+            wait_for_state(responder_listener, "emojis")};
+  }
+};
+
+TEST_F(Verification, TwoSignInsOfOneAccountVerifyEachOtherByEmoji) {
+  const auto first = sign_in(a_, "a", 900);
+  wait_cross_signed(first);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(10), first).ok);
+  const auto second = sign_in(a_, "a2", 901);
+  const std::string second_device = call("HalvorClient.session", args(), second).value["deviceId"];
+  const auto before = call("HalvorClient.encryptionStatus", args(), second).value;
+  EXPECT_EQ(before.value("deviceVerified", true), false) << before;
+  EXPECT_EQ(before.value("crossSigningComplete", true), false) << before;
+
+  // The new device learns of the account's identity from its key query.
+  Answer requested;
+  wait_until([&] {
+    requested = call("HalvorClient.requestSelfVerification", args(), second);
+    return requested.ok;
+  });
+  ASSERT_TRUE(requested.ok) << requested.value;
+  EXPECT_EQ(requested.value.at("$class"), "VerificationFlow");
+  EXPECT_EQ(requested.value.at("props"),
+            (json{{"otherUserId", a_.user_id}, {"isSelfVerification", true}}));
+  const auto requester = handle(requested.value);
+  ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
+
+  const json incoming = wait_for_incoming_flow(10);
+  EXPECT_EQ(incoming.at("props"),
+            (json{{"otherUserId", a_.user_id}, {"isSelfVerification", true}}));
+  const auto responder = handle(incoming);
+  EXPECT_EQ(call("VerificationFlow.isSelfVerification", args(), responder).value, true);
+  ASSERT_TRUE(call("VerificationFlow.watch", args(11), responder).ok);
+  EXPECT_EQ(wait_for_state(11, "incoming"),
+            (json{{"state", "incoming"}, {"otherUser", a_.user_id}, {"isSelf", true}}));
+
+  const auto compared = compare_emojis(requester, 20, responder, 11);
+  ASSERT_EQ(compared.requester_emojis.at("emojis").size(), 7u) << compared.requester_emojis;
+  EXPECT_EQ(compared.requester_emojis, compared.responder_emojis);
+  EXPECT_EQ(compared.requester_emojis.at("decimals").size(), 3u);
+
+  flow_call("confirm", requester);
+  flow_call("confirm", responder);
+  wait_for_state(20, "done");
+  wait_for_state(11, "done");
+  EXPECT_EQ(states(20), (std::vector<std::string>{"requested", "ready", "sasStarted", "emojis",
+                                                  "confirmed", "done"}))
+      << "the requester's statuses";
+  EXPECT_EQ(states(11).front(), "incoming");
+  EXPECT_EQ(states(11).back(), "done");
+
+  // The new device is cross-signed, and the secrets came to it from the first one.
+  wait_cross_signed(second);
+  wait_until([&] {
+    for (const auto& device : call("HalvorClient.devices", args(), first).value)
+      if (device.value("deviceId", "") == second_device)
+        return device.value("isVerified", false) && device.value("crossSignedByOwner", false);
+    return false;
+  });
+}
+
+TEST_F(Verification, AMismatchEndsBothSidesAndCancellingAReadyRequestEndsIt) {
+  const auto first = sign_in(a_, "a", 900);
+  wait_cross_signed(first);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(10), first).ok);
+  const auto second = sign_in(a_, "a2", 901);
+  const std::string first_device = call("HalvorClient.session", args(), first).value["deviceId"];
+
+  // Asked of one device this time.
+  Answer requested;
+  wait_until([&] {
+    requested = call("HalvorClient.requestDeviceVerification", args(first_device), second);
+    return requested.ok;
+  });
+  const auto requester = handle(requested.value);
+  ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
+  const auto responder = handle(wait_for_incoming_flow(10));
+  ASSERT_TRUE(call("VerificationFlow.watch", args(11), responder).ok);
+
+  // Before the request is ready there is no emoji comparison to start or to answer.
+  wait_for_state(20, "requested");
+  const auto early = call("VerificationFlow.startSas", args(), requester);
+  EXPECT_EQ(early.value, error("sdk", "emoji verification unavailable"));
+  const auto no_sas = call("VerificationFlow.acceptSas", args(), responder);
+  EXPECT_EQ(no_sas.value, error("sdk", "no emoji verification in progress"));
+
+  compare_emojis(requester, 20, responder, 11);
+  flow_call("mismatch", requester);
+  const auto ours = wait_for_state(20, "cancelled");
+  const auto theirs = wait_for_state(11, "cancelled");
+  EXPECT_EQ(ours.at("byUs"), true) << ours;
+  EXPECT_EQ(theirs.at("byUs"), false) << theirs;
+  EXPECT_FALSE(theirs.at("reason").get<std::string>().empty());
+
+  // A second request, cancelled while ready: cancel ends the request itself.
+  Answer again;
+  wait_until([&] {
+    again = call("HalvorClient.requestDeviceVerification", args(first_device), second);
+    return again.ok;
+  });
+  ASSERT_TRUE(call("VerificationFlow.watch", args(21), handle(again.value)).ok);
+  wait_until([&] { return driver_.events_for(10).size() == 2; });
+  const auto second_responder = handle(json::parse(driver_.events_for(10)[1]));
+  ASSERT_TRUE(call("VerificationFlow.watch", args(12), second_responder).ok);
+  flow_call("accept", second_responder);
+  wait_for_state(21, "ready");
+  flow_call("cancel", second_responder);
+  EXPECT_EQ(wait_for_state(12, "cancelled").at("byUs"), true);
+  EXPECT_EQ(wait_for_state(21, "cancelled").at("byUs"), false);
+}
+
+TEST_F(Verification, RequestsThatCannotBeMadeFailWithTheirCause) {
+  const auto client = sign_in(a_, "a", 900);
+  wait_cross_signed(client);
+  struct Case {
+    std::string method;
+    json arguments;
+    json answer;
+  };
+  const std::vector<Case> cases = {
+      {"requestDeviceVerification", args("NO SUCH DEVICE"),
+       error("invalidId", "invalid identifier: unknown device")},
+      {"requestUserVerification", args("not a user id"), nullptr},
+      // B never signed in through a client, so he has no cross-signing identity.
+      {"requestUserVerification", args(b_.user_id),
+       error("sdk", "they haven't set up cross-signing")},
+  };
+  for (const auto& c : cases) {
+    const auto answer = call("HalvorClient." + c.method, c.arguments, client);
+    EXPECT_FALSE(answer.ok) << c.method << " " << c.arguments;
+    if (c.answer.is_null()) {
+      EXPECT_EQ(answer.value.value("code", ""), "invalidId") << answer.value;
+    } else {
+      EXPECT_EQ(answer.value, c.answer) << c.method;
+    }
+  }
+}
+
+TEST_F(Verification, TwoAccountsVerifyEachOtherInADirectChat) {
+  const auto a = sign_in(a_, "a", 900);
+  const auto b = sign_in(b_, "b", 901);
+  wait_cross_signed(a);
+  wait_cross_signed(b);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(10), b).ok);
+
+  const auto requested = call("HalvorClient.requestUserVerification", args(b_.user_id), a);
+  ASSERT_TRUE(requested.ok) << requested.value;
+  EXPECT_EQ(requested.value.at("props"),
+            (json{{"otherUserId", b_.user_id}, {"isSelfVerification", false}}));
+  const auto requester = handle(requested.value);
+  ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
+
+  // B joins the direct chat that the request made; the request shows once it is read there.
+  std::string direct_chat;
+  wait_until([&] {
+    const auto sync = server_.request("GET", "/_matrix/client/v3/sync?timeout=0", b_.access_token,
+                                      json::object());
+    const auto invited = sync.json().value("rooms", json::object()).value("invite", json::object());
+    for (const auto& [room, _] : invited.items()) {
+      as(b_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
+      direct_chat = room;
+    }
+    return !invited.empty();
+  });
+  const json incoming = wait_for_incoming_flow(10);
+  EXPECT_EQ(incoming.at("props"),
+            (json{{"otherUserId", a_.user_id}, {"isSelfVerification", false}}));
+  const auto responder = handle(incoming);
+  ASSERT_TRUE(call("VerificationFlow.watch", args(11), responder).ok);
+
+  const auto compared = compare_emojis(requester, 20, responder, 11);
+  EXPECT_EQ(compared.requester_emojis, compared.responder_emojis);
+  EXPECT_EQ(call("HalvorClient.userTrust", args(b_.user_id), a).value,
+            (json{{"hasIdentity", true}, {"verified", false}, {"verificationViolation", false}}));
+  flow_call("confirm", requester);
+  flow_call("confirm", responder);
+  wait_for_state(20, "done");
+  wait_for_state(11, "done");
+
+  // Each now trusts the other's identity, and the chat shows B's identity as verified.
+  const json verified = {
+      {"hasIdentity", true}, {"verified", true}, {"verificationViolation", false}};
+  EXPECT_TRUE(poll_until([&] {
+    return call("HalvorClient.userTrust", args(b_.user_id), a).value == verified;
+  })) << "A's trust in B: "
+      << call("HalvorClient.userTrust", args(b_.user_id), a).value;
+  EXPECT_TRUE(poll_until([&] {
+    return call("HalvorClient.userTrust", args(a_.user_id), b).value == verified;
+  })) << "B's trust in A: "
+      << call("HalvorClient.userTrust", args(a_.user_id), b).value;
+  ASSERT_TRUE(call("HalvorClient.watchIdentityChanges", args(direct_chat, 30), a).ok);
+  EXPECT_TRUE(poll_until([&] {
+    for (const auto& event : driver_.events_for(30))
+      for (const auto& change : json::parse(event))
+        if (change == json{{"userId", b_.user_id}, {"state", "verified"}})
+          return true;
+    return false;
+  })) << "the chat's identity changes: "
+      << json(driver_.events_for(30));
+  EXPECT_EQ(call("HalvorClient.userTrust", args("not a user"), a).value.value("code", ""),
+            "invalidId");
+  EXPECT_EQ(call("HalvorClient.acknowledgeIdentity", args("@nobody:localhost"), a).value,
+            error("sdk", "unknown identity"));
+}
+
+}  // namespace
+}  // namespace halvorsine::integration
