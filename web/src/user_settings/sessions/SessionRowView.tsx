@@ -6,6 +6,7 @@ import { Button } from '../../kit/Button';
 import { IconButton } from '../../kit/IconButton';
 import { IconAlertTriangle, IconChevronDown, IconChevronRight, IconDots, IconShieldCheck } from '../../kit/icons';
 import { Input } from '../../kit/Input';
+import { Spinner } from '../../kit/Spinner';
 import { Tooltip } from '../../kit/Tooltip';
 import type { MenuItem } from '../../kit/menu_items';
 import { useContextMenu } from '../../kit/ContextMenu';
@@ -143,9 +144,15 @@ export function SessionRowView({ row, actions, busy, locked, selected, onSelect 
             </span>
           </Tooltip>
         )}
-        <IconButton label={t('common.more')} size="sm" disabled={disabled} onClick={openMenu}>
-          <IconDots size={16} aria-hidden="true" />
-        </IconButton>
+        {busy ? (
+          <span className="hv-session-busy" role="status" aria-label={t('common.loading')}>
+            <Spinner size={16} />
+          </span>
+        ) : (
+          <IconButton label={t('common.more')} size="sm" disabled={disabled} onClick={openMenu}>
+            <IconDots size={16} aria-hidden="true" />
+          </IconButton>
+        )}
       </div>
       {renaming && <RenameField row={row} onDone={() => setRenaming(false)} save={(name) => actions.rename(row, name)} />}
       {open && (
