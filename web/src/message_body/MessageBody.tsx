@@ -14,6 +14,7 @@ import { Gallery, MediaBody, type Cover } from './MediaBody';
 import { openStreetMapUrl, undecryptableText } from './placeholders';
 import { PollViewer } from '../polls/PollViewer';
 import { RichText } from './RichText';
+import { useSessionVerified } from './session_verified';
 
 export interface MessageBodyProps {
   entry: EventEntry;
@@ -43,6 +44,13 @@ function Highlighted({ text, query }: { text: string; query: string }) {
   }
   parts.push(text.slice(at));
   return <p className="hv-rich-text">{parts}</p>;
+}
+
+/** Why a message could not be decrypted, in words that say what will help. */
+function UndecryptableBody({ reason }: { reason: string | null | undefined }) {
+  const { t } = useTranslation();
+  const sessionVerified = useSessionVerified();
+  return <p className="hv-body-placeholder">{t(undecryptableText(reason, sessionVerified))}</p>;
 }
 
 export function MessageBody(props: MessageBodyProps) {
@@ -96,7 +104,7 @@ export function MessageBody(props: MessageBodyProps) {
         </p>
       );
     case 'unableToDecrypt':
-      return <p className="hv-body-placeholder">{t(undecryptableText(content.reason, false))}</p>;
+      return <UndecryptableBody reason={content.reason} />;
     case 'location': {
       const map = openStreetMapUrl(content.geoUri);
       return (

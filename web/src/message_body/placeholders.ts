@@ -13,10 +13,16 @@ const UNDECRYPTABLE = {
 
 type UndecryptableKey = (typeof UNDECRYPTABLE)[keyof typeof UNDECRYPTABLE] | 'timeline.couldNotDecrypt' | 'timeline.decryptWaitingForKey';
 
-/** The key of the text for an undecryptable message's reason. */
-export function undecryptableText(reason: string | null | undefined, sessionVerified: boolean): UndecryptableKey {
+/** The key of the text for an undecryptable message's reason. A reason the crypto layer could
+ * not pin down means the key has not arrived yet in a verified session, and that the session
+ * needs verifying to get keys in an unverified one; while this session's state is not known
+ * (`sessionVerified` null) it says neither. */
+export function undecryptableText(reason: string | null | undefined, sessionVerified: boolean | null): UndecryptableKey {
   if (!reason) return 'timeline.couldNotDecrypt';
-  if (reason === 'unknown') return sessionVerified ? 'timeline.decryptWaitingForKey' : 'timeline.decryptUnverifiedSession';
+  if (reason === 'unknown') {
+    if (sessionVerified === null) return 'timeline.couldNotDecrypt';
+    return sessionVerified ? 'timeline.decryptWaitingForKey' : 'timeline.decryptUnverifiedSession';
+  }
   return (UNDECRYPTABLE as Record<string, UndecryptableKey>)[reason] ?? 'timeline.couldNotDecrypt';
 }
 
