@@ -90,18 +90,6 @@ export async function startShellSession({ binary = shellBinary, env = {} } = {})
   return { browser, driver, stop };
 }
 
-/** Reads until `accept` takes the value, at most `timeoutMs`; fails naming `what`. */
-export async function eventually(read, accept, what, timeoutMs = 5000) {
-  const deadline = Date.now() + timeoutMs;
-  let value = await read();
-  while (!accept(value) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    value = await read();
-  }
-  if (!accept(value)) throw new Error(`${what}: got ${JSON.stringify(value)}`);
-  return value;
-}
-
 /** Runs one of the bridge test page's operations (window.bridgeTest) and answers its result. */
 export function bridge(browser, operation, ...args) {
   return browser.executeAsync(
