@@ -163,7 +163,7 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
   // identity changes, verification requests, typing), as does the run of a call session or the
   // watch of a flow without one; the timeline's own stream and the stand-ins stay until
   // cancelled.
-  constexpr std::size_t kStaying = 5;
+  constexpr std::size_t kStaying = 2;
   for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > kStaying; ++i)
     std::this_thread::sleep_for(2ms);
   EXPECT_EQ(driver.runtime().hub()->listener_count(), kStaying);
