@@ -96,5 +96,7 @@ describe('account journey in the shell', NEEDS_SECRET_SERVICE, () => {
     assert.equal(await browser.getTitle(), 'Halvorsine | Orchard');
     assert.equal(await browser.$(row).getAttribute('aria-selected'), 'true');
     await saveScreenshot(browser, 'e2e-shell-room-list.png');
+    // Signed out again: the journeys after this one start at the welcome screen.
+    await signOutThroughSettings(browser);
   });
 });

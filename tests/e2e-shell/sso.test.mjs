@@ -58,6 +58,9 @@ describe('single sign-on in the shell', NEEDS_SECRET_SERVICE, () => {
   });
 
   test('signs in through the system browser and the loopback listener', async () => {
+    // A welcome screen that remembers no server from the journeys before this one.
+    await browser.url('halvorsine://app/welcome');
+    await browser.execute(() => localStorage.removeItem('hv_last_server'));
     await browser.url('halvorsine://app/welcome');
     await chooseServerInWelcome(browser, server.base_url);
     const button = browser.$('.hv-sso-buttons button.hv-button');
