@@ -9,7 +9,7 @@ export function DropZoneOverlay() {
   return (
     <div className="hv-timeline-drop-zone" data-testid="timeline-drop-zone">
       <IconUpload size={32} aria-hidden="true" />
-      <span>{t('attachment.dropFiles')}</span>
+      <span>{t('timeline.dropToAttach')}</span>
     </div>
   );
 }

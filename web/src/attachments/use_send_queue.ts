@@ -37,8 +37,8 @@ export function useSendQueue(client: HalvorClient, roomId: string, threadId: str
   const reportRef = useRef<Report>(() => undefined);
   reportRef.current = (problem) => {
     if (problem.kind === 'text') toast.error(t('timeline.sendFailed', { error: problem.error }));
-    else if (problem.kind === 'file') toast.error(t('attachment.uploadFailed', { error: problem.error }));
-    else toast.error(t('attachment.someFailed', { failed: problem.failed, total: problem.total }));
+    else if (problem.kind === 'file') toast.error(t('timeline.uploadFailed', { error: problem.error }));
+    else toast.error(t('timeline.uploadFailedMany', { failed: problem.failed, total: problem.total }));
   };
   useEffect(() => {
     held.report.current = (problem) => reportRef.current(problem);
