@@ -16,6 +16,7 @@ import { LIVE_TIMEOUT_MS, until } from './until.mjs';
 const MESSAGES = 600;
 /** Far more presses than the room needs either way; only reached when the keys stop working. */
 const PRESS_LIMIT = 1_000;
+const STALL_LIMIT = 3;
 
 /** Waits in the page until the scroller's position has held still for three frames (a key's
  * smooth scroll has ended) and answers where it is. */
@@ -88,6 +89,10 @@ describe('keyboard paging through a long room', { timeout: 900_000 }, () => {
     let position = await settledPosition(page);
     let presses = 0;
     let mostRows = 0;
+    // Presses in a row that did not move the view. A load that lands while a press's smooth
+    // scroll is under way puts the view back by its anchor and ends that scroll early, so on a
+    // busy machine one press may be absorbed; the keys stopping shows as several in a row.
+    let stalls = 0;
     // Presses after which the keys were no longer inside the conversation. Without the focus
     // being brought back, the first such press is the last the conversation answers; with it, a
     // press may still find focus outside for a moment, but the next change of rows brings it back.
@@ -105,7 +110,8 @@ describe('keyboard paging through a long room', { timeout: 900_000 }, () => {
         });
         position = await settledPosition(page);
       } else {
-        assert.ok(next.first < position.first || next.atStart, `PageUp stopped scrolling after ${presses} presses (at message ${next.first})`);
+        stalls = next.first < position.first || next.atStart ? 0 : stalls + 1;
+        assert.ok(stalls < STALL_LIMIT, `PageUp stopped scrolling after ${presses} presses (at message ${next.first})`);
         position = next;
       }
       mostRows = Math.max(mostRows, position.rows);
@@ -116,12 +122,14 @@ describe('keyboard paging through a long room', { timeout: 900_000 }, () => {
     const upPresses = presses;
 
     presses = 0;
+    stalls = 0;
     while (!(position.atLiveEnd && position.bottomGap <= 4)) {
       assert.ok(presses++ < PRESS_LIMIT, 'PageDown never reached the newest message');
       await page.keyboard.press('PageDown');
       const next = await settledPosition(page);
       if (!next.focusInside) focusLost.push(`PageDown ${presses}`);
-      assert.ok(next.first > position.first || next.bottomGap < position.bottomGap, `PageDown stopped scrolling after ${presses} presses (at message ${next.first})`);
+      stalls = next.first > position.first || next.bottomGap < position.bottomGap ? 0 : stalls + 1;
+      assert.ok(stalls < STALL_LIMIT, `PageDown stopped scrolling after ${presses} presses (at message ${next.first})`);
       position = next;
       mostRows = Math.max(mostRows, position.rows);
     }

@@ -223,14 +223,15 @@ export function useTimelineScroll(options: ScrollOptions) {
 
   /** Puts focus back into the conversation when the row that held it was let go of (the window
    * stepped, or history loaded): PageUp and PageDown would otherwise stop until the next click.
-   * The first row in view takes it, else the scroller. */
+   * The first row in view that can hold focus takes it (a room's opening state rows cannot),
+   * else the scroller. */
   function keepKeyboardInside() {
     const scroller = scrollerRef.current;
     if (!scroller || !keyboardInside.current) return;
     const active = document.activeElement;
     if (active && active !== document.body && active.isConnected) return;
     const top = scroller.getBoundingClientRect().top;
-    const first = rowElements().find((element) => element.getBoundingClientRect().bottom > top);
+    const first = rowElements().find((element) => element.tabIndex >= 0 && element.getBoundingClientRect().bottom > top);
     (first ?? scroller).focus({ preventScroll: true });
   }
 
