@@ -120,6 +120,13 @@ export async function signOutThroughSettings(browser) {
   const items = browser.$$('[role="menuitem"]');
   await browser.waitUntil(async () => (await items.length) > 0, { timeout: SIGN_IN_TIMEOUT_MS });
   await items[(await items.length) - 1].click();
+  // An account without recovery is warned that signing out loses its encrypted history.
+  const leave = browser.$('.hv-sign-out-warning .hv-button-danger');
+  await browser.waitUntil(
+    async () => (await leave.isExisting()) || new URL(await browser.getUrl()).pathname === '/welcome',
+    { timeout: SIGN_IN_TIMEOUT_MS },
+  );
+  if (await leave.isExisting()) await leave.click();
   await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
 }
 

@@ -5,13 +5,14 @@ import type { DeviceInfo } from '../user_settings/sessions/session_rows';
 import { hasRecoveryKey, type EncryptionStatus, type RecoveryClient } from './encryption_facts';
 
 export async function signOutLosesHistory(client: Pick<RecoveryClient, 'encryptionStatus' | 'devices'>): Promise<boolean> {
-  let status: EncryptionStatus;
+  let status: EncryptionStatus | null;
   try {
-    status = await client.encryptionStatus<EncryptionStatus>();
+    status = await client.encryptionStatus<EncryptionStatus | null>();
   } catch {
-    // A client that cannot answer this cannot set anything up either: let the sign-out go on.
-    return false;
+    status = null;
   }
+  // A client that cannot answer this cannot set anything up either: let the sign-out go on.
+  if (typeof status !== 'object' || status === null) return false;
   if (hasRecoveryKey(status)) return false;
   let devices: DeviceInfo[] = [];
   try {

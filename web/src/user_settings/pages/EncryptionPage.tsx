@@ -3,11 +3,16 @@
  * identity. */
 import { useTranslation } from 'react-i18next';
 
+import { useAccounts } from '../../accounts';
+import { useConfirm } from '../../feedback';
+import { useOwnUserId } from '../../hooks/use_client';
+
 import { Button } from '../../kit/Button';
 import { Spinner } from '../../kit/Spinner';
-import { SettingsRow } from '../../kit/Switch';
+import { SettingsRow, Switch } from '../../kit/Switch';
 import type { RecoveryActions } from '../../recovery/use_recovery_actions';
 import { useRecoveryActions, useRecoveryBusy } from '../../recovery/use_recovery_actions';
+import { usePreferences } from '../../settings/preferences';
 import { useEncryptionOverview, type EncryptionOverview } from '../encryption/use_encryption_overview';
 import '../encryption/encryption.css';
 import '../preference_pages.css';
@@ -46,6 +51,33 @@ function RecoveryRow({ overview, actions, busy }: { overview: EncryptionOverview
   );
 }
 
+/** Sending room keys only to verified sessions. The core reads it when the account's client is
+ * made, so a change is written into the account's store configuration and waits for a reload. */
+function ExcludeInsecureRow() {
+  const { t } = useTranslation();
+  const [preferences, setPreferences] = usePreferences();
+  const { registry } = useAccounts();
+  const ownUserId = useOwnUserId();
+  const confirm = useConfirm();
+  const change = async (exclude: boolean) => {
+    setPreferences({ excludeInsecureSessions: exclude });
+    const entry = await registry.entry(ownUserId);
+    if (!entry || (entry.store.excludeInsecureDevices ?? false) === exclude) return;
+    await registry.put({ ...entry, store: { ...entry.store, excludeInsecureDevices: exclude } });
+    const reload = await confirm({
+      title: t('settings.encryption.excludeInsecure'),
+      message: t('settings.encryption.excludeInsecureReload'),
+      confirmLabel: t('auth.reloadNow'),
+    });
+    if (reload) window.location.reload();
+  };
+  return (
+    <SettingsRow label={t('settings.encryption.excludeInsecure')} note={t('settings.encryption.excludeInsecureNote')}>
+      <Switch checked={preferences.excludeInsecureSessions} label={t('settings.encryption.excludeInsecure')} onChange={(on) => void change(on)} />
+    </SettingsRow>
+  );
+}
+
 const BACKUP_NOTES = {
   active: 'settings.encryption.backupActive',
   available: 'settings.encryption.backupAvailable',
@@ -79,6 +111,7 @@ export function EncryptionPage() {
             <Badge>{t('settings.encryption.active')}</Badge>
           )}
         </SettingsRow>
+        <ExcludeInsecureRow />
       </section>
       {data && !checking && !noIdentity && (
         <section className="hv-us-section">
