@@ -170,7 +170,8 @@ describe('recovery on the dev host', { timeout: 900_000 }, () => {
       assert.equal(stored.includes(key.replaceAll(' ', '')), false);
     }
 
-    await page.keyboard.press('Escape');
+    await page.locator('.hv-us-dialog .hv-dialog-title-row button').last().click();
+    await page.locator('.hv-us-dialog').waitFor({ state: 'detached' });
     await openRoom(page, 'Lighthouse log');
     await until(async () => assert.equal(await page.locator('.hv-timeline').getByText(MESSAGE).count(), 1), 60_000);
     await screenshot(page, 'recovery-history-read-en');

@@ -26,7 +26,7 @@ function RecoveryRow({ overview, actions, busy }: { overview: EncryptionOverview
   const { recovery } = overview.status;
   if (recovery === 'enabled') {
     return (
-      <SettingsRow label={t('settings.encryption.recovery')} note={t('settings.encryption.recoveryOnNote')}>
+      <SettingsRow label={t('settings.encryption.recoveryKey')} note={t('settings.encryption.recoveryOnNote')}>
         <Button variant="secondary" size="sm" disabled={busy} onClick={() => void actions.changeRecoveryKey()}>
           {t('settings.encryption.changeRecoveryKey')}
         </Button>
@@ -35,7 +35,7 @@ function RecoveryRow({ overview, actions, busy }: { overview: EncryptionOverview
   }
   if (recovery === 'incomplete') {
     return (
-      <SettingsRow label={t('settings.encryption.recovery')} note={t('settings.encryption.recoveryIncompleteNote')}>
+      <SettingsRow label={t('settings.encryption.recoveryKey')} note={t('settings.encryption.recoveryIncompleteNote')}>
         <Button size="sm" disabled={busy} onClick={() => void actions.verifyWithRecoveryKey()}>
           {t('verifySession.useRecoveryKey')}
         </Button>
@@ -43,7 +43,7 @@ function RecoveryRow({ overview, actions, busy }: { overview: EncryptionOverview
     );
   }
   return (
-    <SettingsRow label={t('settings.encryption.recovery')} note={t('settings.encryption.recoveryOffNote')}>
+    <SettingsRow label={t('settings.encryption.recoveryKey')} note={t('settings.encryption.recoveryOffNote')}>
       <Button size="sm" loading={busy} keepLabelWhileLoading onClick={() => void actions.setUpRecovery()}>
         {t('settings.encryption.setUpRecovery')}
       </Button>
