@@ -1,5 +1,7 @@
 /** The new recovery key, shown once: copy it, save it as a file. The dialog cannot be dismissed
- * until the file was saved; a failed save says why and may be tried again. */
+ * until the file was saved; a failed save says why and may be tried again, and once a save has
+ * failed a copied key lets the person go on, so that a folder that cannot be written to never
+ * keeps them in the dialog. */
 import { useAtom } from 'jotai';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -25,6 +27,8 @@ export interface RecoveryKeyModalViewProps {
 export function RecoveryKeyModalView({ shown, onClose, save = saveRecoveryKeyFile }: RecoveryKeyModalViewProps) {
   const { t } = useTranslation();
   const [copied, setCopied] = useState(false);
+  const [everCopied, setEverCopied] = useState(false);
+  const [saveEverFailed, setSaveEverFailed] = useState(false);
   const [saving, setSaving] = useState<SaveState>({ phase: 'idle' });
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
@@ -36,6 +40,7 @@ export function RecoveryKeyModalView({ shown, onClose, save = saveRecoveryKeyFil
       return;
     }
     setCopied(true);
+    setEverCopied(true);
     clearTimeout(timer.current);
     timer.current = setTimeout(() => setCopied(false), COPIED_FOR_MS);
   };
@@ -45,10 +50,12 @@ export function RecoveryKeyModalView({ shown, onClose, save = saveRecoveryKeyFil
       setSaving({ phase: 'saved', file: await save(shown.recoveryKey) });
     } catch (failure) {
       setSaving({ phase: 'failed', error: errorText(failure) });
+      setSaveEverFailed(true);
     }
   };
 
   const saved = saving.phase === 'saved';
+  const mayClose = saved || (saveEverFailed && everCopied);
   return (
     <Dialog
       open
@@ -56,7 +63,7 @@ export function RecoveryKeyModalView({ shown, onClose, save = saveRecoveryKeyFil
       className="hv-recovery-key-dialog"
       title={shown.isRegenerating ? t('settings.keyBackup.newRecoveryKeyGenerated') : t('settings.keyBackup.yourRecoveryKey')}
       footer={
-        <Button disabled={!saved} onClick={onClose}>
+        <Button disabled={!mayClose} onClick={onClose}>
           {t('settings.keyBackup.savedConfirmButton')}
         </Button>
       }

@@ -7,24 +7,26 @@ import { renderWithClient } from '../room_list/test_harness';
 import type { EncryptionStatus } from './encryption_facts';
 import { RecoveryDialogs } from './RecoveryDialogs';
 import { RecoveryKeyModalView } from './RecoveryKeyModal';
+import { UiaDialogView } from './UiaDialog';
 import { useRecoveryActions, type RecoveryActions } from './use_recovery_actions';
 
 const KEY = 'EsTc aBcD eFgH iJkL';
 
 describe('the recovery key dialog', () => {
-  it('unlocks its button only once the file was saved, with a retry after a failed save', async () => {
+  it('unlocks its button once the file was saved, or once a save failed and the key was copied', async () => {
     const save = vi.fn().mockRejectedValueOnce(new Error('disk full')).mockResolvedValueOnce({ where: 'path', path: '/home/a/Downloads/halvorsine-recovery-key.txt' });
     const onClose = vi.fn();
     Object.assign(navigator, { clipboard: { writeText: vi.fn(async () => {}) } });
     render(<RecoveryKeyModalView shown={{ recoveryKey: KEY, isRegenerating: false }} onClose={onClose} save={save} />);
-    const done = screen.getByRole('button', { name: "I've saved my key" });
-    expect((done as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
-    await screen.findByRole('button', { name: 'Copied!' });
-    expect((done as HTMLButtonElement).disabled).toBe(true);
+    const done = screen.getByRole('button', { name: "I've saved my key" }) as HTMLButtonElement;
+    expect(done.disabled).toBe(true);
     fireEvent.click(screen.getByRole('button', { name: 'Save as file' }));
     await screen.findByText("Couldn't save the file: disk full");
-    expect((done as HTMLButtonElement).disabled).toBe(true);
+    expect(done.disabled).toBe(true);
+    // After a failed save the copied key lets the person go on: nobody is kept in the dialog.
+    fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    await screen.findByRole('button', { name: 'Copied!' });
+    expect(done.disabled).toBe(false);
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     await screen.findByText('Saved to /home/a/Downloads/halvorsine-recovery-key.txt');
     expect(save).toHaveBeenLastCalledWith(KEY);
@@ -32,6 +34,34 @@ describe('the recovery key dialog', () => {
     expect(onClose).toHaveBeenCalled();
     // The key never lands in the page's storage.
     expect(JSON.stringify({ ...localStorage })).not.toContain('aBcD');
+  });
+});
+
+describe('the recovery key dialog, copied only', () => {
+  it('stays locked when the key was copied but no save was tried', async () => {
+    Object.assign(navigator, { clipboard: { writeText: vi.fn(async () => {}) } });
+    render(<RecoveryKeyModalView shown={{ recoveryKey: KEY, isRegenerating: true }} onClose={() => {}} save={vi.fn()} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    await screen.findByRole('button', { name: 'Copied!' });
+    expect((screen.getByRole('button', { name: "I've saved my key" }) as HTMLButtonElement).disabled).toBe(true);
+    screen.getByText('Your old recovery key no longer works.');
+  });
+});
+
+describe('the re-authentication dialog', () => {
+  it('answers cancel when its forms are closed, retry only from the approval form', async () => {
+    const answers: unknown[] = [];
+    const approval = render(<UiaDialogView state={{ form: 'approval', url: 'https://account.example', answer: (a) => answers.push(a) }} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    approval.unmount();
+    render(<UiaDialogView state={{ form: 'password', offerSso: true, errorKey: null, busy: false, answer: (a) => answers.push(a) }} />);
+    const confirm = screen.getByRole('button', { name: 'Continue' }) as HTMLButtonElement;
+    fireEvent.change(screen.getByLabelText('Password'), { target: { value: '   ' } });
+    expect(confirm.disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Continue with SSO' }));
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
+    expect(answers).toEqual(['retry', 'cancel', { kind: 'sso' }, { kind: 'cancel' }]);
   });
 });
 
