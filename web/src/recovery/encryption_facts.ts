@@ -19,6 +19,7 @@ export interface UserTrust {
 export type RecoveryClient = Pick<
   HalvorClient,
   | 'encryptionStatus'
+  | 'watchEncryptionStatus'
   | 'userTrust'
   | 'keyBackupExistsOnServer'
   | 'enableRecovery'

@@ -35,6 +35,26 @@ describe('recovering with a key', () => {
     await expect(recoverWithKey(client, 'key')).resolves.toBe(expected);
   });
 
+  it('waits for a session that holds the identity now to be reported verified, within a limit', async () => {
+    let report: ((status: EncryptionStatus) => void) | null = null;
+    const cancel = vi.fn();
+    const client = clientWith({
+      recover: async () => undefined,
+      encryptionStatus: async () => status({ crossSigningComplete: true, backupEnabled: true }),
+      watchEncryptionStatus: (listener: never) => {
+        report = listener as (status: EncryptionStatus) => void;
+        return { cancel };
+      },
+    });
+    const result = recoverWithKey(client, 'key');
+    await vi.waitFor(() => expect(report).not.toBeNull());
+    report!(status({ crossSigningComplete: true }));
+    report!(status({ crossSigningComplete: true, deviceVerified: true }));
+    await expect(result).resolves.toBe('verified');
+    expect(cancel).toHaveBeenCalledTimes(1);
+    await expect(recoverWithKey(client, 'key', 10)).resolves.toBe('backup-only');
+  });
+
   it('sends the key without the spaces and line break around it, and lets other failures through', async () => {
     const recover = vi.fn(async () => Promise.reject(failure('sdk', 'server down')));
     const client = clientWith({ recover, encryptionStatus: async () => status() });
