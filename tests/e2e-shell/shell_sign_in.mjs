@@ -110,9 +110,9 @@ export async function waitForSignedIn(browser) {
   await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SIGN_IN_TIMEOUT_MS });
 }
 
-/** Signs out the way a person does: the user panel's settings button, the account switcher at
- * the foot of the settings list, and its last item ("Log out of …"), up to the welcome screen. */
-export async function signOutThroughSettings(browser) {
+/** Opens the account switcher at the foot of the settings list and chooses its last item,
+ * "Log out of …". */
+export async function chooseSignOut(browser) {
   await browser.$('.hv-user-panel-settings').click();
   const switcher = browser.$('.hv-us-dialog .hv-switcher-button');
   await switcher.waitForClickable({ timeout: SIGN_IN_TIMEOUT_MS });
@@ -120,6 +120,19 @@ export async function signOutThroughSettings(browser) {
   const items = browser.$$('[role="menuitem"]');
   await browser.waitUntil(async () => (await items.length) > 0, { timeout: SIGN_IN_TIMEOUT_MS });
   await items[(await items.length) - 1].click();
+}
+
+/** Signs out the way a person does: the user panel's settings button, the account switcher at
+ * the foot of the settings list, and its last item ("Log out of …"), up to the welcome screen. */
+export async function signOutThroughSettings(browser) {
+  await chooseSignOut(browser);
+  // An account without recovery is warned that signing out loses its encrypted history.
+  const leave = browser.$('.hv-sign-out-warning .hv-button-danger');
+  await browser.waitUntil(
+    async () => (await leave.isExisting()) || new URL(await browser.getUrl()).pathname === '/welcome',
+    { timeout: SIGN_IN_TIMEOUT_MS },
+  );
+  if (await leave.isExisting()) await leave.click();
   await browser.waitUntil(async () => new URL(await browser.getUrl()).pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
 }
 

@@ -65,8 +65,19 @@ export async function signOutItem(page) {
   return page.locator('[role="menuitem"]').last();
 }
 
+/** Answers the warning that signing out loses the encrypted history (an account without
+ * recovery meets it) with "Sign out anyway", or lets a sign-out without it go on. */
+export async function passSignOutWarning(page) {
+  await page.waitForFunction(() => location.pathname === '/welcome' || !!document.querySelector('.hv-sign-out-warning'), null, {
+    timeout: SIGN_IN_TIMEOUT_MS,
+  });
+  const leave = page.locator('.hv-sign-out-warning .hv-button-danger');
+  if (await leave.count()) await leave.click();
+}
+
 /** Signs out the way a person does, through the account switcher, up to the welcome screen. */
 export async function signOutThroughSettings(page) {
   await (await signOutItem(page)).click();
+  await passSignOutWarning(page);
   await page.waitForURL((url) => url.pathname === '/welcome', { timeout: SIGN_IN_TIMEOUT_MS });
 }

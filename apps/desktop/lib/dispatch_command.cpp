@@ -12,6 +12,7 @@
 #include "apps/desktop/lib/command_args.hpp"
 #include "apps/desktop/lib/delete_store.hpp"
 #include "apps/desktop/lib/external_link.hpp"
+#include "apps/desktop/lib/save_download.hpp"
 #include "apps/desktop/loopback/login_result_page.hpp"
 
 namespace halvorsine::desktop {
@@ -256,6 +257,27 @@ void open_external(CommandCall& call, ShellContext& context) {
   answer_null(call);
 }
 
+// Saves a text the page made (the recovery key file) as a new file in the downloads folder and
+// answers its path. The text is a secret: it goes into the file and nowhere else.
+void save_download(CommandCall& call, ShellContext& context) {
+  CommandArgs args(call);
+  const auto name = args.string("name");
+  const auto text = args.string("text");
+  if (!is_plain_file_name(name))
+    args.reject("name", "expected a plain file name");
+  const auto folder = context.services.downloads_directory();
+  if (!folder) {
+    call.reply->fail("there is no downloads folder here");
+    return;
+  }
+  auto saved = save_new_file(*folder, name, text);
+  if (auto* failure = std::get_if<std::string>(&saved)) {
+    call.reply->fail(std::move(*failure));
+    return;
+  }
+  answer(call, std::get<std::filesystem::path>(saved).string());
+}
+
 CredentialDone credential_answer(std::shared_ptr<CommandReply> reply) {
   return [reply = std::move(reply)](CredentialResult result) {
     if (!result.ok) {
@@ -316,6 +338,7 @@ constexpr std::array kCommands = {
     CommandEntry{"window_start_drag", window_start_drag},
     CommandEntry{"window_state", window_state},
     CommandEntry{"open_external", open_external},
+    CommandEntry{"save_download", save_download},
     CommandEntry{"credential_get", credential_get},
     CommandEntry{"credential_set", credential_set},
     CommandEntry{"credential_delete", credential_delete},

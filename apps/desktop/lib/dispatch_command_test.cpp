@@ -1,6 +1,7 @@
 #include "apps/desktop/lib/dispatch_command.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -141,7 +142,9 @@ class FakeServices : public ShellServices {
     return install_failure;
   }
   std::shared_ptr<CaptureSourceLister> capture_sources() override { return lister; }
+  std::optional<std::filesystem::path> downloads_directory() override { return downloads; }
   std::atomic<int> focused{0};
+  std::optional<std::filesystem::path> downloads;
   std::vector<std::string> installed;
   std::optional<std::string> install_failure;
 
@@ -331,6 +334,27 @@ TEST_F(DispatchCommandTest, WindowOpenerAndCredentialCommandsReachTheServices) {
   EXPECT_EQ(run("credential_get", {{"key", "@a:b"}})->text(), "\"s\"");
   EXPECT_EQ(run("credential_delete", {{"key", "@a:b"}})->text(), "null");
   EXPECT_EQ(run("credential_get", {{"key", "@a:b"}})->text(), "null");
+}
+
+TEST_F(DispatchCommandTest, SaveDownloadWritesIntoTheDownloadsFolderOnly) {
+  const json key_file = {{"name", "halvorsine-recovery-key.txt"}, {"text", "EsTc key"}};
+  const auto nowhere = run("save_download", key_file);
+  EXPECT_EQ(nowhere->wait_kind(), "fail");
+  EXPECT_EQ(nowhere->text(), "there is no downloads folder here");
+
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("halvorsine-downloads-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  services_.downloads = folder;
+  const auto saved = run("save_download", key_file);
+  EXPECT_EQ(saved->text(), json((folder / "halvorsine-recovery-key.txt").string()).dump());
+  const auto escaping = run("save_download", {{"name", "../key.txt"}, {"text", "EsTc key"}});
+  EXPECT_EQ(escaping->wait_kind(), "fail");
+  EXPECT_NE(escaping->text().find("name"), std::string::npos);
+  // The failure names the argument, never the secret it carried.
+  EXPECT_EQ(escaping->text().find("EsTc"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "key.txt"));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(DispatchCommandTest, RpcCallAnswersTheReplyFrameOrTheErrorText) {

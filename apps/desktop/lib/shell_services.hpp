@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ class ShellServices {
   // The global key state and the page's "push-to-talk" event; none where the system offers no
   // key state outside the program's own windows.
   virtual std::optional<PushToTalkPlatform> push_to_talk_platform() { return std::nullopt; }
+  // The folder where files the person saves go; none where the host has no such folder.
+  virtual std::optional<std::filesystem::path> downloads_directory() { return std::nullopt; }
   // The screens and windows that can be shared; none where the system cannot capture them.
   virtual std::shared_ptr<CaptureSourceLister> capture_sources() { return nullptr; }
 };

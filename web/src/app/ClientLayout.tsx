@@ -23,6 +23,7 @@ import { MobileTabBar } from '../room_list/MobileTabBar';
 import { useNotificationHandler } from '../notifications/use_notification_handler';
 import { RoomListPanel } from '../room_list/RoomListPanel';
 import { useSidePanelFollowsWindow } from '../room_panels/panel_state';
+import { RecoveryDialogs } from '../recovery/RecoveryDialogs';
 import { RoomSettingsDialog } from '../room_settings/RoomSettingsDialog';
 import { userSettingsOpenAtom } from '../user_settings/open_state';
 import { UserProfilePopupHost } from '../room_panels/UserProfilePopupHost';
@@ -184,6 +185,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <AccountSwitchGuard client={client} />
         <RoomSettingsDialog />
         <UserSettingsHost />
+        <RecoveryDialogs />
         <AccountKeepers />
         <UserProfilePopupHost />
         <ContextMenuHost />

@@ -5,12 +5,12 @@ import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
-import { useAccounts } from '../accounts';
 import { useOwnUserId } from '../hooks/use_client';
 import { classNames } from '../kit/class_names';
 import { useContextMenu } from '../kit/ContextMenu';
 import { IconFolder, IconHome, IconInbox, IconMessages, IconSettings } from '../kit/icons';
 import { anchorOf } from '../kit/menu_items';
+import { useRecoveryActions } from '../recovery/use_recovery_actions';
 import { accountKey, readValue } from '../settings/local_value';
 import { spacesAtom } from '../state/rooms';
 import { useInboxDot } from './Inbox';
@@ -58,7 +58,7 @@ export function MobileTabBar() {
   const [inboxOpen, setInboxOpen] = useAtom(inboxOpenAtom);
   const dot = useInboxDot();
   const menu = useContextMenu();
-  const { sessionStore } = useAccounts();
+  const recovery = useRecoveryActions();
   const lastSpace = readValue<string | null>(accountKey(CURRENT_SPACE_KEY, userId), null);
   const space = spaces.find((entry) => entry.id === lastSpace)?.id ?? spaces[0]?.id;
   const navigate = useNavigate();
@@ -84,7 +84,7 @@ export function MobileTabBar() {
         label={t('mobileNav.you')}
         icon={<IconSettings size={size} aria-hidden="true" />}
         onClick={(element) =>
-          menu.open([{ label: t('auth.signOut'), danger: true, onClick: () => void sessionStore.signOut() }], anchorOf(element), 'top-end')
+          menu.open([{ label: t('auth.signOut'), danger: true, onClick: () => void recovery.signOut() }], anchorOf(element), 'top-end')
         }
       />
     </nav>

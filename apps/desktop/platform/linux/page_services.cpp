@@ -1,5 +1,7 @@
 #include "apps/desktop/platform/linux/page_services.hpp"
 
+#include <glib.h>
+
 #include "apps/desktop/platform/linux/app_shell.hpp"
 #include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_channel.hpp"
@@ -82,6 +84,16 @@ std::optional<PushToTalkPlatform> PageServices::push_to_talk_platform() {
 
 std::shared_ptr<CaptureSourceLister> PageServices::capture_sources() {
   return make_x11_capture_sources();
+}
+
+// The person's downloads folder as the desktop names it, else "Downloads" in the home folder.
+std::optional<std::filesystem::path> PageServices::downloads_directory() {
+  if (const char* named = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); named && *named)
+    return std::filesystem::path(named);
+  const char* home = g_get_home_dir();
+  if (!home || !*home)
+    return std::nullopt;
+  return std::filesystem::path(home) / "Downloads";
 }
 
 }  // namespace halvorsine::desktop

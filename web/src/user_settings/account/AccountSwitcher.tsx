@@ -15,6 +15,7 @@ import { useContextMenu } from '../../kit/ContextMenu';
 import { IconCheck, IconLogout, IconSelector, IconUserPlus } from '../../kit/icons';
 import { anchorOf, contextMenuAtom, type MenuItem } from '../../kit/menu_items';
 import { ADD_ACCOUNT_CHOSEN } from '../../signin/add_account_route';
+import { useRecoveryActions } from '../../recovery/use_recovery_actions';
 import { localpart } from '../../state/room_records';
 import './account.css';
 
@@ -60,6 +61,7 @@ export function useAccountSwitcher(onLeave?: () => void) {
   const { t } = useTranslation();
   const { sessionStore } = useAccounts();
   const navigate = useNavigate();
+  const recovery = useRecoveryActions();
   const menu = useContextMenu();
   const currentId = useOwnUserId();
   const accounts = useSwitcherAccounts();
@@ -101,7 +103,7 @@ export function useAccountSwitcher(onLeave?: () => void) {
       danger: true,
       onClick: () => {
         onLeave?.();
-        void sessionStore.signOut();
+        void recovery.signOut();
       },
     },
   ];

@@ -4,10 +4,10 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { useAccounts } from '../../accounts';
 import { openExternal } from '../../desktop/external_link';
 import { errorText, useConfirm, useToast } from '../../feedback';
 import { useClient } from '../../hooks/use_client';
+import { useRecoveryActions } from '../../recovery/use_recovery_actions';
 import { shell } from '../../shell';
 import { UnsupportedAuthMethod, type UiaOutcome } from '../account/reauthentication';
 import { useReauthFlow } from '../account/use_reauth_flow';
@@ -21,7 +21,7 @@ export function useSessionActions(rows: readonly SessionRow[]) {
   const { t } = useTranslation();
   const client = useClient();
   const queries = useQueryClient();
-  const { sessionStore } = useAccounts();
+  const recovery = useRecoveryActions();
   const confirm = useConfirm();
   const toast = useToast();
   const { flow, panel } = useReauthFlow();
@@ -95,7 +95,7 @@ export function useSessionActions(rows: readonly SessionRow[]) {
     }
   };
 
-  const signOut = () => void sessionStore.signOut();
+  const signOut = () => void recovery.signOut();
 
   return { rename, remove, signOut, running, flow, panel, reload };
 }
