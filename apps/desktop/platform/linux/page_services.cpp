@@ -1,9 +1,12 @@
 #include "apps/desktop/platform/linux/page_services.hpp"
 
 #include "apps/desktop/platform/linux/app_shell.hpp"
+#include "apps/desktop/platform/linux/jpeg_encoder.hpp"
 #include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_channel.hpp"
+#include "apps/desktop/platform/linux/pulse_system_audio.hpp"
 #include "apps/desktop/platform/linux/x11_capture_sources.hpp"
+#include "apps/desktop/platform/linux/x11_frame_grabber.hpp"
 #include "apps/desktop/platform/linux/x11_key_state.hpp"
 
 namespace halvorsine::desktop {
@@ -82,6 +85,10 @@ std::optional<PushToTalkPlatform> PageServices::push_to_talk_platform() {
 
 std::shared_ptr<CaptureSourceLister> PageServices::capture_sources() {
   return make_x11_capture_sources();
+}
+
+std::optional<CapturePlatform> PageServices::capture_platform() {
+  return make_linux_capture_platform();
 }
 
 }  // namespace halvorsine::desktop

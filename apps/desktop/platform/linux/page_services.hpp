@@ -29,6 +29,7 @@ class PageServices : public ShellServices {
   std::optional<std::string> install_update(const DownloadedUpdate& update) override;
   std::optional<PushToTalkPlatform> push_to_talk_platform() override;
   std::shared_ptr<CaptureSourceLister> capture_sources() override;
+  std::optional<CapturePlatform> capture_platform() override;
 
  private:
   AppShell& shell_;

@@ -19,13 +19,13 @@ namespace halvorsine::desktop::testing {
 // A private X server for one test, on a display number the server picks itself.
 class XvfbDisplay {
  public:
-  XvfbDisplay() {
+  explicit XvfbDisplay(std::string screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0)
       return;
     const std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd_text,     "-screen",
-                                     "0",    "1024x768x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text,     "-screen",
+                                     "0",    screen,       "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (auto& arg : args)
       argv.push_back(arg.data());
@@ -62,6 +62,8 @@ class XvfbDisplay {
 
   // The display name (":N"), or none when the server could not start.
   const std::optional<std::string>& name() const { return name_; }
+
+  pid_t pid() const { return pid_; }
 
   // Runs a command line with this display; answers whether it exited with 0.
   bool run(const std::string& command) const {
