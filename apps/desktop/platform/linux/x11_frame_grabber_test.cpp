@@ -175,6 +175,32 @@ class PatternWindow {
   unsigned height_;
 };
 
+// Sets the desktop's background to a dark colour above and coloured noise below.
+void paint_desktop_with_noise(Display* display) {
+  const int screen = DefaultScreen(display);
+  const auto width = static_cast<unsigned>(DisplayWidth(display, screen));
+  const auto height = static_cast<unsigned>(DisplayHeight(display, screen));
+  std::vector<char> pixels(std::size_t{width} * height * 4, 0x30);
+  std::uint32_t state = 12345;
+  for (std::size_t i = pixels.size() / 2; i < pixels.size(); ++i) {
+    state = state * 1664525 + 1013904223;
+    pixels[i] = static_cast<char>(state >> 24);
+  }
+  const Window root = DefaultRootWindow(display);
+  const Pixmap background = XCreatePixmap(display, root, width, height,
+                                          static_cast<unsigned>(DefaultDepth(display, screen)));
+  XImage* image = XCreateImage(display, DefaultVisual(display, screen),
+                               static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+                               pixels.data(), width, height, 32, 0);
+  XPutImage(display, background, DefaultGC(display, screen), image, 0, 0, 0, 0, width, height);
+  image->data = nullptr;  // the vector owns the pixels
+  XDestroyImage(image);
+  XSetWindowBackgroundPixmap(display, root, background);
+  XClearWindow(display, root);
+  XFreePixmap(display, background);
+  XSync(display, False);
+}
+
 // The most frames that arrived within any `span`.
 std::size_t most_within(const std::vector<Received>& frames, Clock::duration span) {
   std::size_t most = 0;
@@ -321,6 +347,9 @@ TEST_F(X11FrameGrabberTest, AWholeScreenStreamsAt1920x1080AndUnknownSourcesAreRe
   ASSERT_GE(count, 1);
   const auto screen = "screen:" + std::to_string(monitors[0].name);
   XRRFreeMonitors(monitors);
+
+  // Something hard to encode: coloured noise over the lower half of the desktop.
+  paint_desktop_with_noise(connection_);
 
   ASSERT_EQ(start(screen), std::nullopt);
   ASSERT_TRUE(frames_->wait_until([](auto& frames) { return !frames.empty(); }));
