@@ -87,25 +87,32 @@ struct FakePlatform {
   }
 };
 
-TEST(Capture, RefusesBadIdsAndFailedStartsLeavingNothingRunning) {
+class CaptureTest : public ::testing::Test {
+ protected:
+  std::optional<std::string> start(const std::string& id, bool audio,
+                                   std::shared_ptr<RecordingChannel> frames) {
+    return capture.start(id, audio, std::move(frames), sound, fake.platform());
+  }
+
   FakePlatform fake;
   Capture capture;
+  std::shared_ptr<RecordingChannel> sound = std::make_shared<RecordingChannel>();
+};
+
+TEST_F(CaptureTest, RefusesBadIdsAndFailedStartsLeavingNothingRunning) {
   auto frames = std::make_shared<RecordingChannel>();
-  EXPECT_EQ(capture.start("screen:x", false, frames, frames, fake.platform()), "unknown source");
+  EXPECT_EQ(start("screen:x", false, frames), "unknown source");
   EXPECT_EQ(capture.start("screen:1", false, frames, frames, std::nullopt),
             "screen capture is not available on this system");
   fake.start_error = "window not found";
-  EXPECT_EQ(capture.start("window:9", true, frames, frames, fake.platform()), "window not found");
+  EXPECT_EQ(start("window:9", true, frames), "window not found");
   EXPECT_EQ(fake.started, 0);
   EXPECT_EQ(fake.running, 0);
 }
 
-TEST(Capture, SendsEncodedFramesAndANewStartStopsTheRunningCapture) {
-  FakePlatform fake;
-  Capture capture;
+TEST_F(CaptureTest, SendsEncodedFramesAndANewStartStopsTheRunningCapture) {
   auto first = std::make_shared<RecordingChannel>();
-  auto sound = std::make_shared<RecordingChannel>();
-  ASSERT_EQ(capture.start("window:7", true, first, sound, fake.platform()), std::nullopt);
+  ASSERT_EQ(start("window:7", true, first), std::nullopt);
   ASSERT_TRUE(first->wait_for(3));
   ASSERT_TRUE(sound->wait_for(3));
   EXPECT_EQ(first->messages()[0], (std::vector<std::uint8_t>{7}));
@@ -113,7 +120,7 @@ TEST(Capture, SendsEncodedFramesAndANewStartStopsTheRunningCapture) {
 
   // The second start ends the first capture's threads before its own begin.
   auto second = std::make_shared<RecordingChannel>();
-  ASSERT_EQ(capture.start("screen:+8", false, second, sound, fake.platform()), std::nullopt);
+  ASSERT_EQ(start("screen:+8", false, second), std::nullopt);
   const auto sent_to_first = first->messages().size();
   ASSERT_TRUE(second->wait_for(3));
   EXPECT_EQ(second->messages()[0], (std::vector<std::uint8_t>{8}));
@@ -121,16 +128,13 @@ TEST(Capture, SendsEncodedFramesAndANewStartStopsTheRunningCapture) {
   EXPECT_EQ(fake.running, 1);  // no sound asked for this time
 
   // A failed start after a running one leaves nothing running.
-  EXPECT_EQ(capture.start("monitor:1", false, second, sound, fake.platform()), "unknown source");
+  EXPECT_EQ(start("monitor:1", false, second), "unknown source");
   EXPECT_EQ(fake.running, 0);
 }
 
-TEST(Capture, EndsWithThePageThatNoLongerTakesFrames) {
-  FakePlatform fake;
-  Capture capture;
+TEST_F(CaptureTest, EndsWithThePageThatNoLongerTakesFrames) {
   auto frames = std::make_shared<RecordingChannel>();
-  auto sound = std::make_shared<RecordingChannel>();
-  ASSERT_EQ(capture.start("window:3", true, frames, sound, fake.platform()), std::nullopt);
+  ASSERT_EQ(start("window:3", true, frames), std::nullopt);
   ASSERT_TRUE(frames->wait_for(1));
   frames->set_gone();
   // Grabber and sound stop by themselves; nothing else has to call stop.

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "apps/desktop/platform/linux/xvfb_display.hpp"
 
 namespace halvorsine::desktop::testing {
 
@@ -38,14 +38,8 @@ class PulseServer {
         "--load=module-null-sink sink_name=test_sink rate=48000"};
     std::vector<std::string> env_text = {"HOME=" + folder_, "PULSE_RUNTIME_PATH=" + folder_,
                                          "XDG_RUNTIME_DIR=" + folder_, "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (auto& entry : env_text)
-      env.push_back(entry.data());
-    env.push_back(nullptr);
+    auto argv = c_strings(args);
+    auto env = c_strings(env_text);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

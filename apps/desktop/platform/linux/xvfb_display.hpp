@@ -16,6 +16,15 @@ extern char** environ;
 
 namespace halvorsine::desktop::testing {
 
+// The strings as the null-terminated array that posix_spawn takes; `strings` must outlive it.
+inline std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& text : strings)
+    pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // A private X server for one test, on a display number the server picks itself.
 class XvfbDisplay {
  public:
@@ -26,10 +35,7 @@ class XvfbDisplay {
     const std::string fd_text = std::to_string(fds[1]);
     std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text,     "-screen",
                                      "0",    screen,       "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    auto argv = c_strings(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -80,10 +86,7 @@ class XvfbDisplay {
         env_text.emplace_back(*entry);
     }
     env_text.push_back(display);
-    std::vector<char*> env;
-    for (auto& entry : env_text)
-      env.push_back(entry.data());
-    env.push_back(nullptr);
+    auto env = c_strings(env_text);
     std::string name = program;
     char* argv[] = {name.data(), nullptr};
     posix_spawn_file_actions_t actions;
