@@ -34,6 +34,12 @@ std::vector<float> SoundMixer::mix(std::size_t frames) {
   for (auto& [stream, queue] : queues_) {
     if (!queue.started)
       continue;
+    // More queued than the cushion needs only delays the sound: let the oldest go.
+    const std::size_t enough = queue.cushion * 2 + out.size();
+    if (queue.samples.size() > enough)
+      queue.samples.erase(
+          queue.samples.begin(),
+          queue.samples.begin() + static_cast<std::ptrdiff_t>(queue.samples.size() - enough));
     const std::size_t count = std::min(out.size(), queue.samples.size());
     for (std::size_t i = 0; i < count; ++i)
       out[i] += queue.samples[i];

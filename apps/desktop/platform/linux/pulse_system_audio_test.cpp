@@ -161,20 +161,32 @@ TEST(PulseSystemAudio, RecordsOtherProgramsButNotThisOneOrItsChildren) {
   }));
   EXPECT_LT(loudness(quiet), 0.001);
 
+  // The tone goes on, off and on again; the second start shows the steady delay.
+  const auto heard_after = [&](Clock::time_point since, bool loud) {
+    std::size_t found = 0;
+    EXPECT_TRUE(channel->wait_until([&](auto& chunks) {
+      for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].at >= since && (loudness(chunks[i].samples) > 0.1) == loud) {
+          found = i;
+          return true;
+        }
+      }
+      return false;
+    }));
+    return found;
+  };
+  other->play(440);
+  heard_after(Clock::now(), true);
+  other->play(0);
+  heard_after(Clock::now(), false);
   const auto tone_at = Clock::now();
   other->play(440);
+  const std::size_t first_loud = heard_after(tone_at, true);
   Clock::time_point heard_at;
-  std::size_t first_loud = 0;
-  ASSERT_TRUE(channel->wait_until([&](auto& chunks) {
-    for (std::size_t i = 0; i < chunks.size(); ++i) {
-      if (chunks[i].at >= tone_at && loudness(chunks[i].samples) > 0.1) {
-        heard_at = chunks[i].at;
-        first_loud = i;
-        return true;
-      }
-    }
-    return false;
-  }));
+  channel->wait_until([&](auto& chunks) {
+    heard_at = chunks[first_loud].at;
+    return true;
+  });
   std::vector<float> heard;
   ASSERT_TRUE(channel->wait_until([&](auto& chunks) {
     if (chunks.size() < first_loud + 60)
