@@ -271,28 +271,33 @@ TEST_F(X11FrameGrabberTest, AWindowStreamsItsPatternAbout30TimesASecondAlsoWhenC
   ASSERT_TRUE(near(pattern.on_screen(160, 120), {0, 0, 0}));
 
   ASSERT_EQ(start("window:" + std::to_string(pattern.id())), std::nullopt);
-  // The first frame may show the window before composite kept its pixels; paint again.
-  ASSERT_TRUE(frames_->wait_until([](auto& frames) { return !frames.empty(); }));
-  pattern.paint();
-  const auto painted_at = Clock::now();
-
-  std::vector<std::uint8_t> jpeg;
-  ASSERT_TRUE(frames_->wait_until([&](auto& frames) {
-    if (frames.back().at < painted_at)
-      return false;
-    jpeg = frames.back().jpeg;
-    return true;
-  }));
-  const Decoded frame(jpeg);
-  ASSERT_EQ(frame.width(), 320);
-  ASSERT_EQ(frame.height(), 240);
   const std::array<std::pair<int, int>, 4> centres = {std::pair{80, 60}, std::pair{240, 60},
                                                       std::pair{80, 180}, std::pair{240, 180}};
-  for (int i = 0; i < 4; ++i) {
-    const auto seen = frame.at(centres[i].first, centres[i].second);
-    EXPECT_TRUE(near(seen, kQuadrants[i]))
-        << "quadrant " << i << ": " << seen.red << "," << seen.green << "," << seen.blue;
+  const auto shows_pattern = [&](const Decoded& frame) {
+    for (int i = 0; i < 4; ++i) {
+      if (!near(frame.at(centres[i].first, centres[i].second), kQuadrants[i]))
+        return false;
+    }
+    return true;
+  };
+  // The window manager may still clear the window while it settles (and the window's pixels
+  // kept off screen start from what the screen showed), so paint until a frame painted
+  // afterwards shows the whole pattern.
+  bool shown = false;
+  for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
+    pattern.paint();
+    const auto painted_at = Clock::now();
+    ASSERT_TRUE(frames_->wait_until([&](auto& frames) {
+      if (frames.empty() || frames.back().at < painted_at)
+        return false;
+      const Decoded frame(frames.back().jpeg);
+      EXPECT_EQ(frame.width(), 320);
+      EXPECT_EQ(frame.height(), 240);
+      shown = shows_pattern(frame);
+      return true;
+    }));
   }
+  ASSERT_TRUE(shown) << "no frame showed the pattern";
 
   // At least 25 frames a second over some two seconds (on a busy machine it may take a
   // while before two seconds run smoothly).
