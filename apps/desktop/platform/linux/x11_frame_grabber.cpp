@@ -6,6 +6,7 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -61,6 +62,31 @@ std::optional<Area> monitor_area(xcb_connection_t* connection, xcb_window_t root
   return std::nullopt;
 }
 
+// Draws the pointer's picture (premultiplied ARGB, its top left corner at `left`, `top` in the
+// picture's coordinates) over the BGRA picture.
+void draw_cursor(std::uint8_t* pixels, const Area& area, const std::uint32_t* cursor,
+                 std::int32_t left, std::int32_t top, std::uint32_t width, std::uint32_t height) {
+  for (std::uint32_t row = 0; row < height; ++row) {
+    const std::int64_t y = std::int64_t{top} + row;
+    if (y < 0 || y >= area.height)
+      continue;
+    for (std::uint32_t column = 0; column < width; ++column) {
+      const std::int64_t x = std::int64_t{left} + column;
+      if (x < 0 || x >= area.width)
+        continue;
+      const std::uint32_t argb = cursor[row * width + column];
+      const std::uint32_t alpha = argb >> 24;
+      if (alpha == 0)
+        continue;
+      std::uint8_t* to = pixels + (static_cast<std::size_t>(y) * area.width + x) * 4;
+      for (int k = 0; k < 3; ++k) {
+        const std::uint32_t source = argb >> (8 * k) & 0xff;
+        to[k] = static_cast<std::uint8_t>(source + to[k] * (255 - alpha) / 255);
+      }
+    }
+  }
+}
+
 // A shared-memory segment that the X server writes pictures into.
 class SharedImage {
  public:
@@ -94,8 +120,9 @@ class SharedImage {
     return true;
   }
 
-  // The drawable's pixels in `area`, 32 bits per pixel; none when the server refuses.
-  std::optional<BgraImage> read(xcb_drawable_t drawable, const Area& area) {
+  // The drawable's pixels in `area`, 32 bits per pixel, rows tightly packed; none when the
+  // server refuses.
+  std::optional<std::uint8_t*> read(xcb_drawable_t drawable, const Area& area) {
     auto reply = own(xcb_shm_get_image_reply(
         connection_,
         xcb_shm_get_image(connection_, drawable, static_cast<std::int16_t>(area.x),
@@ -105,7 +132,7 @@ class SharedImage {
         nullptr));
     if (!reply || reply->size < std::size_t{area.width} * area.height * 4)
       return std::nullopt;
-    return BgraImage{address_, area.width, area.height, area.width * 4};
+    return address_;
   }
 
  private:
@@ -137,6 +164,9 @@ class Grabber {
     auto* c = connection_->connection;
     auto shm = own(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
     use_shared_ = shm != nullptr;
+    auto xfixes =
+        own(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    use_cursor_ = xfixes != nullptr;
     if (target_.kind == CaptureTarget::Kind::window) {
       auto composite =
           own(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
@@ -159,8 +189,8 @@ class Grabber {
       return;
     const auto [drawable, area] = *source;
     if (use_shared_ && shared_.reserve(std::size_t{area.width} * area.height * 4)) {
-      if (auto image = shared_.read(drawable, area))
-        use(*image);
+      if (auto pixels = shared_.read(drawable, area))
+        use(with_cursor(*pixels, drawable, area));
       return;
     }
     auto reply = own(xcb_get_image_reply(
@@ -172,11 +202,38 @@ class Grabber {
     if (!reply || xcb_get_image_data_length(reply.get()) <
                       static_cast<int>(std::size_t{area.width} * area.height * 4))
       return;
-    use(BgraImage{xcb_get_image_data(reply.get()), area.width, area.height, area.width * 4});
+    use(with_cursor(xcb_get_image_data(reply.get()), drawable, area));
   }
 
  private:
   xcb_window_t window() const { return static_cast<xcb_window_t>(target_.handle); }
+
+  // The picture with the pointer drawn in, where the server shows the pointer over it.
+  BgraImage with_cursor(std::uint8_t* pixels, xcb_drawable_t drawable, const Area& area) {
+    const BgraImage image{pixels, area.width, area.height, area.width * 4};
+    if (!use_cursor_)
+      return image;
+    auto* c = connection_->connection;
+    auto cursor =
+        own(xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
+    if (!cursor)
+      return image;
+    // The picture's top left corner on the screen.
+    std::int32_t origin_x = area.x;
+    std::int32_t origin_y = area.y;
+    if (drawable != connection_->root) {
+      auto translated = own(xcb_translate_coordinates_reply(
+          c, xcb_translate_coordinates(c, drawable, connection_->root, 0, 0), nullptr));
+      if (!translated)
+        return image;
+      origin_x = translated->dst_x;
+      origin_y = translated->dst_y;
+    }
+    draw_cursor(pixels, area, xcb_xfixes_get_cursor_image_cursor_image(cursor.get()),
+                cursor->x - cursor->xhot - origin_x, cursor->y - cursor->yhot - origin_y,
+                cursor->width, cursor->height);
+    return image;
+  }
 
   std::optional<std::pair<xcb_drawable_t, Area>> current_source() {
     if (screen_)
@@ -193,6 +250,7 @@ class Grabber {
   std::optional<Area> screen_;
   SharedImage shared_;
   bool use_shared_ = false;
+  bool use_cursor_ = false;
 };
 
 std::unique_ptr<Connection> connect() {

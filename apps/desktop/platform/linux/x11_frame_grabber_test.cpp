@@ -299,6 +299,28 @@ TEST_F(X11FrameGrabberTest, AWindowStreamsItsPatternAbout30TimesASecondAlsoWhenC
   }
   ASSERT_TRUE(shown) << "no frame showed the pattern";
 
+  // The pointer over the white quadrant is drawn into the frames (the X server's default
+  // pointer is dark with a light outline).
+  XWarpPointer(connection_, None, pattern.id(), 0, 0, 0, 0, 240, 180);
+  XSync(connection_, False);
+  const auto warped_at = Clock::now();
+  EXPECT_TRUE(frames_->wait_until([&](auto& frames) {
+    if (frames.back().at < warped_at)
+      return false;
+    const Decoded frame(frames.back().jpeg);
+    if (!near(frame.at(200, 215), kQuadrants[3]))
+      return false;  // the quadrant itself is not there: this frame says nothing
+    for (int y = 175; y <= 185; ++y) {
+      for (int x = 235; x <= 245; ++x) {
+        if (frame.at(x, y).red < 100)
+          return true;
+      }
+    }
+    return false;
+  }));
+  XWarpPointer(connection_, None, DefaultRootWindow(connection_), 0, 0, 0, 0, 1900, 1060);
+  XSync(connection_, False);
+
   // At least 25 frames a second over some two seconds (on a busy machine it may take a
   // while before two seconds run smoothly).
   EXPECT_TRUE(frames_->wait_until([&](auto& frames) { return most_within(frames, 2s) > 50; }));
