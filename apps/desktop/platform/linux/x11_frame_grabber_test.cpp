@@ -356,12 +356,19 @@ TEST_F(X11FrameGrabberTest, AWindowStreamsItsPatternAbout30TimesASecondAlsoWhenC
   std::printf("[figures] window change to frame: %.1f ms\n",
               std::chrono::duration<double, std::milli>(seen_at - changed_at).count());
 
-  // A resized window streams at its new size.
-  pattern.resize(400, 300);
-  EXPECT_TRUE(frames_->wait_until([&](auto& frames) {
-    const Decoded last(frames.back().jpeg);
-    return last.width() == 400 && last.height() == 300;
-  }));
+  // A resized window streams at its new size. (The window manager decides on the resize, and
+  // a busy one may drop the request: it is asked again.)
+  bool resized = false;
+  for (int attempt = 0; attempt < 60 && !resized; ++attempt) {
+    pattern.resize(400, 300);
+    resized = frames_->wait_until(
+        [&](auto& frames) {
+          const Decoded last(frames.back().jpeg);
+          return last.width() == 400 && last.height() == 300;
+        },
+        1s);
+  }
+  EXPECT_TRUE(resized);
 }
 
 TEST_F(X11FrameGrabberTest, AWholeScreenStreamsAt1920x1080AndUnknownSourcesAreRefused) {
