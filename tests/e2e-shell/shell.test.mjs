@@ -141,7 +141,7 @@ describe('desktop shell', () => {
     assert.deepEqual(await invoke(browser, 'install_update'), { ok: false, failure: 'no update' });
     assert.deepEqual(await invoke(browser, 'screen_capture_supported'), {
       ok: true,
-      json: { video: false, audio: false },
+      json: { video: true, audio: true },
     });
     // The test display's screen, with a thumbnail; no window manager lists windows here.
     const sources = await invoke(browser, 'desktop_sources', { width: 320, height: 180 });

@@ -77,6 +77,73 @@ async function timeEchoes(batches: number, perBatch: number): Promise<number[]> 
   return times;
 }
 
+/** What a screen capture delivered to the page so far. */
+const capture = {
+  frames: 0,
+  allJpeg: true,
+  audioChunks: 0,
+  audioBytes: 0,
+  newest: null as Uint8Array | null,
+  // Set by `awaitColour`: the colour looked for and the arrival time of the first frame with it.
+  wanted: null as null | { x: number; y: number; rgb: number[]; seenAt?: number; decoding?: boolean },
+};
+
+async function colourAt(jpeg: Uint8Array, x: number, y: number): Promise<number[]> {
+  const bitmap = await createImageBitmap(new Blob([jpeg as Uint8Array<ArrayBuffer>], { type: 'image/jpeg' }));
+  const canvas = new OffscreenCanvas(1, 1);
+  const context = canvas.getContext('2d')!;
+  context.drawImage(bitmap, -x, -y);
+  return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+}
+
+function lookForColour(jpeg: Uint8Array, arrivedAt: number) {
+  const wanted = capture.wanted;
+  if (!wanted || wanted.seenAt !== undefined || wanted.decoding) return;
+  wanted.decoding = true;
+  void colourAt(jpeg, wanted.x, wanted.y).then((rgb) => {
+    wanted.decoding = false;
+    if (rgb.every((value, i) => Math.abs(value - wanted.rgb[i]) < 24)) wanted.seenAt ??= arrivedAt;
+  });
+}
+
+/** Starts a capture whose frames and sound the page counts. */
+function startCapture(id: string, audio: boolean): Promise<Outcome> {
+  Object.assign(capture, { frames: 0, allJpeg: true, audioChunks: 0, audioBytes: 0, newest: null });
+  const frames = shell.channel<Uint8Array>((jpeg) => {
+    const arrivedAt = performance.now();
+    capture.frames += 1;
+    capture.allJpeg &&= jpeg instanceof Uint8Array && jpeg[0] === 0xff && jpeg[1] === 0xd8;
+    capture.newest = jpeg;
+    lookForColour(jpeg, arrivedAt);
+  });
+  const audioOut = shell.channel<Uint8Array>((chunk) => {
+    capture.audioChunks += 1;
+    capture.audioBytes += chunk.byteLength;
+  });
+  return invoke('start_screen_capture', { id, audio, frames, audioOut });
+}
+
+function captureStats() {
+  const { frames, allJpeg, audioChunks, audioBytes, newest } = capture;
+  return { frames, allJpeg, audioChunks, audioBytes, newestBytes: newest?.byteLength ?? 0 };
+}
+
+/** Paints the page in `rgb` and answers how many milliseconds later the first captured frame
+ * showing it at the page's middle arrived (null while none has). */
+function paintAndWatch(rgb: number[]): void {
+  const x = Math.round(window.screenX + window.innerWidth / 2);
+  const y = Math.round(window.screenY + window.innerHeight / 2);
+  document.body.style.background = `rgb(${rgb.join(',')})`;
+  capture.wanted = { x, y, rgb };
+  paintedAt = performance.now();
+}
+let paintedAt = 0;
+
+function colourSeenAfter(): number | null {
+  const seenAt = capture.wanted?.seenAt;
+  return seenAt === undefined ? null : seenAt - paintedAt;
+}
+
 const connected = shell
   .invoke('rpc_connect', { events: shell.channel<string>((message) => events.push(message)) })
   .then(() => note('connected'));
@@ -91,5 +158,9 @@ Object.assign(window, {
     finish,
     events: () => [...events],
     timeEchoes,
+    startCapture,
+    captureStats,
+    paintAndWatch,
+    colourSeenAfter,
   },
 });

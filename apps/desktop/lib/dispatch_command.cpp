@@ -40,6 +40,8 @@ void rpc_connect(CommandCall& call, ShellContext& context) {
   auto events = context.services.page_channel(args.channel_id("events"));
   if (!events)
     args.reject("events", "expected a channel made by the page");
+  // A new page never inherits the capture an earlier page left running.
+  context.state.capture.stop();
   context.state.core.connect(std::move(events));
   answer_null(call);
 }
@@ -190,23 +192,34 @@ void install_update(CommandCall& call, ShellContext& context) {
   answer_null(call);
 }
 
-// --- screen capture: this build has no frame capture, so it answers as a system without it
-// does (a true support answer would send the page to a capture that cannot start) ---
+// --- screen capture ---
 
-void screen_capture_supported(CommandCall& call, ShellContext&) {
-  answer(call, json{{"video", false}, {"audio", false}});
+void screen_capture_supported(CommandCall& call, ShellContext& context) {
+  const auto platform = context.services.capture_platform();
+  const bool supported = platform && platform->supported();
+  answer(call, json{{"video", supported}, {"audio", supported}});
 }
 
-void start_screen_capture(CommandCall& call, ShellContext&) {
+void start_screen_capture(CommandCall& call, ShellContext& context) {
   CommandArgs args(call);
-  args.string("id");
-  args.boolean("audio");
-  args.channel_id("frames");
-  args.channel_id("audioOut");
-  call.reply->fail("unknown source");
+  const auto id = args.string("id");
+  const bool audio = args.boolean("audio");
+  auto frames = context.services.page_channel(args.channel_id("frames"));
+  if (!frames)
+    args.reject("frames", "expected a channel made by the page");
+  auto audio_out = context.services.page_channel(args.channel_id("audioOut"));
+  if (!audio_out)
+    args.reject("audioOut", "expected a channel made by the page");
+  if (auto failure = context.state.capture.start(id, audio, std::move(frames), std::move(audio_out),
+                                                 context.services.capture_platform())) {
+    call.reply->fail(std::move(*failure));
+    return;
+  }
+  answer_null(call);
 }
 
-void stop_screen_capture(CommandCall& call, ShellContext&) {
+void stop_screen_capture(CommandCall& call, ShellContext& context) {
+  context.state.capture.stop();
   answer_null(call);
 }
 

@@ -143,12 +143,14 @@ class FakeServices : public ShellServices {
   }
   std::shared_ptr<CaptureSourceLister> capture_sources() override { return lister; }
   std::optional<std::filesystem::path> downloads_directory() override { return downloads; }
+  std::optional<CapturePlatform> capture_platform() override { return capture; }
   std::atomic<int> focused{0};
   std::optional<std::filesystem::path> downloads;
   std::vector<std::string> installed;
   std::optional<std::string> install_failure;
 
   std::shared_ptr<CaptureSourceLister> lister;
+  std::optional<CapturePlatform> capture;
   std::map<std::uint64_t, std::shared_ptr<RecordingChannel>> channels;
   std::optional<Rgba> background;
   std::vector<std::string> window_calls;
@@ -397,6 +399,52 @@ TEST_F(DispatchCommandTest, RpcConnectRoutesEventsToTheNewestChannel) {
                      call_frame("TestEcho.emit", json::array({"late"})));
   EXPECT_EQ(read_reply(emitted->bytes()).first, "0");
   EXPECT_EQ(services_.channels[1]->wait_for(1).size(), 1u);
+}
+
+// A capture whose grabber only waits for its stop, counting the grabbers that ran and ended.
+CapturePlatform waiting_capture(std::atomic<int>& started, std::atomic<int>& ended) {
+  return {
+      .supported = [] { return true; },
+      .start_frames = [&](const CaptureTarget& target, std::shared_ptr<FrameSlot>,
+                          CaptureStopFlag stop) -> std::variant<std::thread, std::string> {
+        if (target.kind == CaptureTarget::Kind::screen)
+          return std::string("screen not found");
+        ++started;
+        return std::thread([stop, &ended] {
+          while (!stop->load())
+            std::this_thread::sleep_for(1ms);
+          ++ended;
+        });
+      },
+      .start_audio = [](std::shared_ptr<ShellChannel>, CaptureStopFlag) { return std::thread(); },
+      .encode_jpeg = [](const BgraImage&, int) -> JpegBytes { return std::string("unused"); },
+  };
+}
+
+TEST_F(DispatchCommandTest, ScreenCaptureRunsUntilStoppedOrANewPageConnects) {
+  std::atomic<int> started{0};
+  std::atomic<int> ended{0};
+  services_.capture = waiting_capture(started, ended);
+  EXPECT_EQ(run("screen_capture_supported")->text(), R"({"audio":true,"video":true})");
+  const json channels = {{"frames", {{"$channel", 5}}}, {"audioOut", {{"$channel", 6}}}};
+
+  auto args = channels;
+  args["id"] = "screen:1";
+  args["audio"] = true;
+  EXPECT_EQ(run("start_screen_capture", args)->text(), "screen not found");
+  const auto missing = run("start_screen_capture", {{"id", "window:1"}, {"audio", false}});
+  EXPECT_NE(missing->text().find("frames"), std::string::npos);
+
+  args["id"] = "window:1";
+  EXPECT_EQ(run("start_screen_capture", args)->text(), "null");
+  EXPECT_EQ(run("stop_screen_capture")->text(), "null");
+  EXPECT_EQ(ended, 1);
+
+  // A reloaded page connects anew: the capture the old page left running ends.
+  EXPECT_EQ(run("start_screen_capture", args)->text(), "null");
+  EXPECT_EQ(run("rpc_connect", {{"events", {{"$channel", 7}}}})->text(), "null");
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(ended, 2);
 }
 
 }  // namespace

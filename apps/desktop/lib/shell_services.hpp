@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/desktop/capture/capture_sources.hpp"
+#include "apps/desktop/capture/screen_capture.hpp"
 #include "apps/desktop/lib/rgba.hpp"
 #include "apps/desktop/push_to_talk/push_to_talk.hpp"
 #include "apps/desktop/rpc/shell_channel.hpp"
@@ -73,6 +74,8 @@ class ShellServices {
   virtual std::optional<std::filesystem::path> downloads_directory() { return std::nullopt; }
   // The screens and windows that can be shared; none where the system cannot capture them.
   virtual std::shared_ptr<CaptureSourceLister> capture_sources() { return nullptr; }
+  // Screen, window and system-sound capture; none where the system offers none.
+  virtual std::optional<CapturePlatform> capture_platform() { return std::nullopt; }
 };
 
 }  // namespace halvorsine::desktop

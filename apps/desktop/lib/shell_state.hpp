@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apps/desktop/capture/screen_capture.hpp"
 #include "apps/desktop/links/pending.hpp"
 #include "apps/desktop/loopback/loopback_listeners.hpp"
 #include "apps/desktop/push_to_talk/push_to_talk.hpp"
@@ -7,10 +8,6 @@
 #include "apps/desktop/update/pending_update.hpp"
 
 namespace halvorsine::desktop {
-
-
-// The running screen capture; this build captures nothing.
-struct Capture {};
 
 // The managed state, registered at start-up in this order and living for the whole process.
 struct ShellManagedState {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace halvorsine::desktop {
 
@@ -10,6 +12,9 @@ class ShellChannel {
  public:
   virtual ~ShellChannel() = default;
   virtual bool send(std::string message) = 0;
+  // Sends one binary message (a picture, a chunk of sound). A channel that carries only text
+  // refuses it (false), as a channel whose page is gone does.
+  virtual bool send_binary(std::vector<std::uint8_t>) { return false; }
 };
 
 }  // namespace halvorsine::desktop

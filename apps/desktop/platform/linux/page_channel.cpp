@@ -19,4 +19,14 @@ bool PageChannel::send(std::string message) {
   return true;
 }
 
+bool PageChannel::send_binary(std::vector<std::uint8_t> bytes) {
+  if (target_->generation.load() != generation_)
+    return false;
+  run_on_main_thread(
+      [target = target_, generation = generation_, id = id_, bytes = std::move(bytes)] {
+        deliver_bytes_to_page_channel(*target, generation, id, bytes);
+      });
+  return true;
+}
+
 }  // namespace halvorsine::desktop

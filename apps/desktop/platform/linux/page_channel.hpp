@@ -14,6 +14,7 @@ class PageChannel : public ShellChannel {
  public:
   PageChannel(std::shared_ptr<PageTarget> target, std::uint64_t generation, std::uint64_t id);
   bool send(std::string message) override;
+  bool send_binary(std::vector<std::uint8_t> bytes) override;
 
  private:
   std::shared_ptr<PageTarget> target_;

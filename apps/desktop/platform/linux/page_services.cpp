@@ -3,9 +3,12 @@
 #include <glib.h>
 
 #include "apps/desktop/platform/linux/app_shell.hpp"
+#include "apps/desktop/platform/linux/jpeg_encoder.hpp"
 #include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_channel.hpp"
+#include "apps/desktop/platform/linux/pulse_system_audio.hpp"
 #include "apps/desktop/platform/linux/x11_capture_sources.hpp"
+#include "apps/desktop/platform/linux/x11_frame_grabber.hpp"
 #include "apps/desktop/platform/linux/x11_key_state.hpp"
 
 namespace halvorsine::desktop {
@@ -94,6 +97,10 @@ std::optional<std::filesystem::path> PageServices::downloads_directory() {
   if (!home || !*home)
     return std::nullopt;
   return std::filesystem::path(home) / "Downloads";
+}
+
+std::optional<CapturePlatform> PageServices::capture_platform() {
+  return make_linux_capture_platform();
 }
 
 }  // namespace halvorsine::desktop

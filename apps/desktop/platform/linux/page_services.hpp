@@ -30,6 +30,7 @@ class PageServices : public ShellServices {
   std::optional<PushToTalkPlatform> push_to_talk_platform() override;
   std::shared_ptr<CaptureSourceLister> capture_sources() override;
   std::optional<std::filesystem::path> downloads_directory() override;
+  std::optional<CapturePlatform> capture_platform() override;
 
  private:
   AppShell& shell_;

@@ -16,20 +16,26 @@ extern char** environ;
 
 namespace halvorsine::desktop::testing {
 
+// The strings as the null-terminated array that posix_spawn takes; `strings` must outlive it.
+inline std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& text : strings)
+    pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // A private X server for one test, on a display number the server picks itself.
 class XvfbDisplay {
  public:
-  XvfbDisplay() {
+  explicit XvfbDisplay(std::string screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0)
       return;
     const std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd_text,     "-screen",
-                                     "0",    "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text,     "-screen",
+                                     "0",    screen,       "-nolisten", "tcp"};
+    auto argv = c_strings(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -63,6 +69,8 @@ class XvfbDisplay {
   // The display name (":N"), or none when the server could not start.
   const std::optional<std::string>& name() const { return name_; }
 
+  pid_t pid() const { return pid_; }
+
   // Runs a command line with this display; answers whether it exited with 0.
   bool run(const std::string& command) const {
     return std::system(("DISPLAY=" + name_.value_or("") + " " + command).c_str()) == 0;
@@ -78,10 +86,7 @@ class XvfbDisplay {
         env_text.emplace_back(*entry);
     }
     env_text.push_back(display);
-    std::vector<char*> env;
-    for (auto& entry : env_text)
-      env.push_back(entry.data());
-    env.push_back(nullptr);
+    auto env = c_strings(env_text);
     std::string name = program;
     char* argv[] = {name.data(), nullptr};
     posix_spawn_file_actions_t actions;
