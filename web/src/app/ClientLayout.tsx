@@ -28,6 +28,7 @@ import { userSettingsOpenAtom } from '../user_settings/open_state';
 import { UserProfilePopupHost } from '../room_panels/UserProfilePopupHost';
 import { AccountKeepers } from '../user_settings/account/AccountKeepers';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
+import { WhatsNewOnUpdate } from '../user_settings/whats_new/WhatsNewOnUpdate';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
 import { GlobalSearch } from '../search/GlobalSearch';
@@ -184,6 +185,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <AccountSwitchGuard client={client} />
         <RoomSettingsDialog />
         <UserSettingsHost />
+        <WhatsNewOnUpdate />
         <AccountKeepers />
         <UserProfilePopupHost />
         <ContextMenuHost />
