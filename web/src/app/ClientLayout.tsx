@@ -34,6 +34,7 @@ import { HalvorClient } from '../rpc';
 import { GlobalSearch } from '../search/GlobalSearch';
 import { useOfflineFlag } from '../settings/offline_flag';
 import { useOwnPresence } from '../settings/own_presence';
+import { usePresencePolling } from '../settings/presence_polling';
 import { useSyncedSettings } from '../settings/use_synced_settings';
 import { AccountSwitchGuard } from '../signin/AccountSwitchGuard';
 import { SpaceOverview } from '../spaces/SpaceOverview';
@@ -121,6 +122,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   useNotificationHandler(client, userId);
   useSyncedSettings(client);
   useOwnPresence(client, userId);
+  usePresencePolling(client, userId);
   useWindowIcon();
   const media = useMemo(() => ({ client, sniff: (head: Uint8Array) => HalvorClient.sniffMimeType(head) }), [client]);
 
