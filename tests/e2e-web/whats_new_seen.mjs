@@ -7,23 +7,15 @@ import { fileURLToPath } from 'node:url';
 
 const NOTES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/src/user_settings/whats_new/notes');
 
-function compareVersions(a, b) {
-  const left = a.split('.').map(Number);
-  const right = b.split('.').map(Number);
-  for (let i = 0; i < Math.max(left.length, right.length); i++) {
-    const difference = (left[i] ?? 0) - (right[i] ?? 0);
-    if (difference !== 0) return difference;
-  }
-  return 0;
-}
-
 /** The newest release the page ships notes for; null when it ships none. */
 export function newestReleaseNotes() {
   const versions = fs
     .readdirSync(NOTES)
     .map((name) => /^(\d+\.\d+\.\d+)(?:\.[a-z]{2})?\.md$/.exec(name)?.[1])
     .filter(Boolean);
-  return versions.length ? versions.reduce((a, b) => (compareVersions(a, b) >= 0 ? a : b)) : null;
+  // Numeric collation orders the dot-separated parts as numbers.
+  versions.sort((a, b) => a.localeCompare(b, 'en', { numeric: true }));
+  return versions.at(-1) ?? null;
 }
 
 /** The account's storage key of the seen release. */
