@@ -19,7 +19,9 @@ namespace halvorsine::account {
 
 using UiaResult = boost::asio::awaitable<Expected<records::UiaOutcome, rpc::CoreError>>;
 
-// The new password goes as given; the server signs the account's other devices out.
+// The new password goes as given; the server signs the account's other devices out. After
+// `done` the session signs in again on its own device with the new password, so that it keeps
+// tokens the server still holds.
 UiaResult change_password_with_auth(std::shared_ptr<sdk::client::Client> client,
                                     std::string new_password,
                                     std::optional<records::UiaAuth> answer);

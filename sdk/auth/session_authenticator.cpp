@@ -59,6 +59,20 @@ void SessionAuthenticator::set_tokens(SessionTokens tokens,
   last_refresh_failure_.reset();
 }
 
+void SessionAuthenticator::adopt_renewed_tokens(
+    SessionTokens tokens, std::optional<std::chrono::milliseconds> expires_in) {
+  set_tokens(std::move(tokens), expires_in);
+  std::function<void()> saved;
+  {
+    std::lock_guard lock(mutex_);
+    saved = callbacks_.saved;
+  }
+  auth_log().info("access token renewed by signing in again");
+  changes_.send({SessionChange::Kind::tokens_refreshed, false});
+  if (saved)
+    saved();
+}
+
 void SessionAuthenticator::clear_tokens() {
   std::lock_guard lock(mutex_);
   tokens_.reset();

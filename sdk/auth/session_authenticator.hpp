@@ -55,6 +55,10 @@ class SessionAuthenticator final : public api::Authenticator {
   // New tokens from a sign-in or a restore; `expires_in` when the server said.
   void set_tokens(SessionTokens tokens, std::optional<std::chrono::milliseconds> expires_in);
   void clear_tokens();
+  // Tokens the session got outside a refresh (a fresh sign-in on the same device), announced
+  // like renewed ones so that whoever keeps the session keeps these.
+  void adopt_renewed_tokens(SessionTokens tokens,
+                            std::optional<std::chrono::milliseconds> expires_in);
 
   // Fails when callbacks were installed already.
   Expected<Unit, Error> set_callbacks(SessionCallbacks callbacks);

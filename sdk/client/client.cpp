@@ -68,6 +68,28 @@ boost::asio::awaitable<Expected<Unit, Error>> Client::login_token(std::string to
   co_return co_await take_login(std::move(*response));
 }
 
+boost::asio::awaitable<Expected<Unit, Error>> Client::renew_session_with_password(
+    std::string password) {
+  std::optional<SessionMeta> meta;
+  {
+    std::lock_guard lock(mutex_);
+    meta = meta_;
+  }
+  if (!meta)
+    co_return unexpected(Error::local("not signed in"));
+  api::PasswordLogin login{meta->user_id.as_string(), std::move(password), std::nullopt,
+                           meta->device_id, /*request_refresh_token=*/true};
+  auto response = co_await api::login_with_password(api_, std::move(login));
+  if (!response)
+    co_return unexpected(std::move(response.error()));
+  if (response->user_id != meta->user_id || response->device_id != meta->device_id)
+    co_return unexpected(Error::local("the sign-in answered for another user or device"));
+  authenticator_->adopt_renewed_tokens(
+      {std::move(response->access_token), std::move(response->refresh_token)},
+      response->expires_in);
+  co_return Unit{};
+}
+
 boost::asio::awaitable<Expected<Unit, Error>> Client::take_login(api::LoginResponse response) {
   SessionMeta meta{response.user_id, response.device_id};
   client_log().info("signed in as {} on device {}", meta.user_id.as_string(), meta.device_id);

@@ -91,6 +91,12 @@ class Client {
   // Takes a session signed in earlier. Fails, changing nothing, when the store belongs to
   // another user.
   boost::asio::awaitable<Expected<Unit, Error>> restore_session(MatrixSession session);
+  // Signs in again on this session's own device with `password` and takes the new tokens in
+  // place of the old ones, announced as renewed. For after a password change: a homeserver that
+  // signs the other devices out may end this session's refresh token, and with it its access
+  // token, too. Fails, changing nothing, without a session or when the server answers for
+  // another user or device.
+  boost::asio::awaitable<Expected<Unit, Error>> renew_session_with_password(std::string password);
   // Ends the session on the homeserver; the client then holds none. On failure it keeps it.
   boost::asio::awaitable<Expected<Unit, Error>> logout();
 

@@ -4,6 +4,7 @@ import path from 'node:path';
 
 import { homeserver } from '../e2e-web/homeserver.mjs';
 import { noteServerCheck } from '../e2e-web/sign_in.mjs';
+import { seenReleaseOf, storeSeenRelease } from '../e2e-web/whats_new_seen.mjs';
 import { artifacts } from './shell_session.mjs';
 
 export const SIGN_IN_TIMEOUT_MS = 60_000;
@@ -86,8 +87,10 @@ export async function chooseServerInWelcome(browser, baseUrl) {
 }
 
 /** Fills the welcome screen's sign-in form for the test homeserver and sends it; waits for the
- * signed-in frame with the loading view gone. */
+ * signed-in frame with the loading view gone. The newest release notes are marked seen first,
+ * so that they do not open over the journey. */
 export async function signInThroughWelcome(browser, user) {
+  await browser.execute(storeSeenRelease, seenReleaseOf(user.userId));
   await chooseServerInWelcome(browser, homeserver().base_url);
   await browser.$('input[autocomplete="username"]').setValue(user.localpart);
   await browser.$('input[autocomplete="current-password"]').setValue(user.password);

@@ -12,6 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import { openBrowser } from '../e2e-web/devhost.mjs';
 import { signInAtProvider, startSsoHomeserver } from '../e2e-web/sso_homeserver.mjs';
 import { artifacts, NEEDS_SECRET_SERVICE, useShellSession } from './shell_session.mjs';
+import { seenReleaseOf, storeSeenRelease } from '../e2e-web/whats_new_seen.mjs';
 import { SIGN_IN_TIMEOUT_MS, chooseServerInWelcome, saveScreenshot, waitForSignedIn } from './shell_sign_in.mjs';
 
 const HANDLER_NAME = 'halvorsine-test-browser.desktop';
@@ -61,6 +62,7 @@ describe('single sign-on in the shell', NEEDS_SECRET_SERVICE, () => {
     // A welcome screen that remembers no server from the journeys before this one.
     await browser.url('halvorsine://app/welcome');
     await browser.execute(() => localStorage.removeItem('hv_last_server'));
+    await browser.execute(storeSeenRelease, seenReleaseOf(server.ssoUserId));
     await browser.url('halvorsine://app/welcome');
     await chooseServerInWelcome(browser, server.base_url);
     const button = browser.$('.hv-sso-buttons button.hv-button');

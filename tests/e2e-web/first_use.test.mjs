@@ -12,6 +12,7 @@ import { artifacts, enterDevHost, openBrowser, screenshot, startDevHost } from '
 import { homeserver, registerUser } from './homeserver.mjs';
 import { accessToken, matrixUser, newestMessage, request } from './matrix_user.mjs';
 import { chooseTestServer, signIn, signOutThroughSettings, waitForHome } from './sign_in.mjs';
+import { markWhatsNewSeen } from './whats_new_seen.mjs';
 import { until, LIVE_TIMEOUT_MS } from './until.mjs';
 
 const segment = encodeURIComponent;
@@ -65,6 +66,7 @@ describe('a first use, step by step', { timeout: 600_000 }, () => {
     await screenshot(page, 'first-use-welcome-en');
 
     await step('account created and signed in', async () => {
+      await markWhatsNewSeen(page, me.userId);
       await page.locator('.hv-sign-in-footer button').click();
       await chooseTestServer(page, homeserver().base_url);
       await page.locator('input[autocomplete="username"]').fill(me.localpart);

@@ -3,7 +3,7 @@
 // B's messages leave A's timeline, unignoring from the privacy page brings them back; invite
 // blocking and reduced motion take effect; a shortcut recorded on the keybinds page then works; the notification levels and a keyword change what
 // the server holds; the developer tools write account data that the server then holds; About
-// shows the version and the release notes. Screenshots of every page in English and German.
+// shows the version and the release notes, which also open by themselves once after an update. Screenshots of every page in English and German.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -13,6 +13,7 @@ import { accessToken, matrixUser, request } from './matrix_user.mjs';
 import { openUserSettings } from './settings_dialog.mjs';
 import { signInOnDevHost, waitForHome } from './sign_in.mjs';
 import { LIVE_TIMEOUT_MS, until } from './until.mjs';
+import { newestReleaseNotes, whatsNewSeenKey } from './whats_new_seen.mjs';
 
 const B_SAYS = 'The ferry leaves at dawn';
 
@@ -294,6 +295,28 @@ describe('preference pages of the user settings on the dev host', { timeout: 600
     await notes.getByRole('button', { name: 'Got it' }).click();
     await notes.waitFor({ state: 'detached' });
     assert.equal(await pageA.evaluate((id) => localStorage.getItem(`hv_whats_new_seen::${id}`), a.userId), '"26.11.0"');
+    await closeDialog(pageA, dialog);
+  });
+
+  test("what's new opens by itself once after an update, and not again", async () => {
+    const newest = newestReleaseNotes();
+    // The account last saw an older release: the next start opens the notes over the frame.
+    await pageA.evaluate((key) => localStorage.setItem(key, '"26.10.3"'), whatsNewSeenKey(a.userId));
+    await pageA.reload();
+    await waitForHome(pageA, a.userId);
+    const notes = pageA.getByRole('dialog', { name: `What's new in ${newest}` });
+    await notes.locator('h2').first().waitFor({ timeout: LIVE_TIMEOUT_MS });
+    await notes.getByRole('button', { name: 'Got it' }).click();
+    await notes.waitFor({ state: 'detached' });
+    assert.equal(await pageA.evaluate((key) => localStorage.getItem(key), whatsNewSeenKey(a.userId)), JSON.stringify(newest));
+
+    // The start after that shows the frame alone: by the time the settings dialog has opened
+    // over the loaded room list, the notes would long have opened.
+    await pageA.reload();
+    await waitForHome(pageA, a.userId);
+    await pageA.locator('.hv-room-list [role="option"]').first().waitFor({ timeout: LIVE_TIMEOUT_MS });
+    const dialog = await openUserSettings(pageA);
+    assert.equal(await pageA.getByRole('dialog', { name: /^What's new/ }).count(), 0);
     await closeDialog(pageA, dialog);
   });
 

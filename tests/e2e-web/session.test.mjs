@@ -16,6 +16,7 @@ import {
   signOutThroughSettings as signOut,
   waitForHome,
 } from './sign_in.mjs';
+import { markWhatsNewSeen } from './whats_new_seen.mjs';
 
 const REGISTRY_KEY = 'halvorsine.accounts';
 const SIGN_IN_TIMEOUT_MS = 60_000;
@@ -115,6 +116,7 @@ describe('account journey on the dev host', { timeout: 300_000 }, () => {
       password: 'Journey-passw0rd!',
     };
     user.userId = `@${user.localpart}:${homeserver().server_name}`;
+    await markWhatsNewSeen(page, user.userId);
     await page.locator('input[autocomplete="username"]').fill(user.localpart);
     await page.locator('input[autocomplete="new-password"]').fill(user.password);
     await page.locator('form.hv-sign-in-fields button[type="submit"]:not([disabled])').click();

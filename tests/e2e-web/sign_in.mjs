@@ -2,6 +2,7 @@
 
 import { enterDevHost } from './devhost.mjs';
 import { homeserver } from './homeserver.mjs';
+import { markWhatsNewSeen } from './whats_new_seen.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
 
@@ -33,7 +34,15 @@ export async function chooseTestServer(page, baseUrl) {
   await page.waitForFunction(() => window.serverCheckSeen && !document.querySelector('.hv-sign-in-status'));
 }
 
+/** The user id of a test user: as registered, else the localpart on the test homeserver. */
+function userIdOf(user) {
+  return user.userId ?? `@${user.localpart}:${homeserver().server_name}`;
+}
+
+/** Signs the user in through the welcome screen, the newest release notes marked seen first so
+ * that they do not open over the journey. */
 export async function signIn(page, baseUrl, user) {
+  await markWhatsNewSeen(page, userIdOf(user));
   await chooseTestServer(page, baseUrl);
   await page.locator('input[autocomplete="username"]').fill(user.localpart);
   await page.locator('input[autocomplete="current-password"]').fill(user.password);

@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { artifacts, enterDevHost, screenshot, useDevHostPage } from './devhost.mjs';
 import { chooseTestServer, waitForHome } from './sign_in.mjs';
+import { markWhatsNewSeen } from './whats_new_seen.mjs';
 import { signInAtProvider, startSsoHomeserver } from './sso_homeserver.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
@@ -50,7 +51,8 @@ describe('single sign-on from the welcome screen', { timeout: 300_000 }, () => {
       assert.deepEqual(await button.allTextContents(), [buttonText]);
       await screenshot(page, `sso-form-${language}`);
 
-      const tab = await pressProvider(page);
+      await markWhatsNewSeen(page, server.ssoUserId);
+    const tab = await pressProvider(page);
       await tab.locator('h1', { hasText: 'Sign in' }).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
       assert.equal(await button.textContent(), waitText);
       assert.equal(await button.isDisabled(), true);

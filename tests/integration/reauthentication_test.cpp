@@ -102,6 +102,18 @@ TEST_F(Reauthentication, APasswordChangeAsksForThePasswordRefusesAWrongOneAndThe
   EXPECT_TRUE(client_call("ownProfile", args()).ok);
   EXPECT_EQ(server_.request("GET", "/_matrix/client/v3/account/whoami", a_.access_token).status,
             401u);
+  // A guarded request right after still passes: it needs the session's token to be one the
+  // server keeps, not one it only answers from its cache.
+  const json other = {{"type", "m.login.password"},
+                      {"identifier", {{"type", "m.id.user"}, {"user", a_.user_id}}},
+                      {"password", new_password}};
+  const auto login = server_.request("POST", "/_matrix/client/v3/login", "", other);
+  ASSERT_EQ(login.status, 200u) << login.body;
+  const json device = json::array({login.json().at("device_id")});
+  const json again =
+      expect_password_asked(client_call("deleteDevicesWithAuth", args(device, nullptr)));
+  expect_done(
+      client_call("deleteDevicesWithAuth", args(device, password_answer(new_password, again))));
   expect_no_secret_in(capture.finish(),
                       {{"the old password", a_.password}, {"the new password", new_password}});
 }

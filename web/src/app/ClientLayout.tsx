@@ -29,11 +29,13 @@ import { userSettingsOpenAtom } from '../user_settings/open_state';
 import { UserProfilePopupHost } from '../room_panels/UserProfilePopupHost';
 import { AccountKeepers } from '../user_settings/account/AccountKeepers';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
+import { WhatsNewOnUpdate } from '../user_settings/whats_new/WhatsNewOnUpdate';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
 import { GlobalSearch } from '../search/GlobalSearch';
 import { useOfflineFlag } from '../settings/offline_flag';
 import { useOwnPresence } from '../settings/own_presence';
+import { usePresencePolling } from '../settings/presence_polling';
 import { useSyncedSettings } from '../settings/use_synced_settings';
 import { AccountSwitchGuard } from '../signin/AccountSwitchGuard';
 import { SpaceOverview } from '../spaces/SpaceOverview';
@@ -121,6 +123,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   useNotificationHandler(client, userId);
   useSyncedSettings(client);
   useOwnPresence(client, userId);
+  usePresencePolling(client, userId);
   useWindowIcon();
   const media = useMemo(() => ({ client, sniff: (head: Uint8Array) => HalvorClient.sniffMimeType(head) }), [client]);
 
@@ -186,6 +189,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <RoomSettingsDialog />
         <UserSettingsHost />
         <RecoveryDialogs />
+        <WhatsNewOnUpdate />
         <AccountKeepers />
         <UserProfilePopupHost />
         <ContextMenuHost />

@@ -304,7 +304,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
         >
           <ComposerEditor
             handle={editorRef}
-            label={threadId ? t('composer.threadLabel') : t('composer.messageInput', { name })}
+            label={threadId ? t('timeline.replyInThread') : t('composer.messageInput', { name })}
             placeholder={threadId ? t('composer.threadPlaceholder') : t('composer.typeMessage', { name })}
             commandsAllowed
             members={editorMembers}

@@ -281,7 +281,7 @@ export function ExploreModal({ onClose }: { onClose(): void }) {
           }}
         >
           <Input
-            label={t('explore.serverLabel')}
+            label={t('welcome.serverUrl')}
             value={typedServer}
             placeholder={OTHER_SERVER_PLACEHOLDER}
             onChange={(event) => setTypedServer(event.target.value)}

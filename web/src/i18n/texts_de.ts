@@ -143,7 +143,6 @@ export const de: TextTable = {
       strong: 'Stark',
     },
     server: 'Heimserver',
-    newPassword: 'Neues Passwort',
     version: 'v{{version}}',
     plainHttpServer: 'Dieser Server spricht unverschlüsseltes HTTP, kein HTTPS. Gib seine Adresse mit http:// davor ein.',
     linkedServer: 'Ein Link hat {{server}} eingetragen. Dorthin wird nichts gesendet, bis du fortfährst.',
@@ -151,7 +150,6 @@ export const de: TextTable = {
     addAccountTitle: 'Weiteres Konto hinzufügen?',
     addAccountFromLink: 'Ein Link möchte ein Konto auf {{server}} hinzufügen. Du bleibst als {{user}} angemeldet.',
     addAccountFromLinkAnyServer: 'Ein Link möchte ein weiteres Konto hinzufügen. Du bleibst als {{user}} angemeldet.',
-    addAccountContinue: 'Konto hinzufügen',
   },
   room: {
     reorderFailed: 'Die neue Reihenfolge konnte nicht gespeichert werden: {{error}}',
@@ -317,7 +315,6 @@ export const de: TextTable = {
         noStickers: 'In diesem Raum gibt es keine Sticker. Füge in den Raumeinstellungen welche hinzu.',
         editPack: '{{name}} bearbeiten',
         removeIcon: 'Symbol entfernen',
-        uploading: 'Wird hochgeladen…',
       },
       widgets: {
         title: 'Widgets',
@@ -496,8 +493,6 @@ export const de: TextTable = {
       },
       incomplete: 'Nicht alle Räume dieses Space konnten geladen werden.',
       chooseTitle: 'Space erstellen oder beitreten',
-      membersCount_one: '{{count}} Mitglied',
-      membersCount_other: '{{count}} Mitglieder',
     },
     dm: {
       directMessages: 'Direktnachrichten',
@@ -587,7 +582,6 @@ export const de: TextTable = {
       link: 'Link einfügen',
     },
     threadPlaceholder: 'Im Thread antworten…',
-    threadLabel: 'Im Thread antworten',
     editing: 'Nachricht bearbeiten',
     editHint: 'Escape zum Abbrechen · Enter zum Speichern',
     suggestions_one: '{{count}} Vorschlag',
@@ -1272,7 +1266,6 @@ export const de: TextTable = {
     fetchError: 'Räume konnten nicht geladen werden: {{error}}',
     filterLabel: 'Anzeigen',
     yourServer: 'dein Server',
-    serverLabel: 'Serveradresse',
     searchLabel: 'Suche',
   },
   banner: {

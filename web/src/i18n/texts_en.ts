@@ -143,7 +143,6 @@ export const en = {
       strong: 'Strong',
     },
     server: 'Homeserver',
-    newPassword: 'New password',
     version: 'v{{version}}',
     plainHttpServer: 'This server speaks plain HTTP, not HTTPS. Type its address with http:// in front.',
     linkedServer: 'A link filled in {{server}}. Nothing is sent to it until you continue.',
@@ -151,7 +150,6 @@ export const en = {
     addAccountTitle: 'Add another account?',
     addAccountFromLink: 'A link asks to add an account on {{server}}. You stay signed in as {{user}}.',
     addAccountFromLinkAnyServer: 'A link asks to add another account. You stay signed in as {{user}}.',
-    addAccountContinue: 'Add account',
   },
   room: {
     reorderFailed: "Couldn't save the new order: {{error}}",
@@ -317,7 +315,6 @@ export const en = {
         noStickers: 'No stickers in this room. Add some in Room Settings.',
         editPack: 'Edit {{name}}',
         removeIcon: 'Remove icon',
-        uploading: 'Uploading…',
       },
       widgets: {
         title: 'Widgets',
@@ -496,8 +493,6 @@ export const en = {
       },
       incomplete: 'Not every room of this space could be loaded.',
       chooseTitle: 'Create or Join Space',
-      membersCount_one: '{{count}} member',
-      membersCount_other: '{{count}} members',
     },
     dm: {
       directMessages: 'Direct Messages',
@@ -587,7 +582,6 @@ export const en = {
       link: 'Insert link',
     },
     threadPlaceholder: 'Reply in thread…',
-    threadLabel: 'Reply in thread',
     editing: 'Editing message',
     editHint: 'Escape to cancel · Enter to save',
     suggestions_one: '{{count}} suggestion',
@@ -1270,7 +1264,6 @@ export const en = {
     fetchError: 'Could not load rooms: {{error}}',
     filterLabel: 'Show',
     yourServer: 'your server',
-    serverLabel: 'Server address',
     searchLabel: 'Search',
   },
   banner: {

@@ -1,6 +1,8 @@
-/** Presence and custom status of the users the members list and the profile popup show: each
- * user asked of the server once a minute while shown, at most the first 100 of a list. */
+/** Presence and custom status of the users the members list and the profile popup show: what
+ * the page-wide poller found for the users it polls, and for any other user shown, that user
+ * asked of the server once a minute while shown (at most the first 100 of a list). */
 import { useQueries } from '@tanstack/react-query';
+import { useAtomValue } from 'jotai';
 
 import { usePresenceSupported } from '../hooks/core_queries';
 import { useOptionalClient, useOwnUserId } from '../hooks/use_client';
@@ -8,30 +10,20 @@ import type { Presence } from '../kit/Avatar';
 import { PRESENCE_OVERRIDE_KEY } from '../room_list/UserPanel';
 import { useAccountValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
+import { normalisedState, pagePolledUsersAtom, polledUsers, presenceMapsAtom, PRESENCE_POLL_MS, type PresenceInfo } from '../settings/presence_polling';
 
-const POLL_MS = 60_000;
-const MOST_POLLED = 100;
+export { polledUsers };
 
 export interface UserPresence {
   presence?: Presence;
   statusMsg?: string;
 }
 
-interface PresenceInfo {
-  state?: string;
-  statusMsg?: string | null;
-}
-
 /** Anything but the two known active states counts as offline. */
 export function normalisePresence(info: PresenceInfo | null | undefined): UserPresence {
   if (!info) return {};
-  const presence: Presence = info.state === 'online' || info.state === 'unavailable' ? info.state : 'offline';
+  const presence: Presence = normalisedState(info.state);
   return info.statusMsg ? { presence, statusMsg: info.statusMsg } : { presence };
-}
-
-/** The users to poll: without the own user, each once, the first 100. */
-export function polledUsers(userIds: readonly string[], ownUserId: string): string[] {
-  return [...new Set(userIds)].filter((id) => id !== ownUserId).slice(0, MOST_POLLED);
 }
 
 function presenceQuery(client: ReturnType<typeof useOptionalClient>, userId: string, enabled: boolean) {
@@ -40,8 +32,8 @@ function presenceQuery(client: ReturnType<typeof useOptionalClient>, userId: str
     queryFn: () => client!.presence<PresenceInfo | null>(userId),
     enabled: enabled && !!client,
     retry: false,
-    staleTime: POLL_MS,
-    refetchInterval: POLL_MS,
+    staleTime: PRESENCE_POLL_MS,
+    refetchInterval: PRESENCE_POLL_MS,
   };
 }
 
@@ -52,10 +44,19 @@ export function usePresenceOf(userIds: readonly string[]): { showDots: boolean; 
   const supported = usePresenceSupported();
   const [preferences] = usePreferences();
   const [ownChoice] = useAccountValue<string>(PRESENCE_OVERRIDE_KEY, 'auto', ownUserId);
-  const polled = polledUsers(userIds, ownUserId);
-  const answers = useQueries({ queries: polled.map((id) => presenceQuery(client, id, supported)) });
+  const pagePolled = useAtomValue(pagePolledUsersAtom);
+  const pageMaps = useAtomValue(presenceMapsAtom);
+  const shown = polledUsers(userIds, ownUserId);
+  const asked = shown.filter((id) => !pagePolled.has(id));
+  const answers = useQueries({ queries: asked.map((id) => presenceQuery(client, id, supported)) });
   const byUser = new Map<string, UserPresence>();
-  polled.forEach((id, index) => byUser.set(id, normalisePresence(answers[index]?.data)));
+  asked.forEach((id, index) => byUser.set(id, normalisePresence(answers[index]?.data)));
+  for (const id of shown) {
+    const state = pageMaps.presence.get(id);
+    if (!pagePolled.has(id) || !state) continue;
+    const statusMsg = pageMaps.statusMessages.get(id);
+    byUser.set(id, statusMsg ? { presence: state, statusMsg } : { presence: state });
+  }
   const own: UserPresence = {
     presence: ownChoice === 'unavailable' || ownChoice === 'offline' ? ownChoice : 'online',
   };

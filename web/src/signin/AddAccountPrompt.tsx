@@ -26,7 +26,7 @@ export function AddAccountPrompt({ server, user, onContinue, onCancel }: AddAcco
           {t('common.cancel')}
         </Button>
         <Button onClick={onContinue} autoFocus>
-          {t('welcome.addAccountContinue')}
+          {t('settings.accounts.add')}
         </Button>
       </div>
     </section>

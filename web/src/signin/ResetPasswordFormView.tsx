@@ -85,7 +85,7 @@ export function ResetPasswordFormView({ model }: { model: ResetFormModel }) {
         )}
         <p className="hv-sign-in-notice">{t('welcome.resetCheckEmail')}</p>
         <Input
-          label={t('welcome.newPassword')}
+          label={t('settings.account.newPassword')}
           type="password"
           showPasswordToggle
           value={model.password}

@@ -75,7 +75,7 @@ export function SpaceOverviewView(model: SpaceOverviewModel) {
         <div className="hv-space-header-text">
           <h1 className="hv-space-title">{header?.name ?? model.spaceId}</h1>
           {header && header.memberCount > 0 && (
-            <div className="hv-space-members">{t('room.space.membersCount', { count: header.memberCount })}</div>
+            <div className="hv-space-members">{t('room.settings.membersCount', { count: header.memberCount })}</div>
           )}
           {header?.topic && <p className="hv-space-topic">{header.topic}</p>}
         </div>
@@ -166,7 +166,7 @@ function SectionView({ section, model }: { section: OverviewSection; model: Spac
                 <IconStarFilled size={12} className="hv-space-star" aria-label={t('room.suggested')} />
               )}
               {section.memberCount > 0 && (
-                <span className="hv-space-count">{t('room.space.membersCount', { count: section.memberCount })}</span>
+                <span className="hv-space-count">{t('room.settings.membersCount', { count: section.memberCount })}</span>
               )}
             </>
           )}
@@ -234,7 +234,7 @@ function RoomRow({ room, parentId, model }: { room: OverviewRoom; parentId: stri
           <span className="hv-space-room-title">{room.name}</span>
           {room.isSuggested && <IconStarFilled size={12} className="hv-space-star" aria-label={t('room.suggested')} />}
           {room.memberCount > 0 && (
-            <span className="hv-space-count">{t('room.space.membersCount', { count: room.memberCount })}</span>
+            <span className="hv-space-count">{t('room.settings.membersCount', { count: room.memberCount })}</span>
           )}
         </div>
         {room.topic && <div className="hv-space-room-topic">{room.topic}</div>}

@@ -238,7 +238,7 @@ export function PackEditor({ title, initial, readOnly, withIconAndAttribution, s
             </h4>
             {uploading > 0 && (
               <span className="hv-pe-uploading" role="status">
-                <Spinner /> {t('room.settings.emojis.uploading')}
+                <Spinner /> {t('attachment.uploading')}
               </span>
             )}
             {!readOnly && (
