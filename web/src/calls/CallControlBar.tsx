@@ -137,7 +137,7 @@ export function CallControlBar({
             <IconMessage size={20} aria-hidden="true" />
           </IconButton>
         )}
-        <IconButton label={t('voice.moreOptions')} data-reactions-toggle="" onClick={(event) => openMore(event.currentTarget)}>
+        <IconButton label={t('voice.moreOptions')} data-reactions-toggle="" data-testid="call-more" onClick={(event) => openMore(event.currentTarget)}>
           <IconDots size={20} aria-hidden="true" />
         </IconButton>
         <IconButton label={t('voice.hangup')} className="hv-call-hangup" onClick={() => void manager.hangup()} data-testid="call-hangup">

@@ -197,6 +197,7 @@ export function CallBubble({
       title={participant.isLocal ? `${name} (${t('mobileNav.you')})` : name}
       data-testid="call-bubble"
       data-user={participant.userId}
+      data-video="off"
       data-muted={participant.audioMuted ? 'yes' : 'no'}
       onContextMenu={(event) => {
         event.preventDefault();
