@@ -127,7 +127,7 @@ export function CallLayer() {
     presentation === 'tile'
       ? { left: drag.position.x, top: drag.position.y, width: TILE_WIDTH, height: TILE_HEIGHT }
       : presentation === 'docked'
-        ? { paddingTop: DOCK_TOP, height: (snapHint ? window.innerHeight : height) + DOCK_TOP }
+        ? { top: DOCK_TOP, height: snapHint ? window.innerHeight : height }
         : undefined;
 
   return (

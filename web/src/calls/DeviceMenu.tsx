@@ -157,7 +157,7 @@ export function DeviceMenu({ kind, controller }: { kind: 'audio' | 'video'; cont
         data-testid={`call-${kind}-devices`}
         onClick={() => setOpen(!open)}
       >
-        <IconChevronDown size={12} aria-hidden="true" />
+        <IconChevronDown size={14} stroke={2.5} aria-hidden="true" />
       </button>
       <Popover anchor={anchor.current} open={open} onClose={() => setOpen(false)} placement="top" className="hv-call-device-menu">
         {kinds
