@@ -4,6 +4,8 @@ import { ALONE_COUNTDOWN_MS, ALONE_GRACE_MS, IDLE_CLOCK, nextAloneClock, seconds
 import { initialSnapshot, type CallSnapshot, type StageParticipant } from './call_types';
 import { bestGrid } from './grid_layout';
 import { memberNames } from './member_names';
+import { activeRooms } from './ActiveNowPanel';
+import type { RoomSummary } from '../state/room_records';
 
 describe('the grid', () => {
   it.each([
@@ -57,5 +59,27 @@ describe('the alone notice', () => {
     expect(declined.graceUntil).toBe(ALONE_GRACE_MS);
     const stayed = { ...declined, stayed: true, graceUntil: null };
     expect(nextAloneClock(stayed, snapshot({ ring: 'declined' }), 50_000).graceUntil).toBeNull();
+  });
+});
+
+describe('active now', () => {
+  const room = (id: string, extra: Partial<RoomSummary>) =>
+    ({ id, name: id, isDirect: false, isInvite: false, isVoice: false, callParticipants: [], ...extra }) as RoomSummary;
+  it('lists joined voice rooms with known people in the call, most known first, known people first', () => {
+    const rooms = [
+      room('!dm1', { isDirect: true, dmUserId: '@ann:x' }),
+      room('!dm2', { isDirect: true, dmUserId: '@bob:x' }),
+      room('!lounge', { isVoice: true, callParticipants: ['@stranger:x', '@ann:x'] }),
+      room('!hall', { isVoice: true, callParticipants: ['@bob:x', '@me:x', '@ann:x'] }),
+      room('!strangers', { isVoice: true, callParticipants: ['@stranger:x'] }),
+      room('!invited', { isVoice: true, isInvite: true, callParticipants: ['@ann:x'] }),
+      room('!text', { callParticipants: ['@ann:x'] }),
+    ];
+    const graph = [{ spaceId: '!space', children: [{ roomId: '!hall', via: [] }] }] as never;
+    const entries = activeRooms(rooms, graph, '@me:x');
+    expect(entries.map((entry) => [entry.room.id, entry.spaceId, entry.people, entry.joined])).toEqual([
+      ['!hall', '!space', ['@bob:x', '@ann:x', '@me:x'], true],
+      ['!lounge', null, ['@ann:x', '@stranger:x'], false],
+    ]);
   });
 });

@@ -952,6 +952,14 @@ export const de: TextTable = {
     daysAgo_one: 'vor {{count}} Tg.',
     daysAgo_other: 'vor {{count}} Tg.',
   },
+  home: {
+    activeNow: 'Gerade aktiv',
+    activeNowEmpty: 'Wenn jemand, den du kennst, einem Sprachraum beitritt, erscheint er hier.',
+    join: 'Beitreten',
+    morePeople_one: '+{{count}} weitere Person',
+    morePeople_other: '+{{count}} weitere',
+    open: 'Öffnen',
+  },
   inbox: {
     title: 'Posteingang',
     tabInvites: 'Einladungen',

@@ -952,6 +952,14 @@ export const en = {
     daysAgo_one: '{{count}}d ago',
     daysAgo_other: '{{count}}d ago',
   },
+  home: {
+    activeNow: 'Active now',
+    activeNowEmpty: 'If someone you know joins a voice room, it will show up here.',
+    join: 'Join',
+    morePeople_one: '+{{count}} more',
+    morePeople_other: '+{{count}} more',
+    open: 'Open',
+  },
   inbox: {
     title: 'Inbox',
     tabInvites: 'Invites',
