@@ -243,6 +243,32 @@ describe('call controller', () => {
     expect(controller.getSnapshot().phase).toBe('joined');
   });
 
+  it('receives a shared screen only while watched, a camera unless hidden, and the microphone always', async () => {
+    const { controller, rooms } = await joined();
+    const room = rooms.made[0];
+    const sharer = new FakeParticipant('@b:x:B', false);
+    const publication = (source: Track.Source) => ({
+      source,
+      isSubscribed: false,
+      setSubscribed(on: boolean) {
+        this.isSubscribed = on;
+      },
+    });
+    const [screen, camera, microphone] = [Track.Source.ScreenShare, Track.Source.Camera, Track.Source.Microphone].map(publication);
+    sharer.trackPublications = new Map([
+      ['s', screen],
+      ['c', camera],
+      ['m', microphone],
+    ]);
+    room.remoteParticipants.set(sharer.identity, sharer);
+    room.emit('trackPublished', screen, sharer);
+    expect([screen.isSubscribed, camera.isSubscribed, microphone.isSubscribed]).toEqual([false, true, true]);
+    controller.setWatchingScreen('@b:x:B', true);
+    controller.setCameraHidden('@b:x:B', true);
+    expect([screen.isSubscribed, camera.isSubscribed, microphone.isSubscribed]).toEqual([true, false, true]);
+    expect(room.localParticipant.publishData).toHaveBeenCalledOnce();
+  });
+
   it('ends with "left" once and leaves the session', async () => {
     const { controller, session, rooms } = await joined();
     await controller.leave();

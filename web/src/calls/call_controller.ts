@@ -547,16 +547,18 @@ export class CallController {
   }
 
   setWatchingScreen(identity: string, on: boolean): void {
-    if (on) this.watchedScreens.add(identity);
-    else this.watchedScreens.delete(identity);
-    this.reapplySubscriptions(identity);
+    this.changeSubscription(this.watchedScreens, identity, on);
     void this.sendData(STREAM_WATCH_TOPIC, { owner: identity, watching: on }).catch(() => {});
-    this.scheduleUpdate();
   }
 
   setCameraHidden(identity: string, on: boolean): void {
-    if (on) this.hiddenCameras.add(identity);
-    else this.hiddenCameras.delete(identity);
+    this.changeSubscription(this.hiddenCameras, identity, on);
+  }
+
+  /** Puts the identity into or out of one of the subscription sets and re-applies the rule. */
+  private changeSubscription(set: Set<string>, identity: string, on: boolean): void {
+    if (on) set.add(identity);
+    else set.delete(identity);
     this.reapplySubscriptions(identity);
     this.scheduleUpdate();
   }
