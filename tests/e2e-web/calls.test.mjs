@@ -25,7 +25,7 @@ const segment = encodeURIComponent;
 let servers;
 const devhosts = [];
 const browsers = [];
-let a, b, tokenA, roomId, pageA, pageB;
+let a, b, tokenA, tokenB, roomId, pageA, pageB;
 
 /** A direct chat that both sides list as one (m.direct), made by A with B joined. */
 async function directChat(userA, userB, tokenOfA, tokenOfB) {
@@ -104,7 +104,7 @@ before(async () => {
     ])),
   );
   [a, b] = await Promise.all([registerUser(), registerUser()]);
-  const tokenB = await accessToken(b);
+  tokenB = await accessToken(b);
   tokenA = await accessToken(a);
   roomId = await directChat(a, b, tokenA, tokenB);
   browsers.push(...(await Promise.all([openBrowser({ extraArgs: MEDIA_FLAGS }), openBrowser({ extraArgs: MEDIA_FLAGS })])));
@@ -202,10 +202,12 @@ test('the stage, the control bar and the device menus in English and German', as
 });
 
 test('hanging up ends the call on both sides and empties the membership in the room state', async () => {
+  const hangUp = Date.now();
   await pageB.getByTestId('call-hangup').click();
   await pageB.getByTestId('call-control-bar').waitFor({ state: 'detached' });
   // A is alone again: B's tile leaves A's stage.
   await until(async () => assert.equal(await remoteTile(pageA, b.userId).count(), 0));
+  console.log(`B's hang-up to A's stage updated: ${Date.now() - hangUp} ms (polled every 100 ms)`);
   await pageA.getByTestId('call-hangup').click();
   await pageA.getByTestId('call-bar').waitFor({ state: 'detached' });
   await until(async () => assert.deepEqual(await liveMemberships(), []));
@@ -213,6 +215,7 @@ test('hanging up ends the call on both sides and empties the membership in the r
 
 test('B calls back, A declines, and B is told', async () => {
   await pageB.getByTestId('call-button').click();
+  await pageB.getByTestId('call-control-bar').waitFor();
   const overlay = pageA.getByTestId('incoming-call');
   await overlay.waitFor({ timeout: 45_000 });
   await screenshot(pageA, 'call-incoming-de');
@@ -222,4 +225,35 @@ test('B calls back, A declines, and B is told', async () => {
   await screenshot(pageB, 'call-declined-en');
   await pageB.getByTestId('call-hangup').click();
   await until(async () => assert.deepEqual(await liveMemberships(), []));
+});
+
+test('a voice room: A joins from its stage, B from "Active now" on the home page', async () => {
+  const { room_id: voiceRoom } = await request(tokenA, 'POST', '/createRoom', {
+    name: 'Boathouse voice',
+    preset: 'private_chat',
+    invite: [b.userId],
+    creation_content: { type: 'org.matrix.msc3417.call' },
+  });
+  await request(tokenB, 'POST', `/join/${segment(voiceRoom)}`, {});
+  await pageA.goto(new URL(`/r/${segment(voiceRoom)}`, devhosts[0].url).href);
+  await pageA.getByTestId('voice-stage').getByRole('button', { name: 'Sprachraum betreten' }).click();
+  await pageA.getByTestId('call-control-bar').waitFor();
+
+  await pageB.goto(new URL('/', devhosts[1].url).href);
+  const card = pageB.getByTestId('active-now').locator('.hv-active-now-card', { hasText: 'Boathouse voice' });
+  await card.waitFor();
+  await screenshot(pageB, 'call-active-now-en');
+  await card.getByRole('button', { name: 'Join' }).click();
+  await until(async () => assert.equal(await remoteTile(pageB, a.userId).count(), 1));
+  await until(async () => assert.equal(await remoteTile(pageA, b.userId).count(), 1));
+  await screenshot(pageB, 'call-voice-room-en');
+
+  for (const page of [pageB, pageA]) await page.getByTestId('call-hangup').click();
+  await until(async () => {
+    const state = await request(tokenA, 'GET', `/rooms/${segment(voiceRoom)}/state`);
+    assert.deepEqual(
+      state.filter((event) => event.type === MEMBER_TYPE && Object.keys(event.content ?? {}).length > 0),
+      [],
+    );
+  });
 });

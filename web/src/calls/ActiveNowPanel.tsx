@@ -65,7 +65,7 @@ export function ActiveNowPanel() {
           </div>
           <span className="hv-active-now-people">
             {people.slice(0, SHOWN_PEOPLE).map((user) => (
-              <Avatar key={user} name={user} userId={user} size="xs" />
+              <Avatar key={user} name={user.replace(/^@/, '')} userId={user} size="xs" />
             ))}
             {people.length > SHOWN_PEOPLE && (
               <span className="hv-active-now-more">{t('home.morePeople', { count: people.length - SHOWN_PEOPLE })}</span>
@@ -76,7 +76,14 @@ export function ActiveNowPanel() {
               {t('home.open')}
             </Button>
           ) : (
-            <Button disabled={!calls} onClick={() => void calls?.joinVoice(room.id)}>
+            <Button
+              disabled={!calls}
+              onClick={() => {
+                // The call shows in its room, so joining opens the room too.
+                void navigate(roomPath(room));
+                void calls?.joinVoice(room.id);
+              }}
+            >
               {t('home.join')}
             </Button>
           )}

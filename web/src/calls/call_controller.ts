@@ -144,11 +144,17 @@ export class CallController {
         return;
       }
       this.session = session;
+      // The session's events are taken at once, so that a quick decline of the ring is not
+      // missed, and handled once the media keys have somewhere to go.
+      const early: CallEvent[] = [];
+      let ready = false;
+      this.run = session.run((event) => (ready ? this.onEvent(event) : early.push(event)));
       const encrypted = await session.encrypted();
       if (this.disposed) return;
       if (encrypted) this.keyProvider = new CallKeyProvider((identity) => this.keyArrived(identity));
       this.replace({ encrypted, deafened: this.deafened, ring: session.rang() ? 'ringing' : null });
-      this.run = session.run((event) => this.onEvent(event));
+      ready = true;
+      for (const event of early.splice(0)) this.onEvent(event);
       window.addEventListener('online', this.onOnline);
       await this.connect(session.serviceUrl(), true);
       if (this.disposed) return;
