@@ -233,6 +233,8 @@ test('a voice room: A joins from its stage, B from "Active now" on the home page
     preset: 'private_chat',
     invite: [b.userId],
     creation_content: { type: 'org.matrix.msc3417.call' },
+    // Every member may take part in the room's call.
+    power_level_content_override: { events: { [MEMBER_TYPE]: 0 } },
   });
   await request(tokenB, 'POST', `/join/${segment(voiceRoom)}`, {});
   await pageA.goto(new URL(`/r/${segment(voiceRoom)}`, devhosts[0].url).href);
@@ -244,6 +246,7 @@ test('a voice room: A joins from its stage, B from "Active now" on the home page
   await card.waitFor();
   await screenshot(pageB, 'call-active-now-en');
   await card.getByRole('button', { name: 'Join' }).click();
+  await pageB.getByTestId('call-control-bar').waitFor();
   await until(async () => assert.equal(await remoteTile(pageB, a.userId).count(), 1));
   await until(async () => assert.equal(await remoteTile(pageA, b.userId).count(), 1));
   await screenshot(pageB, 'call-voice-room-en');

@@ -93,7 +93,7 @@ export function CallStage({ presentation, roomId }: { presentation: EffectivePre
   const controller = manager.getController();
 
   const select = (tile: StageTile) => {
-    if (state.isSpotlight && focus?.key === tile.key && selected === tile.key) {
+    if (state.isSpotlight && focus?.key === tile.key) {
       setSelected(null);
       manager.setSpotlight(false);
     } else {
