@@ -12,6 +12,12 @@ std::variant<DevHostOptions, std::string> parse_options(int argc, const char* co
       options.test_class = true;
       continue;
     }
+    if (argument == "--call-discovery") {
+      if (i + 1 == argc || std::string_view(argv[i + 1]).empty())
+        return "--call-discovery needs an address";
+      options.call_discovery_url = argv[++i];
+      continue;
+    }
     if (argument != "--page-dir" && argument != "--data-dir")
       return "unknown argument " + std::string(argument);
     if (i + 1 == argc || std::string_view(argv[i + 1]).empty())

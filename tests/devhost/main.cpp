@@ -18,7 +18,9 @@
 #include <variant>
 
 #include "apps/desktop/lib/data_directory.hpp"
+#include "core/client/client_environment.hpp"
 #include "core/testing/test_rpc_class.hpp"
+#include "sdk/api/homeserver_url.hpp"
 #include "tests/devhost/devhost_options.hpp"
 #include "tests/devhost/devhost_server.hpp"
 
@@ -53,6 +55,17 @@ int main(int argc, char** argv) {
 
   if (options.test_class)
     testing::install_test_rpc_class();
+  if (!options.call_discovery_url.empty()) {
+    const auto place = sdk::api::parse_homeserver_url(options.call_discovery_url);
+    if (!place)
+      return fail("--call-discovery is no server address: " + options.call_discovery_url);
+    auto environment = client::client_environment();
+    environment.discovery_locator = [place = *place](const sdk::ids::ServerName&, bool) {
+      return place;
+    };
+    environment.loopback_http_call_services = true;
+    client::set_client_environment(environment);
+  }
   if (auto failure = desktop::enter_data_directory(options.data_dir))
     return fail("the data directory cannot be used: " + *failure);
 

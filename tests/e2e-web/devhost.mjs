@@ -49,14 +49,22 @@ export const builtPageDir = pageDir;
 
 /** Starts the dev host on a fresh data directory; answers its addresses, its launch cookie and
  * `stop`. With `testClass`, the core has the test-only class TestEcho; `pages` serves another
- * copy of the built page. */
-export async function startDevHost({ testClass = true, pages = pageDir } = {}) {
+ * copy of the built page; with `callDiscovery`, every server's discovery document comes from that
+ * address (the call tests' token service). */
+export async function startDevHost({ testClass = true, pages = pageDir, callDiscovery = null } = {}) {
   if (!devhostBinary) throw new Error('HALVORSINE_DEVHOST names no dev host binary');
   if (!pages) throw new Error('HALVORSINE_E2E_PAGE names no built page');
   fs.mkdirSync(artifacts, { recursive: true });
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'halvorsine-devhost-'));
   const log = fs.openSync(path.join(artifacts, 'e2e-web-devhost.log'), 'a');
-  const args = ['--page-dir', pages, '--data-dir', dataDir, ...(testClass ? ['--test-class'] : [])];
+  const args = [
+    '--page-dir',
+    pages,
+    '--data-dir',
+    dataDir,
+    ...(testClass ? ['--test-class'] : []),
+    ...(callDiscovery ? ['--call-discovery', callDiscovery] : []),
+  ];
   const child = spawn(devhostBinary, args, { stdio: ['ignore', 'pipe', log] });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   let started;

@@ -15,6 +15,8 @@ import { IconInbox, IconSearch } from '../kit/icons';
 import { IconButton } from '../kit/IconButton';
 import { LinkHandler } from '../links/LinkHandler';
 import { MediaSourceContext } from '../media/use_mxc_image';
+import { CallManagerKeeper } from '../calls/call_context';
+import { CallLayer } from '../calls/CallLayer';
 import { CallBar } from '../room_list/CallBar';
 import { Inbox, useInboxDot } from '../room_list/Inbox';
 import { inboxOpenAtom } from '../room_list/inbox_entries';
@@ -178,6 +180,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
               <Route path="/dm/:roomId" element={<RoomRoute />} />
               <Route path="*" element={<Navigate to="/" replace />} />
             </Routes>
+            <CallLayer />
           </main>
         </div>
         {narrow && <MobileTabBar />}
@@ -191,6 +194,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <RecoveryDialogs />
         <WhatsNewOnUpdate />
         <AccountKeepers />
+        <CallManagerKeeper client={client} />
         <UserProfilePopupHost />
         <ContextMenuHost />
         <ToastStack />

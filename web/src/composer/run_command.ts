@@ -1,6 +1,7 @@
 /** Running a slash command. A failure is thrown as an Error whose message is shown verbatim. */
 import type { TFunction } from 'i18next';
 
+import type { CallActions } from '../calls/call_context';
 import type { HalvorClient, RoomTimeline } from '../rpc';
 import type { RoomDetails } from '../hooks/live_values';
 import { applyMarkdownShortcuts } from './markdown_shortcuts';
@@ -28,6 +29,8 @@ export interface CommandContext {
   success(message: string): void;
   confirm(options: { title: string; message: string; danger: boolean }): Promise<boolean>;
   navigate(path: string): void;
+  /** The call operations, or null where this window cannot hold calls. */
+  calls: CallActions | null;
 }
 
 type Kind = 'text' | 'notice' | 'emote';
@@ -53,8 +56,20 @@ async function sendBuilt(
   );
 }
 
-function callsUnavailable(context: CommandContext): never {
-  throw new Error(context.t('timeline.commands.callUnavailable'));
+function callsOf(context: CommandContext): CallActions {
+  if (!context.calls) throw new Error(context.t('timeline.commands.callUnavailable'));
+  return context.calls;
+}
+
+/** The room a call command names (an id, or an alias resolved), else the current room. */
+async function callRoom(context: CommandContext, args: string): Promise<string> {
+  if (args === '') return context.roomId;
+  if (args.startsWith('!')) return args;
+  const resolved = await context.client
+    .resolveAlias<{ roomId: string }>(args)
+    .catch(() => null);
+  if (!resolved?.roomId) throw new Error(context.t('timeline.commands.roomNotFound', { room: args }));
+  return resolved.roomId;
 }
 
 export async function runCommand({ spec, args }: ParsedCommand, context: CommandContext): Promise<void> {
@@ -73,17 +88,26 @@ export async function runCommand({ spec, args }: ParsedCommand, context: Command
       return sendBuilt(context, 'text', message, context.markdown, (html) => spoilerHtml(html, reason));
     }
     case 'join': {
-      // The voice forms need the call controller, which this window does not have yet.
-      if (args === 'voice' || args.startsWith('voice ')) return callsUnavailable(context);
+      if (args === 'voice' || args.startsWith('voice ')) {
+        const calls = callsOf(context);
+        return calls.joinVoice(await callRoom(context, args.slice('voice'.length).trim()));
+      }
       await client.join(args, viaFor(args, context.ownUserId.slice(context.ownUserId.indexOf(':') + 1)));
       context.success(t('timeline.commands.join.joined', { alias: args }));
       return;
     }
-    case 'join-voice':
-    case 'call':
-      return callsUnavailable(context);
+    case 'join-voice': {
+      const calls = callsOf(context);
+      return calls.joinVoice(await callRoom(context, args));
+    }
+    case 'call': {
+      if (context.calls?.inCall) throw new Error(t('voice.toastAlreadyInCall'));
+      const calls = callsOf(context);
+      return calls.placeCall(await callRoom(context, args));
+    }
     case 'hangup':
-      throw new Error(t('timeline.commands.notInCall'));
+      if (!context.calls?.inCall) throw new Error(t('timeline.commands.notInCall'));
+      return context.calls.hangup();
     case 'part': {
       const ok = await context.confirm({
         title: t('room.leaveRoom'),

@@ -4,6 +4,7 @@ import { useCallback, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
+import { useCallActions } from '../calls/call_context';
 import { errorText, useConfirm, useToast } from '../feedback';
 import type { HalvorClient } from '../rpc';
 import { emptyDocument, isDocumentEmpty, type ComposerDocument } from './document';
@@ -62,6 +63,7 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
   const toast = useToast();
   const confirm = useConfirm();
   const navigate = useNavigate();
+  const calls = useCallActions();
   const sending = useRef(false);
   const latest = useRef(options);
   latest.current = options;
@@ -106,6 +108,7 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
           success: (message) => toast.success(message),
           confirm: (request) => confirm(request),
           navigate: (path) => void navigate(path),
+          calls,
         });
         if (pending > 0) files!.send(null, null);
       } else {
@@ -134,5 +137,5 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
     } finally {
       sending.current = false;
     }
-  }, [holder, t, toast, confirm, navigate]);
+  }, [holder, t, toast, confirm, navigate, calls]);
 }

@@ -6,9 +6,10 @@ import { useTranslation } from 'react-i18next';
 
 import { useRoomSummary } from '../hooks/core_queries';
 import type { RoomDetails } from '../hooks/live_values';
+import { CallButton } from '../calls/CallButton';
 import { Avatar } from '../kit/Avatar';
 import { IconButton } from '../kit/IconButton';
-import { IconMessageDots, IconPhone, IconPin, IconSearch, IconSettings, IconUsers } from '../kit/icons';
+import { IconMessageDots, IconPin, IconSearch, IconSettings, IconUsers } from '../kit/icons';
 import { Popover } from '../kit/Popover';
 import { Tooltip } from '../kit/Tooltip';
 import { platformOf } from '../desktop/platform';
@@ -116,11 +117,7 @@ export function RoomHeader({
             <IconSearch size={18} aria-hidden="true" />
           </IconButton>
         )}
-        {!voice && (
-          <IconButton label={t('voice.startCall')} size="sm" disabled>
-            <IconPhone size={18} aria-hidden="true" />
-          </IconButton>
-        )}
+        {!voice && <CallButton roomId={roomId} />}
         <span ref={pinnedButton}>
           <IconButton
             label={t('room.header.pinnedMessages')}

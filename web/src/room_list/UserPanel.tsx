@@ -16,6 +16,7 @@ import { anchorRectOf, profilePopupAtom } from '../room_panels/profile_state';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { PRESENCE_OVERRIDE_KEY } from '../settings/own_presence';
 import { localpart } from '../state/room_records';
+import { useCallManager, useCallState } from '../calls/call_context';
 import { useCallShortcuts } from '../user_settings/keybinds/use_call_shortcuts';
 import { customStatusDialogOpenAtom } from '../user_settings/account/custom_status_open';
 import { useOwnCustomStatus } from '../user_settings/account/use_custom_status';
@@ -53,13 +54,17 @@ export function UserPanel() {
     staleTime: 60_000,
   });
   const presenceSupported = usePresenceSupported();
+  // While joined to a call the toggles act on it; outside one they are remembered for the next.
+  const callManager = useCallManager();
+  const inCall = useCallState().phase === 'joined' && callManager !== null;
   const toggleMute = () => {
+    if (inCall) return void callManager.toggleMute();
     if (muted || deafened) {
       setMuted(false);
       setDeafened(false);
     } else setMuted(true);
   };
-  const toggleDeafen = () => setDeafened(!deafened);
+  const toggleDeafen = () => (inCall ? void callManager.toggleDeafen() : setDeafened(!deafened));
   useCallShortcuts({ toggleMute, toggleDeafen });
 
   const openPresenceMenu = (anchor: AnchorRect) => {

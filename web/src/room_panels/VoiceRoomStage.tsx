@@ -3,6 +3,7 @@ import { useAtom } from 'jotai';
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 
+import { useCallActions, useCallState } from '../calls/call_context';
 import { useRoomSummary } from '../hooks/core_queries';
 import { useClient } from '../hooks/use_client';
 import { Button } from '../kit/Button';
@@ -19,6 +20,8 @@ export function VoiceRoomStage({ roomId }: { roomId: string }) {
   const [preferences] = usePreferences();
   const [panel, setPanel] = useAtom(sidePanelAtom);
   const lastActivity = room?.lastActivity ?? null;
+  const calls = useCallActions();
+  const callHere = useCallState().roomId === roomId;
 
   // Marked read once the room has been quiet for a moment, not once per arriving message.
   useEffect(() => {
@@ -31,12 +34,22 @@ export function VoiceRoomStage({ roomId }: { roomId: string }) {
     <div className="hv-voice-stage" data-testid="voice-stage">
       <IconHeadphones size={40} aria-hidden="true" />
       <h2 className="hv-voice-stage-name">{room ? roomName(room) : roomId}</h2>
-      <div className="hv-voice-stage-actions">
-        <Button disabled>{t('room.joinVoice')}</Button>
-        <Button variant="secondary" onClick={() => setPanel({ kind: 'roomChat', roomId, under: panel })}>
-          {t('room.openChat')}
-        </Button>
-      </div>
+      {callHere ? (
+        <p className="hv-voice-stage-note">{t('voice.poppedOut')}</p>
+      ) : (
+        <div className="hv-voice-stage-actions">
+          <Button
+            disabled={!calls}
+            title={calls ? undefined : t('timeline.commands.callUnavailable')}
+            onClick={() => void calls?.joinVoice(roomId)}
+          >
+            {t('room.joinVoice')}
+          </Button>
+          <Button variant="secondary" onClick={() => setPanel({ kind: 'roomChat', roomId, under: panel })}>
+            {t('room.openChat')}
+          </Button>
+        </div>
+      )}
     </div>
   );
 }
