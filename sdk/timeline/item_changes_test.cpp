@@ -186,8 +186,10 @@ TEST(ItemChanges, PatchedItemsEqualAWholeBuildAfterEveryChange) {
       }
     }
   }
-  // Most changes are plain messages, replies and receipts: they must take the short way.
-  EXPECT_GT(patched * 2, steps);
+  // Edits, reactions, redactions and thread replies take the short way too: only a redacted
+  // reaction or redaction shown as an item of its own (no filter) goes away, which a patch
+  // leaves to a whole build.
+  EXPECT_GT(patched * 100, steps * 97);
 }
 
 TEST(ItemChanges, LocalEchoesAndChangesNotFollowedLeaveTheBuildToTheCaller) {
