@@ -450,19 +450,19 @@ std::vector<ParsedEvent> relation_context(const ItemSources& sources, const Item
   return events;
 }
 
-// The loaded events before `first` whose items the events from `first` on may change: those
+// The loaded events outside [`first`, `end`) whose items the new events in it may change: those
 // they are about, and those these are about in turn (a reaction's message when the reaction is
 // redacted, a thread's root when a reply is edited); the events already loaded that are about a
 // new one; and the replies to all of them, which show the event they answer.
 std::set<std::size_t> touched_by_new(const ItemSources& sources, const ItemLayout& layout,
-                                     std::size_t first) {
+                                     std::size_t first, std::size_t end) {
   std::set<std::string, std::less<>> ids;
   std::vector<std::string> open;
   const auto take = [&](std::string id) {
     if (ids.insert(id).second)
       open.push_back(std::move(id));
   };
-  for (std::size_t i = first; i < sources.events.size(); ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     take(sources.events[i].event_id);
     for (auto& target : targets_of(*sources.events[i].json))
       take(std::move(target));
@@ -476,7 +476,7 @@ std::set<std::size_t> touched_by_new(const ItemSources& sources, const ItemLayou
   }
   std::set<std::size_t> touched;
   const auto add = [&](std::size_t place) {
-    if (place < first)
+    if (place < first || place >= end)
       touched.insert(place);
   };
   for (const auto& id : ids) {
@@ -592,35 +592,21 @@ BuiltItems build_items_with_layout(const ItemSources& sources, const ItemSelecti
   return built;
 }
 
-bool take_item_changes(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
-                       const ItemSelection& selection, const ItemChanges& changes,
-                       ItemLayout& layout) {
-  if (!sources.echoes.empty())
-    return false;
-  const std::size_t first = layout.event_count;
-  if (first > sources.events.size() || (!changes.appended && first != sources.events.size()))
-    return false;
-  // The layout may take the new events before the editor is touched: a caller told false
-  // builds every item and a new layout.
-  for (std::size_t i = first; i < sources.events.size(); ++i) {
-    const auto& event = sources.events[i];
-    if (!layout.event_index.emplace(event.event_id, i).second)
-      return false;  // an event loaded twice
-    add_relations_of(layout, *event.json, i);
-  }
-  layout.event_count = sources.events.size();
-  // The items the new events change, rebuilt before anything is edited: one that would appear
-  // or go away leaves the change to a whole build.
+namespace {
+
+// Rebuilds the items of the loaded events that the new events in [`first`, `end`) touch.
+// Answers false, having edited nothing, when an item would appear or go away.
+bool rebuild_touched(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                     const ItemSelection& selection, const ItemLayout& layout, std::size_t first,
+                     std::size_t end) {
   std::vector<std::pair<std::size_t, EventItem>> rebuilt;
-  if (first < sources.events.size()) {
-    for (const auto place : touched_by_new(sources, layout, first)) {
-      const auto shown = remote_place(layout, place);
-      auto item = rebuilt_item(sources, selection, layout, place);
-      if (shown.has_value() != item.has_value())
-        return false;
-      if (item)
-        rebuilt.emplace_back(*shown, std::move(*item));
-    }
+  for (const auto place : touched_by_new(sources, layout, first, end)) {
+    const auto shown = remote_place(layout, place);
+    auto item = rebuilt_item(sources, selection, layout, place);
+    if (shown.has_value() != item.has_value())
+      return false;
+    if (item)
+      rebuilt.emplace_back(*shown, std::move(*item));
   }
   for (auto& [remote, item] : rebuilt) {
     const std::size_t position = layout.remote_positions[remote];
@@ -629,7 +615,122 @@ bool take_item_changes(VectorEditor<TimelineItem>& editor, const ItemSources& so
     if (!(current == item))
       editor.set(position, {std::move(item)});
   }
+  return true;
+}
+
+// Files the events [`first`, `end`) in the layout's index. False for an event loaded twice.
+bool index_events(const ItemSources& sources, ItemLayout& layout, std::size_t first,
+                  std::size_t end) {
+  for (std::size_t i = first; i < end; ++i) {
+    const auto& event = sources.events[i];
+    if (!layout.event_index.emplace(event.event_id, i).second)
+      return false;
+    add_relations_of(layout, *event.json, i);
+  }
+  return true;
+}
+
+// Moves every loaded event's place in the layout `count` further (events went in front).
+void shift_events(ItemLayout& layout, std::size_t count) {
+  for (auto& [id, place] : layout.event_index)
+    place += count;
+  for (auto* relations : {&layout.about, &layout.answers})
+    for (auto& [id, places] : *relations)
+      for (auto& place : places)
+        place += count;
+  for (auto& place : layout.remote_events)
+    place += count;
+  layout.event_count += count;
+}
+
+// Takes `count` events put before the loaded ones (and the start of the timeline reached or
+// not): their items, with their date dividers, go in front; the old first divider goes when the
+// new items end on its day. Answers false, having edited nothing, when the new items bring back
+// a day the old ones show further on (the dividers' ids would change) or there were no items.
+bool take_prepended(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                    const ItemSelection& selection, ItemLayout& layout, std::size_t count) {
+  if (layout.remote_events.empty() || count > sources.events.size())
+    return false;
+  shift_events(layout, count);
+  if (!index_events(sources, layout, 0, count))
+    return false;
+  std::vector<TimelineItem> front;
+  if (sources.start_reached)
+    front.push_back({TimelineStart{"timeline-start"}});
+  std::optional<std::uint64_t> day;
+  std::set<std::uint64_t> days;
+  std::vector<std::size_t> new_events, new_positions;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto item = rebuilt_item(sources, selection, layout, i);
+    if (!item)
+      continue;
+    add_dated(front, std::move(*item), day, days);
+    new_events.push_back(i);
+    new_positions.push_back(front.size() - 1);
+  }
+  const std::size_t old_first = layout.remote_positions.front();
+  const auto& first_item = std::get<EventItem>(editor.items()[old_first].value);
+  const bool same_day = day && *day == day_start(first_item.timestamp);
+  for (const auto each : days)
+    if (layout.days_shown.contains(each) && !(same_day && each == *day))
+      return false;
+  if (!rebuild_touched(editor, sources, selection, layout, 0, count))
+    return false;
+  // What stood before the old first item: the timeline start, if shown, and its date divider.
+  const bool had_start = std::holds_alternative<TimelineStart>(editor.items().front().value);
+  std::size_t removed = 0;
+  if (same_day) {
+    editor.remove(old_first - 1);
+    ++removed;
+  }
+  if (had_start) {
+    editor.remove(0);
+    ++removed;
+  }
+  for (std::size_t k = 0; k < front.size(); ++k)
+    editor.insert(k, std::move(front[k]));
+  const auto by = static_cast<std::ptrdiff_t>(front.size()) - static_cast<std::ptrdiff_t>(removed);
+  for (auto& position : layout.remote_positions)
+    position = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(position) + by);
+  if (layout.marker_position)
+    layout.marker_position =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*layout.marker_position) + by);
+  layout.remote_events.insert(layout.remote_events.begin(), new_events.begin(), new_events.end());
+  layout.remote_positions.insert(layout.remote_positions.begin(), new_positions.begin(),
+                                 new_positions.end());
+  std::set<std::size_t> with_receipts;
+  for (const auto place : layout.with_receipts)
+    with_receipts.insert(place + new_events.size());
+  layout.with_receipts = std::move(with_receipts);
+  layout.days_shown.insert(days.begin(), days.end());
+  update_receipts(editor, sources, layout);
+  place_read_marker(editor, sources, selection, layout);
+  return true;
+}
+
+}  // namespace
+
+bool take_item_changes(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                       const ItemSelection& selection, const ItemChanges& changes,
+                       ItemLayout& layout) {
+  if (!sources.echoes.empty())
+    return false;
+  // The layout may take the new events before the editor is touched: a caller told false
+  // builds every item and a new layout.
+  if (changes.prepended) {
+    if (changes.appended || layout.event_count + *changes.prepended != sources.events.size())
+      return false;
+    return take_prepended(editor, sources, selection, layout, *changes.prepended);
+  }
+  const std::size_t first = layout.event_count;
+  if (first > sources.events.size() || (!changes.appended && first != sources.events.size()))
+    return false;
+  if (!index_events(sources, layout, first, sources.events.size()))
+    return false;
+  layout.event_count = sources.events.size();
   const bool appended = first < sources.events.size();
+  if (appended && !rebuild_touched(editor, sources, selection, layout, first, layout.event_count))
+    return false;
   if (appended)
     append_events(editor, sources, selection, layout, first);
   if (appended || changes.receipts)
