@@ -1,7 +1,8 @@
 // Messages arriving one by one into an open room: 10,000 events, each stored by its own write
 // (as one sync response stores it), taken by the open live timeline and turned into the watch's
 // event (its diffs converted to timeline entries and written as JSON). Every tenth message is a
-// reply to an earlier one; every tenth write also moves another member's read receipt.
+// reply to an earlier one; every tenth write also moves another member's read receipt, edits an
+// earlier message, reacts to one and takes an earlier reaction back.
 //
 // With --bulk, only the messages around the reported counts arrive one by one, the others in
 // writes of up to 500 (for a timeline whose work per event is too slow to wait for 10,000).
@@ -67,6 +68,35 @@ json message(int i) {
           {"content", std::move(content)}};
 }
 
+// What comes with message `i` about earlier ones: every tenth write edits a message, one
+// reacts to a message and one takes that reaction back.
+std::vector<json> relations(int i) {
+  const auto base = [&](const std::string& id, const char* type, json content) {
+    return json{{"event_id", id},
+                {"type", type},
+                {"sender", kSenders[i % 3]},
+                {"origin_server_ts", 1'700'000'000'000 + static_cast<std::int64_t>(i) * 1'000},
+                {"content", std::move(content)}};
+  };
+  const auto id = [](int n) { return "$e" + std::to_string(n); };
+  std::vector<json> events;
+  if (i % 10 == 3 && i > 3)  // the same sender as message i - 3
+    events.push_back(
+        base("$x" + std::to_string(i), "m.room.message",
+             {{"msgtype", "m.text"},
+              {"body", "* edited"},
+              {"m.new_content", {{"msgtype", "m.text"}, {"body", "edited"}}},
+              {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", id(i - 3)}}}}));
+  if (i % 10 == 7)
+    events.push_back(base(
+        "$r" + std::to_string(i), "m.reaction",
+        {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", id(i - 4)}, {"key", "👍"}}}}));
+  if (i % 10 == 9)
+    events.push_back(base("$d" + std::to_string(i), "m.room.redaction",
+                          {{"redacts", "$r" + std::to_string(i - 2)}}));
+  return events;
+}
+
 bool join_room(sdk::rooms::RoomStore& store) {
   return store
       .write([](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
@@ -90,8 +120,11 @@ bool store_messages(sdk::rooms::RoomStore& store, int first, int last) {
   return store
       .write([=](sdk::rooms::RoomStoreWriter& writer) -> Expected<Unit, sdk::Error> {
         json events = json::array();
-        for (int i = first; i <= last; ++i)
+        for (int i = first; i <= last; ++i) {
+          for (auto& related : relations(i))
+            events.push_back(std::move(related));
           events.push_back(message(i));
+        }
         if (auto appended = writer.append_timeline(kRoom, events, false, std::nullopt); !appended)
           return appended;
         if (last % 10 != 9)

@@ -100,28 +100,30 @@ std::map<std::size_t, std::vector<ReadReceipt>> receipts_by_item(
   return attached;
 }
 
-// The ids an event is about, when it is about others: what it edits, reacts to, redacts,
-// answers, votes on or continues as a thread.
-void add_related(std::set<std::string, std::less<>>& related, const json& event) {
+// Files the event at `place` under the events it is about: what it edits, reacts to, redacts,
+// votes on or continues as a thread (`about`), and what it replies to (`answers`).
+void add_relations_of(ItemLayout& layout, const json& event, std::size_t place) {
   if (string_member(event, "type") == "m.room.redaction")
     if (auto target = redacted_event_id(event))
-      related.insert(std::move(*target));
+      layout.about[*target].push_back(place);
   const auto relation = relation_of(event);
   if (!relation)
     return;
   if (!relation->event_id.empty())
-    related.insert(relation->event_id);
+    layout.about[relation->event_id].push_back(place);
   if (relation->in_reply_to)
-    related.insert(*relation->in_reply_to);
+    layout.answers[*relation->in_reply_to].push_back(place);
 }
 
-// Whether an event may change items other than its own when it arrives: it redacts, or it
-// relates to another event other than by a plain reply.
-bool reaches_other_items(const json& event) {
+// The ids of the events `event` is about, replies left out.
+std::vector<std::string> targets_of(const json& event) {
+  std::vector<std::string> targets;
   if (string_member(event, "type") == "m.room.redaction")
-    return true;
-  const auto relation = relation_of(event);
-  return relation && (!relation->rel_type.empty() || !relation->event_id.empty());
+    if (auto target = redacted_event_id(event))
+      targets.push_back(std::move(*target));
+  if (const auto relation = relation_of(event); relation && !relation->event_id.empty())
+    targets.push_back(relation->event_id);
+  return targets;
 }
 
 class Builder {
@@ -148,6 +150,13 @@ class Builder {
         layout->with_receipts.insert(place);
     }
     return with_virtual_items(std::move(remote), std::move(echoes), layout);
+  }
+
+  // The item of the loaded event at `place`, none when it is not shown.
+  std::optional<EventItem> item_of(std::size_t place) const {
+    if (!selected(sources_.events[place]))
+      return std::nullopt;
+    return remote_item(sources_.events[place]);
   }
 
   // The remote items of the events from `first` on; `event_indices` gets each one's event.
@@ -405,45 +414,111 @@ void shift_positions(ItemLayout& layout, std::size_t position, int by) {
     *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + by);
 }
 
-// Whether the events from `first` on can be added as items of their own, leaving the items
-// before them as they are.
-bool appendable(const ItemSources& sources, std::size_t first, const ItemLayout& layout) {
-  if (first != layout.event_count || first > sources.events.size())
-    return false;
-  for (std::size_t i = first; i < sources.events.size(); ++i) {
-    const auto& event = sources.events[i];
-    if (layout.related.contains(event.event_id) || layout.event_index.contains(event.event_id) ||
-        reaches_other_items(*event.json))
-      return false;
-    // A reply shows the event it answers as that event stands; one edited since is left to a
-    // whole build.
-    if (const auto relation = relation_of(*event.json);
-        relation && relation->in_reply_to && layout.related.contains(*relation->in_reply_to))
-      return false;
-  }
-  return true;
+std::optional<std::size_t> place_of(const ItemLayout& layout, std::string_view event_id) {
+  const auto found = layout.event_index.find(event_id);
+  return found == layout.event_index.end() ? std::nullopt : std::optional(found->second);
 }
 
-void append_events(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
-                   const ItemSelection& selection, ItemLayout& layout) {
-  const std::size_t first = layout.event_count;
-  for (std::size_t i = first; i < sources.events.size(); ++i) {
-    const auto& event = sources.events[i];
-    layout.event_index.emplace(event.event_id, i);
-    if (const auto relation = relation_of(*event.json); relation && relation->in_reply_to)
-      layout.related.insert(*relation->in_reply_to);
+// The loaded events whose relations rebuilding the item of the event at `place` reads, oldest
+// first: the event, everything about it and about those in turn (a redacted reaction, the edit
+// of a thread's latest reply), and the same for the event it replies to (shown as it stands).
+std::vector<ParsedEvent> relation_context(const ItemSources& sources, const ItemLayout& layout,
+                                          std::size_t place) {
+  std::set<std::size_t> context;
+  std::vector<std::size_t> open;
+  const auto take = [&](std::size_t each) {
+    if (context.insert(each).second)
+      open.push_back(each);
+  };
+  take(place);
+  if (const auto relation = relation_of(*sources.events[place].json);
+      relation && relation->in_reply_to)
+    if (const auto replied = place_of(layout, *relation->in_reply_to))
+      take(*replied);
+  while (!open.empty()) {
+    const std::size_t each = open.back();
+    open.pop_back();
+    if (const auto found = layout.about.find(sources.events[each].event_id);
+        found != layout.about.end())
+      for (const auto related : found->second)
+        take(related);
   }
-  layout.event_count = sources.events.size();
-  // Nothing among the new events relates to another, so their relations are their own.
-  const std::vector<ParsedEvent> added(sources.events.begin() + static_cast<std::ptrdiff_t>(first),
-                                       sources.events.end());
-  Builder builder(sources, selection, layout.event_index, added);
-  std::vector<std::size_t> event_indices;
-  auto remote = builder.remote_items(first, event_indices);
+  std::vector<ParsedEvent> events;
+  events.reserve(context.size());
+  for (const auto each : context)
+    events.push_back(sources.events[each]);
+  return events;
+}
+
+// The loaded events outside [`first`, `end`) whose items the new events in it may change: those
+// they are about, and those these are about in turn (a reaction's message when the reaction is
+// redacted, a thread's root when a reply is edited); the events already loaded that are about a
+// new one; and the replies to all of them, which show the event they answer.
+std::set<std::size_t> touched_by_new(const ItemSources& sources, const ItemLayout& layout,
+                                     std::size_t first, std::size_t end) {
+  std::set<std::string, std::less<>> ids;
+  std::vector<std::string> open;
+  const auto take = [&](std::string id) {
+    if (ids.insert(id).second)
+      open.push_back(std::move(id));
+  };
+  for (std::size_t i = first; i < end; ++i) {
+    take(sources.events[i].event_id);
+    for (auto& target : targets_of(*sources.events[i].json))
+      take(std::move(target));
+  }
+  while (!open.empty()) {
+    const std::string id = std::move(open.back());
+    open.pop_back();
+    if (const auto place = place_of(layout, id))
+      for (auto& target : targets_of(*sources.events[*place].json))
+        take(std::move(target));
+  }
+  std::set<std::size_t> touched;
+  const auto add = [&](std::size_t place) {
+    if (place < first || place >= end)
+      touched.insert(place);
+  };
+  for (const auto& id : ids) {
+    if (const auto place = place_of(layout, id))
+      add(*place);
+    if (const auto found = layout.about.find(id); found != layout.about.end())
+      for (const auto place : found->second)
+        add(place);
+    if (const auto found = layout.answers.find(id); found != layout.answers.end())
+      for (const auto place : found->second)
+        add(place);
+  }
+  return touched;
+}
+
+// The item of the loaded event at `place` as it stands now, none when it is not shown.
+std::optional<EventItem> rebuilt_item(const ItemSources& sources, const ItemSelection& selection,
+                                      const ItemLayout& layout, std::size_t place) {
+  const auto context = relation_context(sources, layout, place);
+  return Builder(sources, selection, layout.event_index, context).item_of(place);
+}
+
+// The place among the remote items of the loaded event at `place`, when it has an item.
+std::optional<std::size_t> remote_place(const ItemLayout& layout, std::size_t place) {
+  const auto& remote = layout.remote_events;
+  const auto found = std::lower_bound(remote.begin(), remote.end(), place);
+  if (found == remote.end() || *found != place)
+    return std::nullopt;
+  return static_cast<std::size_t>(found - remote.begin());
+}
+
+// Adds the items of the events from `first` on, already in the layout's index, with their date
+// dividers at the end.
+void append_events(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                   const ItemSelection& selection, ItemLayout& layout, std::size_t first) {
   std::vector<TimelineItem> tail;
-  for (std::size_t k = 0; k < remote.size(); ++k) {
-    add_dated(tail, std::move(remote[k]), layout.last_day, layout.days_shown);
-    layout.remote_events.push_back(event_indices[k]);
+  for (std::size_t i = first; i < sources.events.size(); ++i) {
+    auto item = rebuilt_item(sources, selection, layout, i);
+    if (!item)
+      continue;
+    add_dated(tail, std::move(*item), layout.last_day, layout.days_shown);
+    layout.remote_events.push_back(i);
     layout.remote_positions.push_back(editor.size() + tail.size() - 1);
   }
   editor.append(std::move(tail));
@@ -511,24 +586,153 @@ BuiltItems build_items_with_layout(const ItemSources& sources, const ItemSelecti
   built.items = Builder(sources, selection, index, sources.events).build(&layout);
   layout.event_count = sources.events.size();
   layout.event_index = std::move(index);
-  for (const auto& event : sources.events)
-    add_related(layout.related, *event.json);
+  for (std::size_t i = 0; i < sources.events.size(); ++i)
+    add_relations_of(layout, *sources.events[i].json, i);
   built.layout = std::move(layout);
   return built;
 }
+
+namespace {
+
+// Rebuilds the items of the loaded events that the new events in [`first`, `end`) touch.
+// Answers false, having edited nothing, when an item would appear or go away.
+bool rebuild_touched(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                     const ItemSelection& selection, const ItemLayout& layout, std::size_t first,
+                     std::size_t end) {
+  std::vector<std::pair<std::size_t, EventItem>> rebuilt;
+  for (const auto place : touched_by_new(sources, layout, first, end)) {
+    const auto shown = remote_place(layout, place);
+    auto item = rebuilt_item(sources, selection, layout, place);
+    if (shown.has_value() != item.has_value())
+      return false;
+    if (item)
+      rebuilt.emplace_back(*shown, std::move(*item));
+  }
+  for (auto& [remote, item] : rebuilt) {
+    const std::size_t position = layout.remote_positions[remote];
+    const auto& current = std::get<EventItem>(editor.items()[position].value);
+    item.receipts = current.receipts;
+    if (!(current == item))
+      editor.set(position, {std::move(item)});
+  }
+  return true;
+}
+
+// Files the events [`first`, `end`) in the layout's index. False for an event loaded twice.
+bool index_events(const ItemSources& sources, ItemLayout& layout, std::size_t first,
+                  std::size_t end) {
+  for (std::size_t i = first; i < end; ++i) {
+    const auto& event = sources.events[i];
+    if (!layout.event_index.emplace(event.event_id, i).second)
+      return false;
+    add_relations_of(layout, *event.json, i);
+  }
+  return true;
+}
+
+// Moves every loaded event's place in the layout `count` further (events went in front).
+void shift_events(ItemLayout& layout, std::size_t count) {
+  for (auto& [id, place] : layout.event_index)
+    place += count;
+  for (auto* relations : {&layout.about, &layout.answers})
+    for (auto& [id, places] : *relations)
+      for (auto& place : places)
+        place += count;
+  for (auto& place : layout.remote_events)
+    place += count;
+  layout.event_count += count;
+}
+
+// Takes `count` events put before the loaded ones (and the start of the timeline reached or
+// not): their items, with their date dividers, go in front; the old first divider goes when the
+// new items end on its day. Answers false, having edited nothing, when the new items bring back
+// a day the old ones show further on (the dividers' ids would change) or there were no items.
+bool take_prepended(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
+                    const ItemSelection& selection, ItemLayout& layout, std::size_t count) {
+  if (layout.remote_events.empty() || count > sources.events.size())
+    return false;
+  shift_events(layout, count);
+  if (!index_events(sources, layout, 0, count))
+    return false;
+  std::vector<TimelineItem> front;
+  if (sources.start_reached)
+    front.push_back({TimelineStart{"timeline-start"}});
+  std::optional<std::uint64_t> day;
+  std::set<std::uint64_t> days;
+  std::vector<std::size_t> new_events, new_positions;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto item = rebuilt_item(sources, selection, layout, i);
+    if (!item)
+      continue;
+    add_dated(front, std::move(*item), day, days);
+    new_events.push_back(i);
+    new_positions.push_back(front.size() - 1);
+  }
+  const std::size_t old_first = layout.remote_positions.front();
+  const auto& first_item = std::get<EventItem>(editor.items()[old_first].value);
+  const bool same_day = day && *day == day_start(first_item.timestamp);
+  for (const auto each : days)
+    if (layout.days_shown.contains(each) && !(same_day && each == *day))
+      return false;
+  if (!rebuild_touched(editor, sources, selection, layout, 0, count))
+    return false;
+  // What stood before the old first item: the timeline start, if shown, and its date divider.
+  const bool had_start = std::holds_alternative<TimelineStart>(editor.items().front().value);
+  std::size_t removed = 0;
+  if (same_day) {
+    editor.remove(old_first - 1);
+    ++removed;
+  }
+  if (had_start) {
+    editor.remove(0);
+    ++removed;
+  }
+  for (std::size_t k = 0; k < front.size(); ++k)
+    editor.insert(k, std::move(front[k]));
+  const auto by = static_cast<std::ptrdiff_t>(front.size()) - static_cast<std::ptrdiff_t>(removed);
+  for (auto& position : layout.remote_positions)
+    position = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(position) + by);
+  if (layout.marker_position)
+    layout.marker_position =
+        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*layout.marker_position) + by);
+  layout.remote_events.insert(layout.remote_events.begin(), new_events.begin(), new_events.end());
+  layout.remote_positions.insert(layout.remote_positions.begin(), new_positions.begin(),
+                                 new_positions.end());
+  std::set<std::size_t> with_receipts;
+  for (const auto place : layout.with_receipts)
+    with_receipts.insert(place + new_events.size());
+  layout.with_receipts = std::move(with_receipts);
+  layout.days_shown.insert(days.begin(), days.end());
+  update_receipts(editor, sources, layout);
+  place_read_marker(editor, sources, selection, layout);
+  return true;
+}
+
+}  // namespace
 
 bool take_item_changes(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
                        const ItemSelection& selection, const ItemChanges& changes,
                        ItemLayout& layout) {
   if (!sources.echoes.empty())
     return false;
-  if (changes.appended && !appendable(sources, layout.event_count, layout))
+  // The layout may take the new events before the editor is touched: a caller told false
+  // builds every item and a new layout.
+  if (changes.prepended) {
+    if (changes.appended || layout.event_count + *changes.prepended != sources.events.size())
+      return false;
+    return take_prepended(editor, sources, selection, layout, *changes.prepended);
+  }
+  const std::size_t first = layout.event_count;
+  if (first > sources.events.size() || (!changes.appended && first != sources.events.size()))
     return false;
-  if (!changes.appended && layout.event_count != sources.events.size())
+  if (!index_events(sources, layout, first, sources.events.size()))
     return false;
-  const bool appended = layout.event_count < sources.events.size();
+  layout.event_count = sources.events.size();
+  const bool appended = first < sources.events.size();
+  if (appended && !rebuild_touched(editor, sources, selection, layout, first, layout.event_count))
+    return false;
   if (appended)
-    append_events(editor, sources, selection, layout);
+    append_events(editor, sources, selection, layout, first);
   if (appended || changes.receipts)
     update_receipts(editor, sources, layout);
   if (appended || changes.fully_read)

@@ -27,17 +27,21 @@ BuiltItems build_items_with_layout(const ItemSources& sources, const ItemSelecti
 
 // What changed in a timeline's sources since its items were built.
 struct ItemChanges {
-  bool appended = false;    // events were added after those the items were built from
+  bool appended = false;  // events were added after those the items were built from
+  // This many events were put before those the items were built from (and the timeline's
+  // start may have been reached); taken alone, never with `appended`.
+  std::optional<std::size_t> prepended = std::nullopt;
   bool receipts = false;    // the room's read receipts
   bool fully_read = false;  // the event the user has read up to
 };
 
 // Brings the editor's items, built with `layout`, up to `sources` by changing only what the
-// changes touch: the new events' items (with their date dividers) at the end, the items whose
+// changes touch: the new events' items (with their date dividers) at the end or in front, the
+// items of the events they edit, react to, redact, vote on, answer or reply to, the items whose
 // read receipts changed, the read marker; `layout` follows. The resulting items are those
-// `build_items` makes. Answers false, having changed nothing, when the change reaches further:
-// a new event that edits, reacts to, redacts, votes on or answers in a thread another event,
-// or that loaded events are about; local echoes. The caller then builds every item.
+// `build_items` makes. Answers false, having changed nothing, when an item would appear or go
+// away, when events went in front and behind at once, or with local echoes. The caller then
+// builds every item.
 bool take_item_changes(VectorEditor<TimelineItem>& editor, const ItemSources& sources,
                        const ItemSelection& selection, const ItemChanges& changes,
                        ItemLayout& layout);

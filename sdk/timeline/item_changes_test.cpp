@@ -186,8 +186,58 @@ TEST(ItemChanges, PatchedItemsEqualAWholeBuildAfterEveryChange) {
       }
     }
   }
-  // Most changes are plain messages, replies and receipts: they must take the short way.
-  EXPECT_GT(patched * 2, steps);
+  // Edits, reactions, redactions and thread replies take the short way too: only a redacted
+  // reaction or redaction shown as an item of its own (no filter) goes away, which a patch
+  // leaves to a whole build.
+  EXPECT_GT(patched * 100, steps * 97);
+}
+
+// Scrolling back: older events go in front a page at a time while new ones keep coming, with
+// the relations between them (replies, reactions and edits of events loaded only later).
+TEST(ItemChanges, PagesOfOlderEventsGoInFrontAsAWholeBuildPutsThem) {
+  std::size_t prepends = 0, patched_prepends = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (const bool main : {true, false}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (main ? " main" : " plain"));
+      const ItemSelection selection =
+          main ? ItemSelection{default_event_filter, true, std::nullopt, true} : ItemSelection{};
+      // The room's history, made as it happened; the timeline starts with its newest events.
+      ItemSources history;
+      RandomRoom room(seed);
+      while (history.events.size() < 120)
+        room.step(history);
+      ItemSources sources;
+      sources.own_user_id = "@ann:s";
+      sources.receipts = history.receipts;
+      sources.fully_read = history.fully_read;
+      std::vector<ParsedEvent> older = history.events;
+      sources.events.assign(older.end() - 10, older.end());
+      older.resize(older.size() - 10);
+      Kept kept;
+      kept.rebuild(sources, selection);
+      std::mt19937 random(seed);
+      for (int i = 0; i < 80; ++i) {
+        ItemChanges changes;
+        if (random() % 3 == 0) {
+          const std::size_t count = std::min<std::size_t>(older.size(), random() % 6);
+          sources.events.insert(sources.events.begin(), older.end() - count, older.end());
+          older.resize(older.size() - count);
+          sources.start_reached = older.empty();
+          changes.prepended = count;
+          ++prepends;
+        } else {
+          changes = room.step(sources);
+        }
+        kept.take(sources, selection, changes);
+        ASSERT_EQ(kept.items, build_items(sources, selection)) << "after step " << i;
+        if (changes.prepended && kept.patched)
+          ++patched_prepends;
+      }
+    }
+  }
+  // Only a page that brings back a day shown further on, or that would hide an item, builds
+  // every item.
+  EXPECT_GT(patched_prepends * 10, prepends * 8);
 }
 
 TEST(ItemChanges, LocalEchoesAndChangesNotFollowedLeaveTheBuildToTheCaller) {

@@ -23,9 +23,11 @@ struct ItemLayout {
   std::vector<std::size_t> remote_events;
   // Each remote item's place in the items.
   std::vector<std::size_t> remote_positions;
-  // Event ids that loaded events are about (edited, reacted to, redacted, replied to, thread
-  // roots, poll starts): when such an event arrives, items it does not own may change.
-  std::set<std::string, std::less<>> related;
+  // The loaded events that edit, react to, redact, vote on or answer in a thread an event (by
+  // that event's id), and those that reply to it; each as its place among the loaded events,
+  // oldest first. They say which items a new event touches and what rebuilding one item reads.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> about;
+  std::map<std::string, std::vector<std::size_t>, std::less<>> answers;
   // The days that have a divider, and the day of the last remote item.
   std::set<std::uint64_t> days_shown;
   std::optional<std::uint64_t> last_day;

@@ -72,14 +72,16 @@ std::vector<ParsedEvent> parse_cached(const std::vector<event_cache::CachedEvent
   return events;
 }
 
-// Adds `older` (oldest first) before `events`, leaving out events already there.
-void prepend(std::vector<ParsedEvent>& events, std::vector<ParsedEvent> older) {
+// Adds `older` (oldest first) before `events`, leaving out events already there; answers how
+// many went in.
+std::size_t prepend(std::vector<ParsedEvent>& events, std::vector<ParsedEvent> older) {
   std::set<std::string, std::less<>> known;
   for (const auto& event : events)
     known.insert(event.event_id);
   std::erase_if(older, [&](const ParsedEvent& e) { return known.contains(e.event_id); });
   events.insert(events.begin(), std::make_move_iterator(older.begin()),
                 std::make_move_iterator(older.end()));
+  return older.size();
 }
 
 void append(std::vector<ParsedEvent>& events, std::vector<ParsedEvent> newer) {
@@ -469,6 +471,7 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
     event_cache::RoomEventCache cache(store, api, setup_.room_id,
                                       setup_.client->opened_encryption());
     auto run = co_await cache.before(before, count);
+    std::size_t prepended = 0;
     if (!run)
       co_return unexpected(std::move(run.error()));
     {
@@ -483,10 +486,11 @@ awaitable<Expected<bool, Error>> Timeline::paginate_back(std::uint16_t count) {
         if (!newest_position_)
           newest_position_ = run->events.back().position;
       }
-      prepend(rebuilt_sources().events, parse_cached(run->events));
-      rebuilt_sources().start_reached = run->start_reached;
+      // The cached run before the held events holds none of them: the page goes in front.
+      prepended = prepend(sources_.events, parse_cached(run->events));
+      sources_.start_reached = run->start_reached;
     }
-    publish();
+    publish(ItemChanges{.prepended = prepended});
     co_return run->start_reached;
   }
   std::optional<std::string> from;
