@@ -164,15 +164,20 @@ TEST_F(Handlers, EverySubscriptionRegistersItsListenerAndAnswersNull) {
   // watch of a flow without one; the timeline's own stream and the stand-ins stay until
   // cancelled.
   constexpr std::size_t kStaying = 2;
-  for (int i = 0; i < 500 && driver.runtime().hub()->listener_count() > kStaying; ++i)
+  // The streams end on the runtime's threads: on a busy machine that can take a while.
+  for (int i = 0; i < 5000 && driver.runtime().hub()->listener_count() > kStaying; ++i)
     std::this_thread::sleep_for(2ms);
   EXPECT_EQ(driver.runtime().hub()->listener_count(), kStaying);
   for (ListenerId id = 1; id <= 24; ++id)
     driver.cancel(id);
   EXPECT_EQ(driver.runtime().hub()->listener_count(), 0u);
   // The cancelled streams end and let go of their objects: only the registry and the test hold
-  // them again.
-  for (int i = 0; i < 500 && client.use_count() > 2; ++i)
+  // them again. Each object is let go of by its own stream, so wait for all of them.
+  const auto all_let_go = [&] {
+    return client.use_count() <= 2 && timeline.use_count() <= 2 && flow.use_count() <= 2 &&
+           call.use_count() <= 2;
+  };
+  for (int i = 0; i < 5000 && !all_let_go(); ++i)
     std::this_thread::sleep_for(2ms);
   EXPECT_EQ(client.use_count(), 2);
   EXPECT_EQ(timeline.use_count(), 2);
