@@ -124,6 +124,27 @@ class Verification : public TwoUsers {
     return symbols;
   }
 
+  // A request of `client`'s to verify `device`, made once its key query knows the device.
+  std::uint64_t device_flow(std::uint64_t client, const std::string& device) {
+    Answer requested;
+    wait_until([&] {
+      requested = call("HalvorClient.requestDeviceVerification", args(device), client);
+      return requested.ok;
+    });
+    return handle(requested.value);
+  }
+
+  // Once ours (`flow`, watched on `listener`) and the independent client `other` show their
+  // emojis, they must be the same seven; ours confirms and both end done.
+  void confirm_with(const ChildProcess& other, std::uint64_t flow, std::uint64_t listener) {
+    const auto emojis = symbols_of(wait_for_state(listener, "emojis"));
+    EXPECT_EQ(emojis.size(), 7u);
+    EXPECT_EQ(json::parse(said_after(other, "emojis ")), emojis);
+    flow_call("confirm", flow);
+    wait_for_state(listener, "done");
+    wait_until([&] { return other.said("done"); });
+  }
+
   // A asks B to verify in a direct chat, which B joins; both compare the emojis and confirm,
   // and each then trusts the other. B's incoming requests, A's flow and B's flow are watched on
   // `listeners`, `listeners` + 1 and `listeners` + 2. Answers the chat.
@@ -278,32 +299,17 @@ TEST_F(Verification, AnIndependentClientVerifiesWithOursByEmojiInBothDirections)
     flow_call("accept", responder);
     wait_for_state(11, "sasIncoming");
     flow_call("acceptSas", responder);
-    const auto emojis = symbols_of(wait_for_state(11, "emojis"));
-    EXPECT_EQ(emojis.size(), 7u);
-    EXPECT_EQ(json::parse(said_after(other, "emojis ")), emojis);
-    flow_call("confirm", responder);
-    wait_for_state(11, "done");
-    wait_until([&] { return other.said("done"); });
+    confirm_with(other, responder, 11);
   }
   {
     // Ours asks the new device; it accepts, ours starts the comparison.
     ChildProcess other(verifier("respond"));
     const std::string device = said_after(other, "device ");
-    Answer requested;
-    wait_until([&] {
-      requested = call("HalvorClient.requestDeviceVerification", args(device), ours);
-      return requested.ok;
-    });
-    const auto requester = handle(requested.value);
+    const auto requester = device_flow(ours, device);
     ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
     wait_for_state(20, "ready");
     flow_call("startSas", requester);
-    const auto emojis = symbols_of(wait_for_state(20, "emojis"));
-    EXPECT_EQ(emojis.size(), 7u);
-    EXPECT_EQ(json::parse(said_after(other, "emojis ")), emojis);
-    flow_call("confirm", requester);
-    wait_for_state(20, "done");
-    wait_until([&] { return other.said("done"); });
+    confirm_with(other, requester, 20);
     wait_until([&] {
       for (const auto& listed : call("HalvorClient.devices", args(), ours).value)
         if (listed.value("deviceId", "") == device)
@@ -321,12 +327,7 @@ TEST_F(Verification, AMismatchEndsBothSidesAndCancellingAReadyRequestEndsIt) {
   const std::string first_device = call("HalvorClient.session", args(), first).value["deviceId"];
 
   // Asked of one device this time.
-  Answer requested;
-  wait_until([&] {
-    requested = call("HalvorClient.requestDeviceVerification", args(first_device), second);
-    return requested.ok;
-  });
-  const auto requester = handle(requested.value);
+  const auto requester = device_flow(second, first_device);
   ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
   const auto responder = handle(wait_for_incoming_flow(10));
   ASSERT_TRUE(call("VerificationFlow.watch", args(11), responder).ok);

@@ -10,30 +10,17 @@
 
 import * as sdk from "matrix-js-sdk";
 import { CryptoEvent } from "matrix-js-sdk/lib/crypto-api/CryptoEvent.js";
-import { VerificationPhase, VerificationRequestEvent, VerifierEvent } from "matrix-js-sdk/lib/crypto-api/verification.js";
-import { logger } from "matrix-js-sdk/lib/logger.js";
+import {
+  VerificationPhase,
+  VerificationRequestEvent,
+  VerifierEvent,
+} from "matrix-js-sdk/lib/crypto-api/verification.js";
+
+import { failure, signIn } from "./signed_in.mjs";
 
 const [baseUrl, userId, password, role] = process.argv.slice(2);
-logger.setLevel("error");
-
-const fail = (message) => {
-  console.error(`verifier: ${message}`);
-  process.exit(1);
-};
-setTimeout(() => fail("timed out"), 120_000).unref();
-
-const login = await sdk.createClient({ baseUrl }).login("m.login.password", {
-  identifier: { type: "m.id.user", user: userId },
-  password,
-  initial_device_display_name: "independent verifier",
-});
-const client = sdk.createClient({
-  baseUrl,
-  userId: login.user_id,
-  deviceId: login.device_id,
-  accessToken: login.access_token,
-});
-await client.initRustCrypto({ useIndexedDB: false });
+const fail = failure("verifier");
+const client = await signIn(baseUrl, userId, password, "independent verifier");
 const crypto = client.getCrypto();
 
 // Runs the emoji comparison of a verifier to its end.
@@ -73,7 +60,7 @@ await client.startClient({ initialSyncLimit: 1 });
 await prepared;
 // A request from a device this one has not fetched the keys of is ignored.
 await crypto.getUserDeviceInfo([userId], true);
-console.log(`device ${login.device_id}`);
+console.log(`device ${client.getDeviceId()}`);
 
 if (role === "request") {
   // The account's identity is known once its own keys were fetched.

@@ -45,16 +45,7 @@ impl Machine {
                 .bootstrap_cross_signing(true)
                 .await
                 .map_err(context("a new cross-signing identity cannot be made"))?;
-            let mut items = Vec::new();
-            if let Some(upload) = &bootstrap.upload_keys_req {
-                items.push(requests::outgoing(upload)?);
-            }
-            items.push(requests::signing_keys_upload(
-                &bootstrap.upload_signing_keys_req,
-            )?);
-            items.push(requests::signature_upload_request(
-                &bootstrap.upload_signatures_req,
-            )?);
+            let items = requests::cross_signing_bootstrap(&bootstrap)?;
             Ok(json!({ "requests": items }).to_string())
         })
     }

@@ -371,16 +371,7 @@ impl Machine {
                     .bootstrap_cross_signing(false)
                     .await
                     .map_err(context("cross-signing cannot be set up"))?;
-                let mut items = Vec::new();
-                if let Some(upload) = &bootstrap.upload_keys_req {
-                    items.push(requests::outgoing(upload)?);
-                }
-                items.push(requests::signing_keys_upload(
-                    &bootstrap.upload_signing_keys_req,
-                )?);
-                items.push(requests::signature_upload_request(
-                    &bootstrap.upload_signatures_req,
-                )?);
+                let items = requests::cross_signing_bootstrap(&bootstrap)?;
                 Ok(Value::Array(items).to_string())
             })
         })
