@@ -11,6 +11,7 @@
 #include "core/client/sync_service_slot.hpp"
 #include "core/records/session.hpp"
 #include "core/rpc/core_error.hpp"
+#include "core/trust/pending_identity_reset.hpp"
 #include "sdk/auth/session_tokens.hpp"
 #include "sdk/client/client.hpp"
 #include "sdk/expected.hpp"
@@ -56,6 +57,9 @@ struct ClientState {
       std::make_shared<NotificationSettingsSlot>();
   // The submit addresses of the e-mail validations this client asked for.
   const std::shared_ptr<EmailSubmitUrls> email_submit_urls = std::make_shared<EmailSubmitUrls>();
+  // The cancel signal of the identity reset that may be waiting for the user.
+  const std::shared_ptr<trust::PendingIdentityReset> pending_identity_reset =
+      std::make_shared<trust::PendingIdentityReset>();
 };
 
 // The state of a freshly signed-in client: an empty token cell, not restored.

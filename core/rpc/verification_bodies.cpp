@@ -1,6 +1,7 @@
 #include "core/rpc/verification_bodies.hpp"
 
 #include "core/encryption/verification.hpp"
+#include "core/trust/identity_reset.hpp"
 #include "core/trust/identity_trust.hpp"
 
 namespace halvorsine::rpc {
@@ -52,6 +53,26 @@ boost::asio::awaitable<Expected<records::UserTrust, CoreError>> rpc_client_user_
   if (!state)
     co_return unexpected(std::move(state.error()));
   co_return co_await trust::user_trust(**state, std::move(user_id));
+}
+
+boost::asio::awaitable<Expected<records::UiaOutcome, CoreError>>
+rpc_client_reset_identity_with_auth(std::shared_ptr<HalvorClient> client,
+                                    std::optional<records::UiaAuth> auth, Listener listener) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  auto send_url = [listener](std::string url) { emit_event(listener, url); };
+  co_return co_await trust::reset_identity_with_auth(std::move(*state), std::move(auth),
+                                                     std::move(send_url));
+}
+
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_cancel_identity_reset(
+    std::shared_ptr<HalvorClient> client) {
+  auto state = client->state();
+  if (!state)
+    co_return unexpected(std::move(state.error()));
+  trust::cancel_pending_identity_reset(**state);
+  co_return NullResult{};
 }
 
 boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_acknowledge_identity(

@@ -1,14 +1,18 @@
 #pragma once
 
 // The bodies of the verification and trust methods: starting requests (`HalvorClient`),
-// driving one (`VerificationFlow`), and users' identity trust.
+// driving one (`VerificationFlow`), users' identity trust, and the reset of the own identity.
 
 #include <boost/asio/awaitable.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/records/uia_auth.hpp"
+#include "core/records/uia_outcome.hpp"
 #include "core/records/user_trust.hpp"
 #include "core/rpc/core_error.hpp"
+#include "core/rpc/listener.hpp"
 #include "core/rpc/live_classes.hpp"
 #include "core/rpc/result_encoding.hpp"
 #include "sdk/expected.hpp"
@@ -29,6 +33,13 @@ boost::asio::awaitable<Expected<records::UserTrust, CoreError>> rpc_client_user_
     std::shared_ptr<HalvorClient> client, std::string user_id);
 boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_acknowledge_identity(
     std::shared_ptr<HalvorClient> client, std::string user_id);
+
+// `listener` receives the approval address of an OAuth account, once; it is no subscription.
+boost::asio::awaitable<Expected<records::UiaOutcome, CoreError>>
+rpc_client_reset_identity_with_auth(std::shared_ptr<HalvorClient> client,
+                                    std::optional<records::UiaAuth> auth, Listener listener);
+boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_cancel_identity_reset(
+    std::shared_ptr<HalvorClient> client);
 
 boost::asio::awaitable<FlowActionResult> rpc_verification_flow_accept(
     std::shared_ptr<VerificationFlow> flow);

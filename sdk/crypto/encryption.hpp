@@ -16,6 +16,7 @@
 #include "sdk/api/api_client.hpp"
 #include "sdk/client/encryption_settings.hpp"
 #include "sdk/crypto/crypto_bridge.hpp"
+#include "sdk/crypto/identity_reset.hpp"
 #include "sdk/crypto/recovery.hpp"
 #include "sdk/crypto/request_lock.hpp"
 #include "sdk/crypto/verification_requests.hpp"
@@ -102,6 +103,12 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   boost::asio::awaitable<Expected<Unit, RecoveryFailure>> recover(std::string input);
   boost::asio::awaitable<Expected<bool, Error>> key_backup_exists_on_server();
 
+  // Makes a new cross-signing identity in place of the account's (its recovery turn held, like
+  // the recovery operations above) and answers it unpublished: the caller uploads it, with the
+  // user's re-authentication when the server asks for one.
+  boost::asio::awaitable<Expected<std::unique_ptr<IdentityReset>, RecoveryFailure>>
+  start_identity_reset();
+
   boost::asio::awaitable<Expected<Unit, Error>> after_sync(
       std::shared_ptr<const rooms::StoreChanges> changes);
 
@@ -124,6 +131,8 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
       std::string content);
 
  private:
+  friend class IdentityReset;
+
   Encryption(EncryptionParts parts, std::unique_ptr<CryptoBridge> machine, std::string user_id);
 
   // Writes a new secret-storage key with the secrets sealed under it (the bridge's answer)

@@ -78,6 +78,17 @@ awaitable<Expected<bool, Error>> set_up_key_backup(const api::ApiClient& api,
   co_return co_await client::run_blocking(resume);
 }
 
+awaitable<Expected<Unit, Error>> replace_key_backup(const api::ApiClient& api,
+                                                    const CryptoBridge& machine) {
+  auto disable = [&] { return machine.disable_backup(); };
+  if (auto disabled = co_await client::run_blocking(disable); !disabled)
+    co_return unexpected(std::move(disabled.error()));
+  auto created = co_await create_backup(api, machine);
+  if (!created)
+    co_return unexpected(std::move(created.error()));
+  co_return Unit{};
+}
+
 awaitable<Expected<bool, Error>> upload_room_keys(const api::ApiClient& api,
                                                   const CryptoBridge& machine) {
   for (int batch = 0; batch < kUploadBatches; ++batch) {

@@ -26,6 +26,11 @@ boost::asio::awaitable<Expected<bool, Error>> set_up_key_backup(const api::ApiCl
                                                                 const CryptoBridge& machine,
                                                                 bool create);
 
+// Stops backing up into the current backup and makes a new one under a new key, which becomes
+// the server's current backup; every room key held here counts as not backed up again.
+boost::asio::awaitable<Expected<Unit, Error>> replace_key_backup(const api::ApiClient& api,
+                                                                 const CryptoBridge& machine);
+
 // Uploads the room keys not yet backed up, batch by batch, until none is left. Answers false
 // when the server's backup is gone or was replaced by another: the machine then stops backing
 // up, and the caller sets the backup up again.

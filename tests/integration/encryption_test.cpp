@@ -385,6 +385,35 @@ TEST_F(Encryption, AMessageSentBeforeBJoinedIsUndecryptableForThatCause) {
   EXPECT_EQ(entry.at("content"), undecryptable("sentBeforeWeJoined")) << entry;
 }
 
+TEST_F(Encryption, ACorruptMessageReadsAsFailedAndOneWhoseKeyIsMissingAsWaitingForIt) {
+  const std::string room = create_encrypted_room();
+  const auto talking = a_and_b_watching(room);
+  send_text(talking.a_timeline, "readable");
+  const std::string readable = wait_for_text(2, "readable").at("eventId");
+  const json content = server_copy(a_.access_token, room, readable).at("content");
+
+  // The same session, whose key B holds, with a ciphertext that does not open; and a session
+  // no one ever shared with B.
+  json corrupt = content;
+  std::string ciphertext = corrupt.at("ciphertext");
+  ciphertext[ciphertext.size() / 2] = ciphertext[ciphertext.size() / 2] == 'A' ? 'B' : 'A';
+  corrupt["ciphertext"] = ciphertext;
+  json unknown_session = content;
+  unknown_session["session_id"] = "c2Vzc2lvbiBubyBvbmUgZXZlciBzaGFyZWQgd2l0aCBC";
+  const auto send_encrypted = [&](const json& body, const std::string& txn) {
+    return as(a_.access_token, "PUT",
+              build_path("/_matrix/client/v3/rooms", {room, "send", "m.room.encrypted", txn}), body)
+        .value("event_id", "");
+  };
+  const std::string corrupt_id = send_encrypted(corrupt, "corrupt");
+  const std::string waiting_id = send_encrypted(unknown_session, "waiting");
+  const auto undecrypted = [](const json& e) {
+    return e.at("content").value("type", "") == "unableToDecrypt";
+  };
+  EXPECT_EQ(wait_for_event(2, corrupt_id, undecrypted).at("content"), undecryptable("failed"));
+  EXPECT_EQ(wait_for_event(2, waiting_id, undecrypted).at("content"), undecryptable("unknown"));
+}
+
 TEST_F(Encryption, ExcludingInsecureDevicesKeepsTheRoomKeyFromADeviceNotCrossSigned) {
   const std::string room = create_encrypted_room();
   // B's first device sets up cross-signing and signs itself; the second stays unsigned.

@@ -1,11 +1,15 @@
 // Interactive verification against the run's Synapse, through the core as the page drives it:
 // two sign-ins of one account verify each other by emoji, two accounts verify each other in a
-// direct chat, and a comparison that does not match ends both sides.
+// direct chat, an independent client verifies with ours both ways, and a comparison that does not
+// match ends both sides. Trust follows a reset
+// identity: a warning until the other side accepts it.
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/integration/child_process.hpp"
 #include "tests/integration/two_users.hpp"
 
 namespace halvorsine::integration {
@@ -97,6 +101,124 @@ class Verification : public TwoUsers {
     return {wait_for_state(requester_listener, "emojis"),
             wait_for_state(responder_listener, "emojis")};
   }
+
+  // The text after `prefix` of the first line of `process` that starts with it (waited for).
+  std::string said_after(const ChildProcess& process, const std::string& prefix) {
+    std::string found;
+    wait_until([&] {
+      for (const auto& line : process.lines())
+        if (line.starts_with(prefix)) {
+          found = line.substr(prefix.size());
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+
+  // The symbols of an `emojis` status.
+  static json symbols_of(const json& status) {
+    json symbols = json::array();
+    for (const auto& emoji : status.value("emojis", json::array()))
+      symbols.push_back(emoji.value("symbol", ""));
+    return symbols;
+  }
+
+  // A request of `client`'s to verify `device`, made once its key query knows the device.
+  std::uint64_t device_flow(std::uint64_t client, const std::string& device) {
+    Answer requested;
+    wait_until([&] {
+      requested = call("HalvorClient.requestDeviceVerification", args(device), client);
+      return requested.ok;
+    });
+    return handle(requested.value);
+  }
+
+  // Once ours (`flow`, watched on `listener`) and the independent client `other` show their
+  // emojis, they must be the same seven; ours confirms and both end done.
+  void confirm_with(const ChildProcess& other, std::uint64_t flow, std::uint64_t listener) {
+    const auto emojis = symbols_of(wait_for_state(listener, "emojis"));
+    EXPECT_EQ(emojis.size(), 7u);
+    EXPECT_EQ(json::parse(said_after(other, "emojis ")), emojis);
+    flow_call("confirm", flow);
+    wait_for_state(listener, "done");
+    wait_until([&] { return other.said("done"); });
+  }
+
+  // A asks B to verify in a direct chat, which B joins; both compare the emojis and confirm,
+  // and each then trusts the other. B's incoming requests, A's flow and B's flow are watched on
+  // `listeners`, `listeners` + 1 and `listeners` + 2. Answers the chat.
+  struct VerifiedChat {
+    std::string room;
+  };
+  VerifiedChat verify_in_direct_chat(std::uint64_t a, std::uint64_t b,
+                                     std::uint64_t listeners = 10) {
+    const auto incoming_listener = listeners;
+    const auto requester_listener = listeners + 1;
+    const auto responder_listener = listeners + 2;
+    EXPECT_TRUE(call("HalvorClient.watchVerificationRequests", args(incoming_listener), b).ok);
+    const auto requested = call("HalvorClient.requestUserVerification", args(b_.user_id), a);
+    EXPECT_TRUE(requested.ok) << requested.value;
+    EXPECT_EQ(requested.value.at("props"),
+              (json{{"otherUserId", b_.user_id}, {"isSelfVerification", false}}));
+    const auto requester = handle(requested.value);
+    EXPECT_TRUE(call("VerificationFlow.watch", args(requester_listener), requester).ok);
+
+    // B joins the direct chat that the request made; the request shows once it is read there.
+    VerifiedChat chat;
+    wait_until([&] {
+      const auto sync = server_.request("GET", "/_matrix/client/v3/sync?timeout=0", b_.access_token,
+                                        json::object());
+      const auto invited =
+          sync.json().value("rooms", json::object()).value("invite", json::object());
+      for (const auto& [room, _] : invited.items()) {
+        as(b_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
+        chat.room = room;
+      }
+      return !invited.empty();
+    });
+    const json incoming = wait_for_incoming_flow(incoming_listener);
+    EXPECT_EQ(incoming.at("props"),
+              (json{{"otherUserId", a_.user_id}, {"isSelfVerification", false}}));
+    const auto responder = handle(incoming);
+    EXPECT_TRUE(call("VerificationFlow.watch", args(responder_listener), responder).ok);
+
+    const auto compared =
+        compare_emojis(requester, requester_listener, responder, responder_listener);
+    EXPECT_EQ(compared.requester_emojis, compared.responder_emojis);
+    flow_call("confirm", requester);
+    flow_call("confirm", responder);
+    wait_for_state(requester_listener, "done");
+    wait_for_state(responder_listener, "done");
+    const json verified = {
+        {"hasIdentity", true}, {"verified", true}, {"verificationViolation", false}};
+    EXPECT_TRUE(poll_until([&] {
+      return call("HalvorClient.userTrust", args(b_.user_id), a).value == verified;
+    })) << "A's trust in B: "
+        << call("HalvorClient.userTrust", args(b_.user_id), a).value;
+    EXPECT_TRUE(poll_until([&] {
+      return call("HalvorClient.userTrust", args(a_.user_id), b).value == verified;
+    })) << "B's trust in A: "
+        << call("HalvorClient.userTrust", args(a_.user_id), b).value;
+    return chat;
+  }
+
+  // The identity state that the room watch on `listener` last reported for `user`.
+  std::string last_state(std::uint64_t listener, const std::string& user) {
+    std::string state;
+    for (const auto& event : driver_.events_for(listener))
+      for (const auto& change : json::parse(event))
+        if (change.value("userId", "") == user)
+          state = change.value("state", "");
+    return state;
+  }
+
+  // A starts over with a new identity, re-authenticating with the password.
+  void reset_identity_of_a(std::uint64_t a) {
+    const json password = {{"type", "password"}, {"session", nullptr}, {"password", a_.password}};
+    const auto reset = call("HalvorClient.resetIdentityWithAuth", args(password, 50), a);
+    EXPECT_EQ(reset.value, (json{{"status", "done"}}));
+  }
 };
 
 TEST_F(Verification, TwoSignInsOfOneAccountVerifyEachOtherByEmoji) {
@@ -156,6 +278,47 @@ TEST_F(Verification, TwoSignInsOfOneAccountVerifyEachOtherByEmoji) {
   });
 }
 
+TEST_F(Verification, AnIndependentClientVerifiesWithOursByEmojiInBothDirections) {
+  const std::filesystem::path dir = HALVORSINE_INDEPENDENT_CLIENT_DIR;
+  if (!std::filesystem::exists(dir / "node_modules" / "matrix-js-sdk"))
+    GTEST_SKIP() << "the independent client's packages are not installed (npm ci in " << dir << ")";
+  const auto ours = sign_in(a_, "a", 900);
+  wait_cross_signed(ours);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(10), ours).ok);
+  const auto verifier = [&](const std::string& role) {
+    return std::vector<std::string>{
+        "node", (dir / "verifier.mjs").string(), server_.base_url(), a_.user_id, a_.password, role};
+  };
+
+  {
+    // It asks; ours accepts and takes up the comparison it starts.
+    ChildProcess other(verifier("request"));
+    const auto responder = handle(wait_for_incoming_flow(10));
+    ASSERT_TRUE(call("VerificationFlow.watch", args(11), responder).ok);
+    EXPECT_EQ(wait_for_state(11, "incoming").value("isSelf", false), true);
+    flow_call("accept", responder);
+    wait_for_state(11, "sasIncoming");
+    flow_call("acceptSas", responder);
+    confirm_with(other, responder, 11);
+  }
+  {
+    // Ours asks the new device; it accepts, ours starts the comparison.
+    ChildProcess other(verifier("respond"));
+    const std::string device = said_after(other, "device ");
+    const auto requester = device_flow(ours, device);
+    ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
+    wait_for_state(20, "ready");
+    flow_call("startSas", requester);
+    confirm_with(other, requester, 20);
+    wait_until([&] {
+      for (const auto& listed : call("HalvorClient.devices", args(), ours).value)
+        if (listed.value("deviceId", "") == device)
+          return listed.value("isVerified", false);
+      return false;
+    });
+  }
+}
+
 TEST_F(Verification, AMismatchEndsBothSidesAndCancellingAReadyRequestEndsIt) {
   const auto first = sign_in(a_, "a", 900);
   wait_cross_signed(first);
@@ -164,12 +327,7 @@ TEST_F(Verification, AMismatchEndsBothSidesAndCancellingAReadyRequestEndsIt) {
   const std::string first_device = call("HalvorClient.session", args(), first).value["deviceId"];
 
   // Asked of one device this time.
-  Answer requested;
-  wait_until([&] {
-    requested = call("HalvorClient.requestDeviceVerification", args(first_device), second);
-    return requested.ok;
-  });
-  const auto requester = handle(requested.value);
+  const auto requester = device_flow(second, first_device);
   ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
   const auto responder = handle(wait_for_incoming_flow(10));
   ASSERT_TRUE(call("VerificationFlow.watch", args(11), responder).ok);
@@ -238,66 +396,66 @@ TEST_F(Verification, TwoAccountsVerifyEachOtherInADirectChat) {
   const auto b = sign_in(b_, "b", 901);
   wait_cross_signed(a);
   wait_cross_signed(b);
-  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(10), b).ok);
-
-  const auto requested = call("HalvorClient.requestUserVerification", args(b_.user_id), a);
-  ASSERT_TRUE(requested.ok) << requested.value;
-  EXPECT_EQ(requested.value.at("props"),
-            (json{{"otherUserId", b_.user_id}, {"isSelfVerification", false}}));
-  const auto requester = handle(requested.value);
-  ASSERT_TRUE(call("VerificationFlow.watch", args(20), requester).ok);
-
-  // B joins the direct chat that the request made; the request shows once it is read there.
-  std::string direct_chat;
-  wait_until([&] {
-    const auto sync = server_.request("GET", "/_matrix/client/v3/sync?timeout=0", b_.access_token,
-                                      json::object());
-    const auto invited = sync.json().value("rooms", json::object()).value("invite", json::object());
-    for (const auto& [room, _] : invited.items()) {
-      as(b_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
-      direct_chat = room;
-    }
-    return !invited.empty();
-  });
-  const json incoming = wait_for_incoming_flow(10);
-  EXPECT_EQ(incoming.at("props"),
-            (json{{"otherUserId", a_.user_id}, {"isSelfVerification", false}}));
-  const auto responder = handle(incoming);
-  ASSERT_TRUE(call("VerificationFlow.watch", args(11), responder).ok);
-
-  const auto compared = compare_emojis(requester, 20, responder, 11);
-  EXPECT_EQ(compared.requester_emojis, compared.responder_emojis);
   EXPECT_EQ(call("HalvorClient.userTrust", args(b_.user_id), a).value,
             (json{{"hasIdentity", true}, {"verified", false}, {"verificationViolation", false}}));
-  flow_call("confirm", requester);
-  flow_call("confirm", responder);
-  wait_for_state(20, "done");
-  wait_for_state(11, "done");
+  const auto verified_chat = verify_in_direct_chat(a, b);
 
   // Each now trusts the other's identity, and the chat shows B's identity as verified.
-  const json verified = {
-      {"hasIdentity", true}, {"verified", true}, {"verificationViolation", false}};
-  EXPECT_TRUE(poll_until([&] {
-    return call("HalvorClient.userTrust", args(b_.user_id), a).value == verified;
-  })) << "A's trust in B: "
-      << call("HalvorClient.userTrust", args(b_.user_id), a).value;
-  EXPECT_TRUE(poll_until([&] {
-    return call("HalvorClient.userTrust", args(a_.user_id), b).value == verified;
-  })) << "B's trust in A: "
-      << call("HalvorClient.userTrust", args(a_.user_id), b).value;
-  ASSERT_TRUE(call("HalvorClient.watchIdentityChanges", args(direct_chat, 30), a).ok);
-  EXPECT_TRUE(poll_until([&] {
-    for (const auto& event : driver_.events_for(30))
-      for (const auto& change : json::parse(event))
-        if (change == json{{"userId", b_.user_id}, {"state", "verified"}})
-          return true;
-    return false;
-  })) << "the chat's identity changes: "
-      << json(driver_.events_for(30));
+  ASSERT_TRUE(call("HalvorClient.watchIdentityChanges", args(verified_chat.room, 30), a).ok);
+  EXPECT_TRUE(poll_until([&] { return last_state(30, b_.user_id) == "verified"; }))
+      << "the chat's identity changes: " << json(driver_.events_for(30));
   EXPECT_EQ(call("HalvorClient.userTrust", args("not a user"), a).value.value("code", ""),
             "invalidId");
   EXPECT_EQ(call("HalvorClient.acknowledgeIdentity", args("@nobody:localhost"), a).value,
             error("sdk", "unknown identity"));
+}
+
+TEST_F(Verification, AResetIdentityWarnsUntilAcceptedAndIsAVerificationViolationOnceVerified) {
+  const auto a = sign_in(a_, "a", 900);
+  const auto b = sign_in(b_, "b", 901);
+  wait_cross_signed(a);
+  wait_cross_signed(b);
+  // A room the two share, whose members' identity states B watches; B sees A's identity.
+  const json encryption = {{"type", "m.room.encryption"},
+                           {"state_key", ""},
+                           {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}};
+  const std::string room = create_room(
+      a_.access_token,
+      {{"preset", "private_chat"}, {"invite", {b_.user_id}}, {"initial_state", {encryption}}});
+  as(b_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
+  wait_until([&] { return call("HalvorClient.roomDetails", args(room), b).ok; });
+  ASSERT_TRUE(call("HalvorClient.watchIdentityChanges", args(room, 30), b).ok);
+  const json unverified = {
+      {"hasIdentity", true}, {"verified", false}, {"verificationViolation", false}};
+  EXPECT_EQ(call("HalvorClient.userTrust", args(a_.user_id), b).value, unverified);
+
+  // Never verified: the new identity is a pin violation until B accepts it.
+  reset_identity_of_a(a);
+  EXPECT_TRUE(poll_until([&] { return last_state(30, a_.user_id) == "pinViolation"; }))
+      << json(driver_.events_for(30));
+  ASSERT_TRUE(call("HalvorClient.acknowledgeIdentity", args(a_.user_id), b).ok);
+  EXPECT_TRUE(poll_until([&] { return last_state(30, a_.user_id) == "pinned"; }))
+      << json(driver_.events_for(30));
+
+  // Verified, then reset: a verification violation, which accepting withdraws.
+  verify_in_direct_chat(a, b, 100);
+  EXPECT_TRUE(poll_until([&] {
+    return call("HalvorClient.userTrust", args(a_.user_id), b).value.value("verified", false);
+  }));
+  reset_identity_of_a(a);
+  const json violated = {
+      {"hasIdentity", true}, {"verified", false}, {"verificationViolation", true}};
+  EXPECT_TRUE(poll_until([&] {
+    return call("HalvorClient.userTrust", args(a_.user_id), b).value == violated;
+  })) << call("HalvorClient.userTrust", args(a_.user_id), b).value;
+  EXPECT_TRUE(poll_until([&] { return last_state(30, a_.user_id) == "verificationViolation"; }))
+      << json(driver_.events_for(30));
+  ASSERT_TRUE(call("HalvorClient.acknowledgeIdentity", args(a_.user_id), b).ok);
+  EXPECT_EQ(call("HalvorClient.userTrust", args(a_.user_id), b).value, unverified);
+  EXPECT_TRUE(poll_until([&] {
+    const auto state = last_state(30, a_.user_id);
+    return state != "verificationViolation" && state != "pinViolation";
+  })) << json(driver_.events_for(30));
 }
 
 }  // namespace

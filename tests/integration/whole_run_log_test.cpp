@@ -32,6 +32,7 @@ constexpr auto kTokenLifetime = 5s;
 constexpr std::uint64_t kSession = 1;
 constexpr std::uint64_t kLoad = 2;
 constexpr std::uint64_t kCall = 3;
+constexpr std::uint64_t kReset = 4;
 
 class WholeRunLog : public CoreFixture {
  protected:
@@ -111,6 +112,17 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   EXPECT_EQ(call("HalvorClient.recover", args(first_key.value), client).value.value("code", ""),
             "wrongRecoveryKey");
   expect_ok(call("HalvorClient.recover", args(recovery_key.value), client));
+
+  // An identity reset: a mistyped password refused, then the password taken.
+  const std::string mistyped = "whole-run-mistyped-password-that-must-not-be-logged";
+  const auto reset_with = [&](const std::string& password) {
+    const json answer = {{"type", "password"}, {"session", nullptr}, {"password", password}};
+    return call("HalvorClient.resetIdentityWithAuth", args(answer, kReset), client);
+  };
+  const auto refused = reset_with(mistyped);
+  EXPECT_EQ(refused.value.value("code", ""), "invalidCredentials") << refused.value;
+  EXPECT_EQ(refused.value.dump().find(mistyped), std::string::npos);
+  EXPECT_EQ(reset_with(user.password).value, json({{"status", "done"}}));
 
   // Room operations while the token runs out.
   expect_ok(call("HalvorClient.join", args(room_id, nullptr), client));
@@ -198,6 +210,7 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   expect_no_secret_in(log, {
                                {"the password", user.password},
                                {"the new password", new_password},
+                               {"a mistyped password", mistyped},
                                {"the passphrase", passphrase},
                                {"the first access token", first_session["accessToken"]},
                                {"the first refresh token", first_session["refreshToken"]},

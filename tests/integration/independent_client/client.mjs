@@ -6,29 +6,12 @@
 //   node client.mjs <homeserver URL> <user id> <password> <room id> <expected> <reply>
 
 import * as sdk from "matrix-js-sdk";
-import { logger } from "matrix-js-sdk/lib/logger.js";
+
+import { failure, signIn } from "./signed_in.mjs";
 
 const [baseUrl, userId, password, roomId, expected, reply] = process.argv.slice(2);
-logger.setLevel("error");
-
-const fail = (message) => {
-  console.error(`independent client: ${message}`);
-  process.exit(1);
-};
-setTimeout(() => fail("timed out"), 120_000).unref();
-
-const login = await sdk.createClient({ baseUrl }).login("m.login.password", {
-  identifier: { type: "m.id.user", user: userId },
-  password,
-  initial_device_display_name: "independent client",
-});
-const client = sdk.createClient({
-  baseUrl,
-  userId: login.user_id,
-  deviceId: login.device_id,
-  accessToken: login.access_token,
-});
-await client.initRustCrypto({ useIndexedDB: false });
+failure("independent client");
+const client = await signIn(baseUrl, userId, password, "independent client");
 
 let answered = false;
 client.on(sdk.MatrixEventEvent.Decrypted, async (event) => {

@@ -29,7 +29,8 @@ fn cause_name(cause: UtdCause) -> &'static str {
 
 /// Why an event could not be decrypted, in the words the timeline uses, as the machine's own
 /// rules tell it from the event (the membership the server noted on it, its age against this
-/// device's) and this device's state (verified, backing up, a backup on the server).
+/// device's) and this device's state (verified, backing up, a backup on the server); "failed"
+/// when decrypting itself went wrong rather than a key being missing.
 fn cause(
     machine: &OlmMachine,
     info: &UnableToDecryptInfo,
@@ -47,7 +48,12 @@ fn cause(
             is_backup_configured: machine.backup_machine().enabled().await,
         }
     });
-    cause_name(UtdCause::determine(raw, context, info))
+    match UtdCause::determine(raw, context, info) {
+        // The key is here (or the event is unreadable whatever key comes): the ciphertext is
+        // corrupt or the event malformed, which no waiting mends.
+        UtdCause::Unknown if !key_is_missing(info) => "failed",
+        cause => cause_name(cause),
+    }
 }
 
 /// Whether the room key itself is missing (unknown session, or not from this message on), so

@@ -10,6 +10,7 @@ mod attachments;
 mod backup;
 mod decryption;
 mod errors;
+mod identity_reset;
 mod machine;
 mod recovery;
 mod requests;
@@ -169,7 +170,8 @@ mod ffi {
 
         /// Runs one recovery command ({"op", ...}; see `recovery.rs`): a new recovery key with
         /// the secrets sealed under it, the secrets sealed again under a given key, the stored
-        /// secrets opened and imported, or the whole key backup imported.
+        /// secrets opened and imported, the whole key backup imported, or a new cross-signing
+        /// identity made, kept once the server took it, or given up for the one held before.
         fn recovery(self: &Machine, command_json: &str) -> Result<String>;
 
         /// Runs one trust command ({"op", ...}; see `trust.rs`): a user's trust, accepting a

@@ -20,6 +20,7 @@ use serde_json::{Value, json};
 
 use crate::decryption;
 use crate::errors::{Result, context, shielded};
+use crate::identity_reset::IdentitySnapshot;
 use crate::requests::{self, Incoming};
 use crate::runtime::{block_on, enter};
 use crate::verification;
@@ -34,6 +35,8 @@ pub struct Machine {
     /// Verification messages this side decided to send on its own (a cancellation), sent with
     /// the next outgoing requests.
     pending_verification: Mutex<Vec<Value>>,
+    /// The identity held before a reset that the server has not accepted yet.
+    pub(crate) identity_snapshot: Mutex<Option<IdentitySnapshot>>,
 }
 
 impl Drop for Machine {
@@ -109,6 +112,7 @@ pub fn open_machine(
                 pending_backup_key: Mutex::new(None),
                 backup_on_server: AtomicBool::new(false),
                 pending_verification: Mutex::new(Vec::new()),
+                identity_snapshot: Mutex::new(None),
             }))
         })
     })
@@ -367,16 +371,7 @@ impl Machine {
                     .bootstrap_cross_signing(false)
                     .await
                     .map_err(context("cross-signing cannot be set up"))?;
-                let mut items = Vec::new();
-                if let Some(upload) = &bootstrap.upload_keys_req {
-                    items.push(requests::outgoing(upload)?);
-                }
-                items.push(requests::signing_keys_upload(
-                    &bootstrap.upload_signing_keys_req,
-                )?);
-                items.push(requests::signature_upload_request(
-                    &bootstrap.upload_signatures_req,
-                )?);
+                let items = requests::cross_signing_bootstrap(&bootstrap)?;
                 Ok(Value::Array(items).to_string())
             })
         })

@@ -100,6 +100,9 @@ impl Machine {
                 "seal" => self.seal_secrets(&command),
                 "open" => self.open_secrets(&command),
                 "import_backup" => self.import_backup(&command),
+                "reset_identity" => self.start_identity_reset(),
+                "keep_identity" => self.keep_identity_reset(),
+                "abandon_identity" => self.abandon_identity_reset(),
                 other => Err(format!("unknown recovery command {other:?}")),
             }
         })

@@ -12,6 +12,7 @@
 use std::time::Duration;
 
 use crate::errors::{Result, context};
+use matrix_sdk_crypto::CrossSigningBootstrapRequests;
 use matrix_sdk_crypto::types::requests::{
     AnyIncomingResponse, AnyOutgoingRequest, KeysQueryRequest, OutgoingRequest, RoomMessageRequest,
     ToDeviceRequest, UploadSigningKeysRequest,
@@ -130,6 +131,18 @@ pub fn signature_upload_request(r: &SignatureUploadRequest) -> Result<Value> {
         "signature_upload",
         signature_upload(r)?,
     ))
+}
+
+/// The requests that publish a new cross-signing identity, in order: the device keys when this
+/// device never uploaded them, the public keys, the signatures.
+pub fn cross_signing_bootstrap(bootstrap: &CrossSigningBootstrapRequests) -> Result<Vec<Value>> {
+    let mut items = Vec::new();
+    if let Some(upload) = &bootstrap.upload_keys_req {
+        items.push(outgoing(upload)?);
+    }
+    items.push(signing_keys_upload(&bootstrap.upload_signing_keys_req)?);
+    items.push(signature_upload_request(&bootstrap.upload_signatures_req)?);
+    Ok(items)
 }
 
 fn plain(id: &str, kind: &str, body: Value) -> Value {
