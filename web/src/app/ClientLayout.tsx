@@ -30,6 +30,8 @@ import { AccountKeepers } from '../user_settings/account/AccountKeepers';
 import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
+import { SecurityHost } from '../security/SecurityHost';
+import { SecurityShortcut } from '../security/SecurityShortcut';
 import { GlobalSearch } from '../search/GlobalSearch';
 import { useOfflineFlag } from '../settings/offline_flag';
 import { useOwnPresence } from '../settings/own_presence';
@@ -145,6 +147,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
           }
           end={
             <>
+              <SecurityShortcut />
               <UpdateButton />
               <InboxButton onAnchor={setInboxAnchor} />
             </>
@@ -186,6 +189,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <UserSettingsHost />
         <AccountKeepers />
         <UserProfilePopupHost />
+        <SecurityHost client={client} userId={userId} />
         <ContextMenuHost />
         <ToastStack />
         <ConfirmDialog />
