@@ -67,7 +67,8 @@ describe('the security screens on the dev host', { timeout: 900_000 }, () => {
     await gate.waitFor({ timeout: LIVE_TIMEOUT_MS });
     assert.equal(await gate.getAttribute('data-gate'), 'verify');
     await gate.getByRole('button', { name: 'Use another session' }).waitFor();
-    assert.equal(await two.page.getByTestId('security-shortcut').textContent(), 'Verify this session');
+    // The gate is the way on while it shows: the title bar has no reminder of its own.
+    assert.equal(await two.page.getByTestId('security-shortcut').count(), 0);
     await screenshot(two.page, 'security-gate-en');
 
     // The skip asks first, with cancel as the safe default; cancelling keeps the gate.
@@ -219,7 +220,22 @@ describe('the security screens on the dev host', { timeout: 900_000 }, () => {
       await screenshot(pageLater, 'security-emoji-cancelled-de');
       await dialogOf(pageB).getByRole('button', { name: 'Fertig' }).click();
       await dialogOf(pageLater).getByRole('button', { name: 'Fertig' }).click();
-      await pageLater.getByTestId('verify-gate').waitFor();
+
+      // Skipped, the gate leaves for good and the title bar reminds of the verification, which
+      // leads to the sessions.
+      const gate = pageLater.getByTestId('verify-gate');
+      await gate.getByRole('button', { name: 'Vorerst überspringen' }).click();
+      await pageLater.getByRole('dialog', { name: 'Verifizierung überspringen?' }).getByRole('button', { name: 'Überspringen' }).click();
+      await gate.waitFor({ state: 'detached' });
+      const shortcut = pageLater.getByTestId('security-shortcut');
+      assert.equal(await shortcut.textContent(), 'Diese Sitzung verifizieren');
+      await screenshot(pageLater, 'security-shortcut-de');
+      await shortcut.click();
+      await pageLater.locator('.hv-us-dialog').getByRole('heading', { name: 'Sitzungen', exact: true }).waitFor();
+      await pageLater.reload();
+      await waitForHome(pageLater, b.userId, { keepGate: true });
+      await waitForStatus(pageLater, 'unverified');
+      assert.equal(await gate.count(), 0);
     });
 
     test("a verified user's reset identity warns in the room until the verification is withdrawn", async () => {

@@ -6,12 +6,15 @@ import { useTranslation } from 'react-i18next';
 import { IconAlertTriangle } from '../kit/icons';
 import { useOpenUserSettings } from '../user_settings/open_state';
 import { securityStatusAtom } from './security_status';
+import { useGateCase } from './VerifySessionGate';
 
 export function SecurityShortcut() {
   const { t } = useTranslation();
   const { status } = useAtomValue(securityStatusAtom);
   const openSettings = useOpenUserSettings();
-  if (status !== 'no-identity' && status !== 'unverified') return null;
+  // While the gate covers the window, it is the way on.
+  const { gate } = useGateCase();
+  if (gate || (status !== 'no-identity' && status !== 'unverified')) return null;
   const label = status === 'no-identity' ? t('verifySession.setupButton') : t('verifySession.title');
   return (
     <button

@@ -90,10 +90,25 @@ export function VerifySessionGateView({ gate, status, running, unavailable, onAc
   );
 }
 
+/** The form of the gate for this session, or null while it does not show; `skip` hides it for
+ * this session for good. */
+export function useGateCase(): { gate: GateCase | null; skip(): void } {
+  const client = useClient();
+  const userId = useOwnUserId();
+  const status = useAtomValue(securityStatusAtom);
+  const deviceId = client.session<{ deviceId?: string } | null>()?.deviceId ?? null;
+  const [skipped, setSkipped] = useAccountValue<string | null>(SKIPPED_DEVICE_KEY, null, userId);
+  return {
+    gate: gateCaseOf(status, !!deviceId && skipped === deviceId),
+    skip: () => {
+      if (deviceId) setSkipped(deviceId);
+    },
+  };
+}
+
 /** The gate of the signed-in account, shown until this session is verified or skipped. */
 export function VerifySessionGate() {
   const { t } = useTranslation();
-  const client = useClient();
   const userId = useOwnUserId();
   const { sessionStore } = useAccounts();
   const status = useAtomValue(securityStatusAtom);
@@ -102,10 +117,8 @@ export function VerifySessionGate() {
   const refresh = useRefreshSecurityStatus();
   const confirm = useConfirm();
   const toast = useToast();
-  const deviceId = client.session<{ deviceId?: string } | null>()?.deviceId ?? null;
-  const [skipped, setSkipped] = useAccountValue<string | null>(SKIPPED_DEVICE_KEY, null, userId);
+  const { gate, skip } = useGateCase();
   const [running, setRunning] = useState<GateAction | null>(null);
-  const gate = gateCaseOf(status, !!deviceId && skipped === deviceId);
   if (!gate) return null;
 
   const unavailable = new Set<GateAction>();
@@ -153,7 +166,7 @@ export function VerifySessionGate() {
             danger: true,
             cancelPrimary: true,
           });
-          if (yes && deviceId) setSkipped(deviceId);
+          if (yes) skip();
         });
         return;
       case 'sign-out':
