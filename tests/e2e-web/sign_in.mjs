@@ -2,6 +2,7 @@
 
 import { enterDevHost } from './devhost.mjs';
 import { homeserver } from './homeserver.mjs';
+import { until } from './until.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
 
@@ -49,12 +50,16 @@ export async function passVerifyGate(page) {
     null,
     { timeout: SIGN_IN_TIMEOUT_MS },
   );
+  // The gate may also leave on its own, when the status settles on verified meanwhile.
   const gate = page.getByTestId('verify-gate');
-  if (!(await gate.isVisible())) return;
-  // "Skip for now", then the confirmation's danger button, in whichever language.
-  await gate.locator('.hv-verify-gate-footer button').first().click();
-  await page.locator('.hv-dialog-footer .hv-button-danger').click();
-  await gate.waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
+  const skipConfirm = page.locator('.hv-dialog-footer .hv-button-danger');
+  await until(async () => {
+    if (!(await gate.isVisible())) return;
+    // "Skip for now", then the confirmation's danger button, in whichever language.
+    if (!(await skipConfirm.isVisible())) await gate.locator('.hv-verify-gate-footer button').first().click({ timeout: 2000 });
+    await skipConfirm.click({ timeout: 2000 });
+    await gate.waitFor({ state: 'detached', timeout: 2000 });
+  }, SIGN_IN_TIMEOUT_MS);
 }
 
 /** Waits for the signed-in frame of the user, with the loading view gone and the verify gate

@@ -1,11 +1,11 @@
 /** The full-window request to verify a fresh session (or to set up encryption for an account
  * without an identity), with a way to skip it for this session and a way to sign out. */
-import { useAtomValue } from 'jotai';
-import { useState } from 'react';
+import { useAtomValue, useStore } from 'jotai';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useAccounts } from '../accounts';
-import { errorText, useConfirm, useToast } from '../feedback';
+import { confirmAtom, errorText, useConfirm, useToast } from '../feedback';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
@@ -119,6 +119,15 @@ export function VerifySessionGate() {
   const toast = useToast();
   const { gate, skip } = useGateCase();
   const [running, setRunning] = useState<GateAction | null>(null);
+  const store = useStore();
+  const askingToSkip = useRef(false);
+  // A session verified while the skip is being asked about needs no answer any more.
+  useEffect(() => {
+    if (gate || !askingToSkip.current) return;
+    askingToSkip.current = false;
+    store.get(confirmAtom)?.resolve(false);
+    store.set(confirmAtom, null);
+  }, [gate, store]);
   if (!gate) return null;
 
   const unavailable = new Set<GateAction>();
@@ -159,6 +168,7 @@ export function VerifySessionGate() {
         return;
       case 'skip':
         void run(action, async () => {
+          askingToSkip.current = true;
           const yes = await confirm({
             title: t('verifySession.skipConfirmTitle'),
             message: t('verifySession.skipConfirmBody'),
@@ -166,6 +176,7 @@ export function VerifySessionGate() {
             danger: true,
             cancelPrimary: true,
           });
+          askingToSkip.current = false;
           if (yes) skip();
         });
         return;
