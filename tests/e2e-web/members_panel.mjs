@@ -4,7 +4,10 @@ import { LIVE_TIMEOUT_MS } from './until.mjs';
 /** Opens the room from the room list and its members panel (`membersLabel` in the page's
  * language), up to the first member row. */
 export async function openMembers(page, roomId, membersLabel = 'Members') {
-  await page.locator(`.hv-room-list [role="option"][data-room-id="${roomId}"]`).click();
+  // The open room's row takes no click.
+  const row = page.locator(`.hv-room-list [role="option"][data-room-id="${roomId}"]`);
+  await row.waitFor({ timeout: LIVE_TIMEOUT_MS });
+  if ((await row.getAttribute('aria-selected')) !== 'true') await row.click();
   await page.locator('.hv-timeline').waitFor({ timeout: LIVE_TIMEOUT_MS });
   // The panel stays open across rooms and reloads: open it only when its button is not pressed.
   const toggle = page.getByRole('button', { name: membersLabel, exact: true });

@@ -2,6 +2,7 @@
 
 import { enterDevHost } from './devhost.mjs';
 import { homeserver } from './homeserver.mjs';
+import { until } from './until.mjs';
 import { markWhatsNewSeen } from './whats_new_seen.mjs';
 
 const SIGN_IN_TIMEOUT_MS = 60_000;
@@ -49,20 +50,43 @@ export async function signIn(page, baseUrl, user) {
   await page.locator('form.hv-sign-in-fields button[type="submit"]').click();
 }
 
-/** Waits for the signed-in frame of the user, with the loading view gone. */
-export async function waitForHome(page, userId) {
+/** Waits until the page knows whether this session is verified; a session that meets the
+ * verify-this-session gate (a later sign-in of an account) skips it the way a person who
+ * verifies later does, so that the journey goes on in the frame behind it. */
+export async function passVerifyGate(page) {
+  await page.waitForFunction(
+    () => (document.documentElement.getAttribute('data-security-status') ?? 'checking') !== 'checking',
+    null,
+    { timeout: SIGN_IN_TIMEOUT_MS },
+  );
+  // The gate may also leave on its own, when the status settles on verified meanwhile.
+  const gate = page.getByTestId('verify-gate');
+  const skipConfirm = page.locator('.hv-dialog-footer .hv-button-danger');
+  await until(async () => {
+    if (!(await gate.isVisible())) return;
+    // "Skip for now", then the confirmation's danger button, in whichever language.
+    if (!(await skipConfirm.isVisible())) await gate.locator('.hv-verify-gate-footer button').first().click({ timeout: 2000 });
+    await skipConfirm.click({ timeout: 2000 });
+    await gate.waitFor({ state: 'detached', timeout: 2000 });
+  }, SIGN_IN_TIMEOUT_MS);
+}
+
+/** Waits for the signed-in frame of the user, with the loading view gone and the verify gate
+ * passed (`keepGate` leaves it for the journeys about it). */
+export async function waitForHome(page, userId, { keepGate = false } = {}) {
   // The panel's second line shows the custom status in place of the user id when one is set.
   await page.locator(`.hv-user-panel[data-user-id="${userId}"]`).waitFor({ timeout: SIGN_IN_TIMEOUT_MS });
   await page.locator('.hv-loading-view').waitFor({ state: 'detached', timeout: SIGN_IN_TIMEOUT_MS });
+  if (!keepGate) await passVerifyGate(page);
 }
 
 /** Opens the dev host's page in a fresh browser page and signs the user in through the welcome
  * screen, up to the signed-in frame. */
-export async function signInOnDevHost(page, devhost, user) {
+export async function signInOnDevHost(page, devhost, user, options) {
   await enterDevHost(page, devhost);
   await page.waitForURL((url) => url.pathname === '/welcome');
   await signIn(page, homeserver().base_url, user);
-  await waitForHome(page, user.userId);
+  await waitForHome(page, user.userId, options);
 }
 
 

@@ -9,7 +9,7 @@ function randomBytes(random: RandomSource, count: number): Uint8Array {
   return random.getRandomValues(new Uint8Array(count));
 }
 
-/** A version-4 UUID built from the secure random source (the browser's `randomUUID()` needs a secure
+/** A version-4 UUID built from the secure random source (the Web Crypto `randomUUID` needs a secure
  * context, which the shell's custom scheme need not be). */
 export function randomUuid(random: RandomSource): string {
   const bytes = randomBytes(random, 16);

@@ -34,6 +34,8 @@ import { UserSettingsHost } from '../user_settings/UserSettingsHost';
 import { WhatsNewOnUpdate } from '../user_settings/whats_new/WhatsNewOnUpdate';
 import { UserPanel } from '../room_list/UserPanel';
 import { HalvorClient } from '../rpc';
+import { SecurityHost } from '../security/SecurityHost';
+import { SecurityShortcut } from '../security/SecurityShortcut';
 import { GlobalSearch } from '../search/GlobalSearch';
 import { useOfflineFlag } from '../settings/offline_flag';
 import { useOwnPresence } from '../settings/own_presence';
@@ -151,6 +153,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
           }
           end={
             <>
+              <SecurityShortcut />
               <UpdateButton />
               <InboxButton onAnchor={setInboxAnchor} />
             </>
@@ -196,6 +199,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <AccountKeepers />
         <CallManagerKeeper client={client} />
         <UserProfilePopupHost />
+        <SecurityHost client={client} userId={userId} />
         <ContextMenuHost />
         <ToastStack />
         <ConfirmDialog />

@@ -8,10 +8,6 @@ import { useOptionalClient, useOwnUserId } from '../hooks/use_client';
 import { Button } from '../kit/Button';
 import { applyIdentityChanges, firstIdentityWarning, type IdentityChange, type IdentityWarnings } from './identity_warnings';
 
-// The core cannot accept a changed identity yet (that comes with cross-signing trust): the button
-// shows but cannot be pressed until then.
-const ACCEPTING_IDENTITIES = false;
-
 export interface IdentityBannerProps {
   roomId: string;
   encrypted: boolean;
@@ -61,7 +57,8 @@ export function IdentityBanner({ roomId, encrypted, nameOf }: IdentityBannerProp
       <Button
         size="sm"
         variant={warning.kind === 'verified' ? 'danger' : 'secondary'}
-        disabled={busy || !ACCEPTING_IDENTITIES}
+        loading={busy}
+        keepLabelWhileLoading
         onClick={() => void acknowledge()}
       >
         {warning.kind === 'verified' ? t('identityWarning.withdraw') : t('common.ok')}

@@ -19,6 +19,8 @@ import { Select } from '../kit/Select';
 import { useContextMenu } from '../kit/ContextMenu';
 import { userLink } from '../links/permalink';
 import { roomsAtom } from '../state/rooms';
+import { trustOf, NOT_TRUSTED, type Trust } from '../security/user_trust';
+import type { UserTrust } from '../security/security_status';
 import { AccountSwitcherButton } from '../user_settings/account/AccountSwitcher';
 import { useCustomStatusOf } from '../user_settings/account/use_custom_status';
 import { usePresenceOf } from './member_presence';
@@ -28,11 +30,7 @@ import { ProfileCover, useBanner } from './ProfileCover';
 import { ProfileImageViewer } from './ProfileImageViewer';
 import { useOwnImage, type OwnImageKind } from './use_own_image';
 import { useProfileActions } from './use_profile_actions';
-
-interface Trust {
-  verified: boolean;
-  canVerify: boolean;
-}
+import { useVerifyUser } from './use_verify_user';
 
 function localpart(userId: string): string {
   const colon = userId.indexOf(':');
@@ -44,17 +42,26 @@ function homeserverOf(userId: string): string {
   return colon < 0 ? '' : userId.slice(colon + 1);
 }
 
-/** Trust is asked once per opening; a failure counts as neither verified nor verifiable. */
+/** Trust is asked on opening and again when the user's trust changes; a failure counts as
+ * neither verified nor verifiable. */
 function useTrust(userId: string, own: boolean): Trust {
   const client = useClient();
   const trust = useQuery({
     queryKey: ['userTrust', userId],
-    queryFn: () => client.userTrust<Trust>(userId),
+    queryFn: async () => trustOf(await client.userTrust<UserTrust>(userId)),
     enabled: !own,
     retry: false,
     staleTime: 0,
   });
-  return trust.data ?? { verified: false, canVerify: false };
+  const { refetch } = trust;
+  useEffect(() => {
+    if (own) return;
+    const watch = client.watchTrustChanges((userIds: unknown) => {
+      if (Array.isArray(userIds) && userIds.includes(userId)) void refetch();
+    });
+    return () => watch.cancel();
+  }, [client, userId, own, refetch]);
+  return trust.data ?? NOT_TRUSTED;
 }
 
 /** `onViewing` tells the popup that the media viewer is open over it. */
@@ -75,6 +82,7 @@ function ProfileCard({ request, onViewing, onClose }: { request: ProfileRequest;
   const menu = useContextMenu();
   const displayName = member?.displayName || profile?.displayName || localpart(userId).slice(1);
   const actions = useProfileActions(userId, roomId, displayName);
+  const verification = useVerifyUser(userId, onClose);
   const founders = foundersOf(settings);
   const memberLevel = member ? levelOf(member) : 0;
   const viewerLevel = viewer ? levelOf(viewer) : 0;
@@ -247,7 +255,7 @@ function ProfileCard({ request, onViewing, onClose }: { request: ProfileRequest;
               {t('profile.message')}
             </Button>
             {trust.canVerify && !trust.verified && (
-              <Button size="sm" variant="secondary" disabled>
+              <Button size="sm" variant="secondary" loading={verification.starting} keepLabelWhileLoading onClick={verification.start}>
                 {t('profile.verifyUser')}
               </Button>
             )}
