@@ -163,7 +163,7 @@ describe('recovery on the dev host', { timeout: 900_000 }, () => {
     // The recovery ends in one toast; whatever it says is the outcome.
     const outcome = page.locator('.hv-toast-message').last();
     await field.waitFor({ state: 'detached', timeout: SETUP_TIMEOUT_MS });
-    assert.equal(await outcome.textContent(), 'This session is verified');
+    assert.equal(await outcome.textContent(), 'This session is verified.');
     await settings.getByRole('button', { name: 'Change recovery key' }).waitFor({ timeout: LIVE_TIMEOUT_MS });
     // Neither key, nor any part of one, is kept in the page's storage.
     const stored = await page.evaluate(() => JSON.stringify({ ...localStorage, ...sessionStorage }));

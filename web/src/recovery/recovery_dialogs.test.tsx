@@ -113,7 +113,7 @@ describe('the recovery operations', () => {
     fireEvent.change(field, { target: { value: `  ${KEY}\n` } });
     fireEvent.click(screen.getByRole('button', { name: 'Unlock' }));
     await expect(result).resolves.toBe('verified');
-    await screen.findByText('This session is verified');
+    await screen.findByText('This session is verified.');
     expect(screen.queryByRole('textbox', { name: 'Enter your recovery key' })).toBeNull();
   });
 
