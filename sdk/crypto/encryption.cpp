@@ -47,6 +47,7 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
                                  SenderTrust trust) {
   json room_keys = json::array();
   json verification_requests = json::array();
+  json to_device = json::array();
   auto lists = sync::take_device_list_changes(store);
   if (!lists)
     return unexpected(std::move(lists.error()));
@@ -67,13 +68,13 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
       return unexpected(std::move(events.error()));
     if (events->empty() && !first)
       break;
-    json to_device = json::array();
+    json received = json::array();
     for (const auto& event : *events) {
       auto parsed = json::parse(event.event_json, nullptr, false);
       if (!parsed.is_discarded())
-        to_device.push_back(std::move(parsed));
+        received.push_back(std::move(parsed));
     }
-    json changes = {{"to_device_events", std::move(to_device)},
+    json changes = {{"to_device_events", std::move(received)},
                     {"one_time_key_counts", *counts},
                     {"unused_fallback_key_types", *fallback ? json(**fallback) : json(nullptr)}};
     if (first) {
@@ -88,6 +89,9 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
     if (taken->contains("verification_requests"))
       for (auto& request : (*taken)["verification_requests"])
         verification_requests.push_back(std::move(request));
+    if (taken->contains("to_device"))
+      for (auto& event : (*taken)["to_device"])
+        to_device.push_back(std::move(event));
     if (!events->empty()) {
       if (auto removed = sync::remove_to_device_events(store, events->back().id); !removed)
         return unexpected(std::move(removed.error()));
@@ -97,7 +101,8 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
       break;
   }
   return json{{"room_keys", std::move(room_keys)},
-              {"verification_requests", std::move(verification_requests)}};
+              {"verification_requests", std::move(verification_requests)},
+              {"to_device", std::move(to_device)}};
 }
 
 }  // namespace
@@ -148,6 +153,7 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
       co_return unexpected(std::move(fed.error()));
     room_keys = std::move((*fed)["room_keys"]);
     incoming = verification_request_ids((*fed)["verification_requests"].dump());
+    publish_decrypted_to_device((*fed)["to_device"]);
   }
   // Cross-signing is set up only once the own keys query went through: before that, an
   // identity on the server cannot be told from none.
