@@ -1,10 +1,12 @@
 // Olm-encrypted to-device messages of the application's own types: sending them to chosen
 // devices, and handing the ones that arrived to their followers.
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "sdk/client/blocking_work.hpp"
+#include "sdk/crypto/bridge_answer.hpp"
 #include "sdk/crypto/encryption.hpp"
 #include "sdk/crypto/outgoing_request.hpp"
 
@@ -12,15 +14,6 @@ namespace halvorsine::sdk::crypto {
 namespace {
 
 using nlohmann::json;
-
-Expected<json, Error> parsed(const Expected<std::string, Error>& text) {
-  if (!text)
-    return unexpected(text.error());
-  auto value = json::parse(*text, nullptr, false);
-  if (value.is_discarded())
-    return unexpected(Error::local("the encryption bridge answered malformed JSON"));
-  return value;
-}
 
 json addresses_json(const std::vector<DeviceAddress>& devices) {
   json addresses = json::array();
@@ -66,20 +59,22 @@ boost::asio::awaitable<Expected<std::vector<DeviceAddress>, Error>> Encryption::
     co_return unexpected(std::move(sent.error()));
   // A device that joined since its user's list was last read is not known yet, although its
   // user's device list may not have been reported changed so far: ask for those users now.
-  auto unknown = [&] { return parsed(machine_->users_with_unknown_devices(addresses)); };
+  auto unknown = [&] {
+    return parse_bridge_answer(machine_->users_with_unknown_devices(addresses));
+  };
   auto stale = co_await client::run_blocking(unknown);
   if (!stale)
     co_return unexpected(std::move(stale.error()));
   if (!stale->empty()) {
     const std::string stale_users = stale->dump();
-    auto build = [&] { return parsed(machine_->keys_query_for_users(stale_users)); };
+    auto build = [&] { return parse_bridge_answer(machine_->keys_query_for_users(stale_users)); };
     auto query = co_await client::run_blocking(build);
     if (!query)
       co_return unexpected(std::move(query.error()));
     if (auto queried = co_await send_and_mark(query->dump()); !queried)
       co_return unexpected(std::move(queried.error()));
   }
-  auto missing = [&] { return parsed(machine_->missing_sessions(users)); };
+  auto missing = [&] { return parse_bridge_answer(machine_->missing_sessions(users)); };
   auto claim = co_await client::run_blocking(missing);
   if (!claim)
     co_return unexpected(std::move(claim.error()));
@@ -88,7 +83,7 @@ boost::asio::awaitable<Expected<std::vector<DeviceAddress>, Error>> Encryption::
       co_return unexpected(std::move(claimed.error()));
   }
   auto encrypt = [&] {
-    return parsed(machine_->encrypt_to_devices(event_type, content, addresses));
+    return parse_bridge_answer(machine_->encrypt_to_devices(event_type, content, addresses));
   };
   auto encrypted = co_await client::run_blocking(encrypt);
   if (!encrypted)

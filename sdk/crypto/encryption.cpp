@@ -5,6 +5,7 @@
 #include <set>
 
 #include "sdk/client/blocking_work.hpp"
+#include "sdk/crypto/bridge_answer.hpp"
 #include "sdk/crypto/crypto_log.hpp"
 #include "sdk/crypto/key_backup.hpp"
 #include "sdk/crypto/outgoing_request.hpp"
@@ -26,12 +27,7 @@ Error store_closed() {
 }
 
 Expected<json, Error> parse(const Expected<std::string, Error>& text) {
-  if (!text)
-    return unexpected(text.error());
-  auto value = json::parse(*text, nullptr, false);
-  if (value.is_discarded())
-    return unexpected(Error::local("the encryption bridge answered malformed JSON"));
-  return value;
+  return parse_bridge_answer(text);
 }
 
 SenderTrust sender_trust(const client::EncryptionSettings& settings) {
