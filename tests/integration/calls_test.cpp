@@ -488,7 +488,14 @@ TEST_F(Calls, MediaKeysGoOverOlmToTheOthersDevicesAndToALateJoiner) {
   });
   // The key C holds for A is the one A uses now.
   wait_until([&] { return latest_of_a(907) == latest_of_a(kRun); });
-  for (const auto session : {session_a, session_b, session_c})
+
+  // A second device of B, whose devices A knew before, joins late and gets A's current key.
+  const auto b2 = signed_in(b_, "b2", 908);
+  encrypted_for(b2);
+  const auto session_b2 = joined(b2, room, service);
+  ASSERT_TRUE(call("CallSession.run", args(909), session_b2).ok);
+  wait_until([&] { return has_key_of(909, identity_a) && latest_of_a(909) == latest_of_a(kRun); });
+  for (const auto session : {session_a, session_b, session_c, session_b2})
     EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
 }
 
