@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/calls/media_keys.hpp"
 #include "core/calls/request_failure.hpp"
 #include "core/rpc/rpc_object.hpp"
 #include "sdk/client/client.hpp"
@@ -38,6 +39,7 @@ struct CallSessionState {
   RetryBudget restart_budget;
   RetryBudget renewal_budget;
   RetryBudget step_budget;
+  std::optional<MediaKeyState> media_key;  // the own media key, once the first one was made
   bool delayed_leave_unsupported = false;
   bool ended = false;  // left or failed: no more membership work
   bool rang = false;

@@ -9,10 +9,12 @@
 #include "core/calls/call_members.hpp"
 #include "core/calls/call_session_actions.hpp"
 #include "core/calls/incoming_calls.hpp"
+#include "core/calls/media_keys.hpp"
 #include "core/calls/membership_requests.hpp"
 #include "core/calls/membership_upkeep.hpp"
 #include "core/records/call_event.hpp"
 #include "sdk/client/blocking_work.hpp"
+#include "sdk/crypto/encryption.hpp"
 #include "sdk/rooms/room_store.hpp"
 
 namespace halvorsine::calls {
@@ -23,12 +25,51 @@ using records::CallEvent;
 
 constexpr auto kTickEvery = std::chrono::seconds(1);
 constexpr std::uint64_t kRingAnswerWindowMs = 30'000;
+// Others who just received a new own key get this long to take it before the page uses it.
+constexpr std::uint64_t kOwnKeyHoldMs = 1'000;
+
+struct HeldKey {
+  CallEvent::Key event;
+  std::uint64_t due = 0;
+};
 
 struct TaskValues {
+  bool encrypted = false;
   std::optional<CallMembers> last;
   bool someone_else_joined = false;
   RaisedHands raised_hands;
+  std::optional<HeldKey> held_key;
 };
+
+using KeyFollower = sdk::Subscriber<sdk::crypto::DecryptedToDeviceBatch>;
+
+// The next batch of received to-device events; without a follower (no encryption) it waits
+// until cancelled.
+awaitable<std::optional<sdk::crypto::DecryptedToDeviceBatch>> next_received(
+    std::optional<KeyFollower>& follower, boost::asio::steady_timer& never) {
+  if (!follower) {
+    co_await never.async_wait(boost::asio::use_awaitable);
+    co_return std::nullopt;
+  }
+  co_return co_await follower->next();
+}
+
+// Hands the own media key around after a member change; the page gets the own key at once
+// when nobody else has it, else a second later.
+awaitable<void> exchange_media_keys(const CallSession& session, const CallMembers& members,
+                                    const rpc::Listener& listener, TaskValues& values) {
+  auto sent = co_await send_media_keys(session, members);
+  if (!sent) {
+    rpc::emit_event(listener, CallEvent{CallEvent::Error{sent.error().display_text(), false}});
+    co_return;
+  }
+  if (!*sent)
+    co_return;
+  if ((*sent)->hold)
+    values.held_key = HeldKey{std::move((*sent)->event), call_clock_now() + kOwnKeyHoldMs};
+  else
+    rpc::emit_event(listener, CallEvent{std::move((*sent)->event)});
+}
 
 bool ended(const CallSession& session) {
   return session.with_state([](CallSessionState& state) { return state.ended; });
@@ -50,7 +91,19 @@ awaitable<void> members_changed(const CallSession& session, const rpc::Listener&
   for (const auto& member : members)
     values.someone_else_joined = values.someone_else_joined || member.user_id != facts.user_id;
   rpc::emit_event(listener, CallEvent{CallEvent::Members{members}});
+  if (values.encrypted)
+    co_await exchange_media_keys(session, members, listener, values);
   values.last = std::move(members);
+}
+
+void media_keys_received(const CallSession& session,
+                         const sdk::crypto::DecryptedToDeviceBatch& batch,
+                         const rpc::Listener& listener) {
+  if (!batch)
+    return;
+  for (const auto& event : *batch)
+    if (auto key = read_media_key(event, session.room_id()))
+      rpc::emit_event(listener, CallEvent{std::move(*key)});
 }
 
 // The room's newest events: declines of this session's ring, in-call reactions and raised
@@ -81,7 +134,7 @@ awaitable<void> room_events(const CallSession& session, sdk::rooms::RoomStore& s
 
 // Answers false when the task must end.
 awaitable<bool> tick(const CallSession& session, const rpc::Listener& listener,
-                     const TaskValues& values) {
+                     TaskValues& values) {
   const auto now = call_clock_now();
   if (auto fatal = co_await membership_tick(session, now)) {
     if (!ended(session)) {
@@ -89,6 +142,10 @@ awaitable<bool> tick(const CallSession& session, const rpc::Listener& listener,
       rpc::emit_event(listener, CallEvent{CallEvent::Error{*fatal, true}});
     }
     co_return false;
+  }
+  if (values.held_key && now >= values.held_key->due) {
+    rpc::emit_event(listener, CallEvent{std::move(values.held_key->event)});
+    values.held_key.reset();
   }
   const bool unanswered = session.with_state([&](CallSessionState& state) {
     if (!state.pending_ring)
@@ -123,7 +180,14 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
   // Every change, so that no decline slips by between two reads.
   auto changes = store->follow_every_change();
   TaskValues values;
-  boost::asio::steady_timer ticker(co_await boost::asio::this_coro::executor, kTickEvery);
+  values.encrypted = call_room_encrypted(*session);
+  // Media keys of the others arrive as Olm-encrypted to-device messages.
+  std::optional<KeyFollower> received;
+  if (auto encryption = co_await session->client()->encryption(); encryption)
+    received.emplace((*encryption)->follow_decrypted_to_device());
+  const auto executor = co_await boost::asio::this_coro::executor;
+  boost::asio::steady_timer never(executor, boost::asio::steady_timer::time_point::max());
+  boost::asio::steady_timer ticker(executor, kTickEvery);
   // The page hears the members first.
   static_cast<void>(co_await changes.next());
   if (ended(*session))
@@ -131,9 +195,18 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
   co_await members_changed(*session, listener, values);
   const auto& room = session->room_id();
   for (;;) {
-    auto woken = co_await (changes.next() || ticker.async_wait(boost::asio::use_awaitable));
+    auto woken = co_await (changes.next() || ticker.async_wait(boost::asio::use_awaitable) ||
+                           next_received(received, never));
     if (ended(*session))
       co_return;
+    if (woken.index() == 2) {
+      const auto& batch = std::get<2>(woken);
+      if (!batch)
+        received.reset();  // the encryption closed: no more keys arrive
+      else
+        media_keys_received(*session, *batch, listener);
+      continue;
+    }
     if (woken.index() == 0) {
       const auto& change = std::get<0>(woken);
       if (!change)

@@ -118,6 +118,24 @@ Expected<std::string, Error> CryptoBridge::missing_sessions(std::string_view use
   return text_of([&] { return impl_->machine->missing_sessions(str(users_json)); });
 }
 
+Expected<std::string, Error> CryptoBridge::users_with_unknown_devices(
+    std::string_view devices_json) const {
+  return text_of([&] { return impl_->machine->users_with_unknown_devices(str(devices_json)); });
+}
+
+Expected<std::string, Error> CryptoBridge::keys_query_for_users(std::string_view users_json) const {
+  return text_of([&] { return impl_->machine->keys_query_for_users(str(users_json)); });
+}
+
+Expected<std::string, Error> CryptoBridge::encrypt_to_devices(std::string_view event_type,
+                                                              std::string_view content_json,
+                                                              std::string_view devices_json) const {
+  return text_of([&] {
+    return impl_->machine->encrypt_to_devices(str(event_type), str(content_json),
+                                              str(devices_json));
+  });
+}
+
 Expected<std::string, Error> CryptoBridge::share_room_key(std::string_view room_id,
                                                           std::string_view users_json,
                                                           std::string_view settings_json) const {

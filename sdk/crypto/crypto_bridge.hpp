@@ -43,6 +43,13 @@ class CryptoBridge {
                                              std::string_view response_json) const;
   Expected<Unit, Error> update_tracked_users(std::string_view users_json) const;
   Expected<std::string, Error> missing_sessions(std::string_view users_json) const;
+  // To-device messages of the application's own types, Olm-encrypted for chosen devices. What
+  // crosses here may hold the message's secret content; never log it.
+  Expected<std::string, Error> users_with_unknown_devices(std::string_view devices_json) const;
+  Expected<std::string, Error> keys_query_for_users(std::string_view users_json) const;
+  Expected<std::string, Error> encrypt_to_devices(std::string_view event_type,
+                                                  std::string_view content_json,
+                                                  std::string_view devices_json) const;
   Expected<std::string, Error> share_room_key(std::string_view room_id, std::string_view users_json,
                                               std::string_view settings_json) const;
   Expected<std::string, Error> encrypt_room_event(std::string_view room_id,

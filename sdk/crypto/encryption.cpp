@@ -5,6 +5,7 @@
 #include <set>
 
 #include "sdk/client/blocking_work.hpp"
+#include "sdk/crypto/bridge_answer.hpp"
 #include "sdk/crypto/crypto_log.hpp"
 #include "sdk/crypto/key_backup.hpp"
 #include "sdk/crypto/outgoing_request.hpp"
@@ -26,12 +27,7 @@ Error store_closed() {
 }
 
 Expected<json, Error> parse(const Expected<std::string, Error>& text) {
-  if (!text)
-    return unexpected(text.error());
-  auto value = json::parse(*text, nullptr, false);
-  if (value.is_discarded())
-    return unexpected(Error::local("the encryption bridge answered malformed JSON"));
-  return value;
+  return parse_bridge_answer(text);
 }
 
 SenderTrust sender_trust(const client::EncryptionSettings& settings) {
@@ -47,6 +43,7 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
                                  SenderTrust trust) {
   json room_keys = json::array();
   json verification_requests = json::array();
+  json to_device = json::array();
   auto lists = sync::take_device_list_changes(store);
   if (!lists)
     return unexpected(std::move(lists.error()));
@@ -67,13 +64,13 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
       return unexpected(std::move(events.error()));
     if (events->empty() && !first)
       break;
-    json to_device = json::array();
+    json received = json::array();
     for (const auto& event : *events) {
       auto parsed = json::parse(event.event_json, nullptr, false);
       if (!parsed.is_discarded())
-        to_device.push_back(std::move(parsed));
+        received.push_back(std::move(parsed));
     }
-    json changes = {{"to_device_events", std::move(to_device)},
+    json changes = {{"to_device_events", std::move(received)},
                     {"one_time_key_counts", *counts},
                     {"unused_fallback_key_types", *fallback ? json(**fallback) : json(nullptr)}};
     if (first) {
@@ -88,6 +85,9 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
     if (taken->contains("verification_requests"))
       for (auto& request : (*taken)["verification_requests"])
         verification_requests.push_back(std::move(request));
+    if (taken->contains("to_device"))
+      for (auto& event : (*taken)["to_device"])
+        to_device.push_back(std::move(event));
     if (!events->empty()) {
       if (auto removed = sync::remove_to_device_events(store, events->back().id); !removed)
         return unexpected(std::move(removed.error()));
@@ -97,7 +97,8 @@ Expected<json, Error> feed_inbox(const CryptoBridge& machine, store::AccountStor
       break;
   }
   return json{{"room_keys", std::move(room_keys)},
-              {"verification_requests", std::move(verification_requests)}};
+              {"verification_requests", std::move(verification_requests)},
+              {"to_device", std::move(to_device)}};
 }
 
 }  // namespace
@@ -148,6 +149,7 @@ boost::asio::awaitable<Expected<Unit, Error>> Encryption::after_sync(
       co_return unexpected(std::move(fed.error()));
     room_keys = std::move((*fed)["room_keys"]);
     incoming = verification_request_ids((*fed)["verification_requests"].dump());
+    publish_decrypted_to_device((*fed)["to_device"]);
   }
   // Cross-signing is set up only once the own keys query went through: before that, an
   // identity on the server cannot be told from none.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "sdk/api/api_client.hpp"
 #include "sdk/client/encryption_settings.hpp"
 #include "sdk/crypto/crypto_bridge.hpp"
+#include "sdk/crypto/encrypted_to_device.hpp"
 #include "sdk/crypto/identity_reset.hpp"
 #include "sdk/crypto/recovery.hpp"
 #include "sdk/crypto/request_lock.hpp"
@@ -23,6 +25,7 @@
 #include "sdk/error.hpp"
 #include "sdk/expected.hpp"
 #include "sdk/observable/observable_value.hpp"
+#include "sdk/observable/subscriber.hpp"
 #include "sdk/store/store_secret.hpp"
 
 namespace halvorsine::sdk::rooms {
@@ -125,6 +128,17 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   boost::asio::awaitable<std::vector<std::string>> decrypt_loaded_events(
       std::string room_id, std::vector<std::string> events);
 
+  // Sends `content` (JSON text) of `event_type` Olm-encrypted to each of `devices`. Users with
+  // a device the machine does not know are queried first, and Olm sessions claimed where
+  // missing. Answers the devices it was sent to; the others (no keys on the server, no key to
+  // claim) are left out. The content may hold a secret: it is never logged.
+  boost::asio::awaitable<Expected<std::vector<DeviceAddress>, Error>> send_to_devices(
+      std::string event_type, std::string content, std::vector<DeviceAddress> devices);
+
+  // The to-device events of the application's own types that arrive Olm-encrypted from now on,
+  // one batch per sync turn that brought any; a follower that falls behind skips none.
+  Subscriber<DecryptedToDeviceBatch> follow_decrypted_to_device();
+
   // The `m.room.encrypted` content (JSON text) of `content` (JSON text) of `event_type`.
   boost::asio::awaitable<Expected<std::string, Error>> encrypt_room_event(
       std::string room_id, RoomKeyRecipients recipients, std::string event_type,
@@ -151,6 +165,9 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   // Queries the keys of the senders of verification requests whose device the machine did not
   // know, then hands those requests over again.
   boost::asio::awaitable<void> feed_after_query(RoomVerificationFeed& feed);
+  // Hands the decrypted to-device events of one sync turn ({"sender", "sender_device",
+  // "event"} each) to the followers.
+  void publish_decrypted_to_device(const nlohmann::json& events);
   // Blocking: reads what the machine knows of the own devices and counts a change.
   void note_own_devices();
   bool machine_backs_up() const { return backs_up_.load(); }
@@ -175,6 +192,9 @@ class Encryption : public std::enable_shared_from_this<Encryption> {
   std::atomic<bool> backs_up_{false};
   std::mutex backup_mutex_;
   std::set<std::pair<std::string, std::string>> backup_asked_;  // room id, session id
+  std::mutex to_device_mutex_;
+  std::vector<std::weak_ptr<observable_detail::SubscriberQueue<DecryptedToDeviceBatch>>>
+      to_device_followers_;
   std::mutex devices_mutex_;
   std::string own_devices_;  // the last list read
 };

@@ -403,6 +403,102 @@ TEST_F(Calls, ReactionsAndRaisedHandsReachTheRunAndRingingAgainNeedsAnEmptyCall)
   EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
 }
 
+// In an encrypted room every participant's media key goes to the others' devices as an
+// Olm-encrypted to-device message, also to a device that joins late and to a user whose devices
+// the sender had never asked for before.
+TEST_F(Calls, MediaKeysGoOverOlmToTheOthersDevicesAndToALateJoiner) {
+  const auto c_ = server_.register_user();
+  const auto a = signed_in_a();
+  const auto signed_in = [&](const test_homeserver::RegisteredUser& user, const char* store,
+                             std::uint64_t load) {
+    const auto client = handle_of(
+        call("HalvorClient.loginPassword",
+             args(server_.base_url(), user.user_id, user.password, store, store_config(store))));
+    start_and_wait_synced(client, load);
+    return client;
+  };
+  const auto b = signed_in(b_, "b", 903);
+  const json options = {{"preset", "private_chat"},
+                        {"invite", {b_.user_id, c_.user_id}},
+                        {"initial_state",
+                         {{{"type", "m.room.encryption"},
+                           {"state_key", ""},
+                           {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}}}},
+                        {"power_level_content_override", {{"events", {{kMemberType, 0}}}}}};
+  const auto room = create_room(a_.access_token, options);
+  as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
+  const auto encrypted_for = [&](std::uint64_t client) {
+    wait_until([&] {
+      const auto details = call("HalvorClient.roomDetails", args(room), client);
+      return details.ok && details.value.value("isEncrypted", false) &&
+             details.value.value("memberCount", 0) >= 2;
+    });
+  };
+  encrypted_for(a);
+  encrypted_for(b);
+
+  // Each run hears its own key and the keys of the others, named by participant identity.
+  const auto keys_of = [&](std::uint64_t listener) {
+    std::vector<json> keys;
+    for (const auto& event : events_of(listener))
+      if (event.value("type", "") == "key")
+        keys.push_back(event);
+    return keys;
+  };
+  const auto has_key_of = [&](std::uint64_t listener, const std::string& identity) {
+    for (const auto& key : keys_of(listener))
+      if (key.value("identity", "") == identity)
+        return true;
+    return false;
+  };
+  std::string identity_a;
+  // The key a run holds for A last.
+  const auto latest_of_a = [&](std::uint64_t listener) {
+    std::string latest;
+    for (const auto& key : keys_of(listener))
+      if (key.value("identity", "") == identity_a)
+        latest = key.value("key", "");
+    return latest;
+  };
+  const std::string service = "https://rtc.halvorsine.test";
+  const auto session_a = joined(a, room, service);
+  ASSERT_TRUE(call("CallSession.run", args(kRun), session_a).ok);
+  identity_a = call("CallSession.identity", args(), session_a).value;
+  // Alone, the first key has index 0 and reaches the page at once.
+  wait_until([&] { return has_key_of(kRun, identity_a); });
+  EXPECT_EQ(keys_of(kRun).front().value("index", 99), 0) << keys_of(kRun).front();
+  EXPECT_EQ(keys_of(kRun).front().value("key", "").size(), 24u);
+
+  const auto session_b = joined(b, room, service);
+  const std::string identity_b = call("CallSession.identity", args(), session_b).value;
+  ASSERT_TRUE(call("CallSession.run", args(905), session_b).ok);
+  wait_until([&] { return has_key_of(905, identity_a) && has_key_of(kRun, identity_b); });
+  wait_until([&] { return latest_of_a(905) == latest_of_a(kRun); });
+
+  // A user A never shared a room key with joins late, from a device that signed in just now.
+  as(c_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
+  const auto c = signed_in(c_, "c", 906);
+  encrypted_for(c);
+  const auto session_c = joined(c, room, service);
+  ASSERT_TRUE(call("CallSession.run", args(907), session_c).ok);
+  wait_until([&] { return has_key_of(907, identity_a) && has_key_of(907, identity_b); });
+  wait_until([&] {
+    const std::string identity_c = call("CallSession.identity", args(), session_c).value;
+    return has_key_of(kRun, identity_c) && has_key_of(905, identity_c);
+  });
+  // The key C holds for A is the one A uses now.
+  wait_until([&] { return latest_of_a(907) == latest_of_a(kRun); });
+
+  // A second device of B, whose devices A knew before, joins late and gets A's current key.
+  const auto b2 = signed_in(b_, "b2", 908);
+  encrypted_for(b2);
+  const auto session_b2 = joined(b2, room, service);
+  ASSERT_TRUE(call("CallSession.run", args(909), session_b2).ok);
+  wait_until([&] { return has_key_of(909, identity_a) && latest_of_a(909) == latest_of_a(kRun); });
+  for (const auto session : {session_a, session_b, session_c, session_b2})
+    EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
+}
+
 TEST_F(Calls, CallMembersFollowTheRoomsMemberships) {
   const auto client = signed_in_a();
   const auto room =

@@ -1,8 +1,9 @@
 // The program's log over a whole run at trace level, against a homeserver whose access tokens
 // expire quickly: sign-in over a sealed store, a second account signed in by single sign-on,
-// sync, a token refresh, room operations, a sent message, a call, recovery keys made and used, a
-// password change and sign-out. No password, passphrase, recovery key or token (login, OpenID
-// and media-server tokens included) may appear in it, nor a recovery key in the files kept.
+// sync, a token refresh, room operations, a sent message, calls (one exchanging media keys),
+// recovery keys made and used, a password change and sign-out. No password, passphrase,
+// recovery key, media key or token (login, OpenID and media-server tokens included) may appear
+// in it, nor a recovery key in the files kept.
 
 #include <spdlog/spdlog.h>
 
@@ -33,6 +34,9 @@ constexpr std::uint64_t kSession = 1;
 constexpr std::uint64_t kLoad = 2;
 constexpr std::uint64_t kCall = 3;
 constexpr std::uint64_t kReset = 4;
+constexpr std::uint64_t kSecondLoad = 5;
+constexpr std::uint64_t kEncryptedCall = 6;
+constexpr std::uint64_t kSecondCall = 7;
 
 class WholeRunLog : public CoreFixture {
  protected:
@@ -94,7 +98,7 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   const auto sso_signed_in = call("PendingLogin.finish", args(back, "Halvorsine SSO"),
                                   pending.value.value("$handle", std::uint64_t{0}));
   const json sso_session = sso_signed_in.value["props"]["session"];
-  handle_of(sso_signed_in);
+  const auto second = handle_of(sso_signed_in);
   expect_ok(call("HalvorClient.watchSession", args(kSession), client));
   expect_ok(call("HalvorClient.startSync", args(), client));
   expect_ok(call("HalvorClient.watchLoadState", args(kLoad), client));
@@ -179,6 +183,54 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   for (const auto& token : service.said_with("openid "))
     call_secrets.emplace_back("an OpenID token", token);
   EXPECT_GE(call_secrets.size(), 6u);
+
+  // A call in an encrypted room with the second account: the media keys go both ways.
+  const auto encrypted_room = server.request(
+      "POST", "/_matrix/client/v3/createRoom", other.access_token,
+      json{
+          {"preset", "public_chat"},
+          {"initial_state",
+           {{{"type", "m.room.encryption"},
+             {"state_key", ""},
+             {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}}}},
+          {"power_level_content_override", {{"events", {{"org.matrix.msc3401.call.member", 0}}}}}});
+  ASSERT_EQ(encrypted_room.status, 200u) << encrypted_room.body;
+  const std::string call_room = encrypted_room.json()["room_id"];
+  expect_ok(call("HalvorClient.startSync", args(), second));
+  expect_ok(call("HalvorClient.watchLoadState", args(kSecondLoad), second));
+  events_when(kSecondLoad, [](const json& state) { return state == "synced"; });
+  std::vector<std::uint64_t> call_sessions;
+  for (const auto& [account, listener] :
+       {std::pair{client, kEncryptedCall}, {second, kSecondCall}}) {
+    expect_ok(call("HalvorClient.join", args(call_room, nullptr), account));
+    EXPECT_TRUE(poll_until([&] {
+      const auto details = call("HalvorClient.roomDetails", args(call_room), account);
+      return details.ok && details.value.value("isEncrypted", false);
+    }));
+    const auto answer =
+        call("HalvorClient.joinCall", args(call_room, true, false, service.url()), account);
+    expect_ok(answer);
+    call_sessions.push_back(answer.value.value("$handle", std::uint64_t{0}));
+    expect_ok(call("CallSession.run", args(listener), call_sessions.back()));
+  }
+  // Each run holds its own key and the other's.
+  for (const auto listener : {kEncryptedCall, kSecondCall}) {
+    std::vector<std::string> keys;
+    EXPECT_TRUE(poll_until(
+        [&] {
+          keys.clear();
+          for (const auto& text : driver_.events_for(listener))
+            if (const auto event = json::parse(text); event.value("type", "") == "key")
+              keys.push_back(event.value("key", ""));
+          return keys.size() >= 2;
+        },
+        90s));
+    for (const auto& key : keys)
+      call_secrets.emplace_back("a media key", key);
+  }
+  for (const auto call_session : call_sessions)
+    expect_ok(call("CallSession.leave", args(), call_session));
+  EXPECT_GE(call_secrets.size(), 10u);
 
   expect_ok(call("HalvorClient.leave", args(room_id), client));
 

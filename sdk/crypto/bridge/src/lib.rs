@@ -15,6 +15,7 @@ mod machine;
 mod recovery;
 mod requests;
 mod runtime;
+mod to_device;
 mod trust;
 mod verification;
 
@@ -53,8 +54,10 @@ mod ffi {
         /// "left": [...], "one_time_key_counts": {...}, "unused_fallback_key_types": [...] or
         /// null}. `trust` is 0 to decrypt from any device, 1 to require cross-signed (or legacy)
         /// senders. Answers {"room_keys": [{"room_id", "session_id"}], "verification_requests":
-        /// [{"user_id", "flow_id"}]}: the room keys that arrived or were withheld, so that events
-        /// waiting for them can be decrypted again, and the verification requests that arrived.
+        /// [{"user_id", "flow_id"}], "to_device": [...]}: the room keys that arrived or were
+        /// withheld, so that events waiting for them can be decrypted again, the verification
+        /// requests that arrived, and the Olm-encrypted events of the application's own types
+        /// ({"sender", "sender_device", "event"}; see `to_device.rs`).
         fn receive_sync_changes(self: &Machine, changes_json: &str, trust: u8) -> Result<String>;
 
         /// The requests the machine wants sent now, as a JSON array (see `requests.rs`).
@@ -75,6 +78,23 @@ mod ffi {
         /// A key-claim request for the devices of these users that have no Olm session yet;
         /// "null" when none is needed.
         fn missing_sessions(self: &Machine, users_json: &str) -> Result<String>;
+
+        /// Of the devices named ([{"user_id", "device_id"}]), the users with a device the
+        /// machine does not know (a JSON array of user ids).
+        fn users_with_unknown_devices(self: &Machine, devices_json: &str) -> Result<String>;
+
+        /// A keys query for these users (a JSON array), tracked or not: {"id", "kind", "body"}.
+        fn keys_query_for_users(self: &Machine, users_json: &str) -> Result<String>;
+
+        /// Encrypts one to-device message with Olm for each of the devices named; answers
+        /// {"request": the to-device request or null, "sent_to": [...], "left_out": [...]}
+        /// (see `to_device.rs`).
+        fn encrypt_to_devices(
+            self: &Machine,
+            event_type: &str,
+            content_json: &str,
+            devices_json: &str,
+        ) -> Result<String>;
 
         /// Makes sure the room's current room key is shared with these users' devices; answers
         /// the to-device requests to send (a JSON array). `settings_json`: {"history_visibility",

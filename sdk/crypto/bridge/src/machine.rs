@@ -208,10 +208,13 @@ impl Machine {
                 &foreign_starts,
             )?;
             let verification_requests = verification::incoming_requests(&self.inner, &events_seen);
-            Ok(
-                json!({ "room_keys": room_keys, "verification_requests": verification_requests })
-                    .to_string(),
-            )
+            let to_device = crate::to_device::custom_events(&processed);
+            Ok(json!({
+                "room_keys": room_keys,
+                "verification_requests": verification_requests,
+                "to_device": to_device,
+            })
+            .to_string())
         })
     }
 

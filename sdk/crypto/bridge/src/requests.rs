@@ -63,7 +63,7 @@ fn keys_upload(r: &KeysUploadRequest) -> Result<Value> {
     Ok(Value::Object(body))
 }
 
-fn keys_query(r: &KeysQueryRequest) -> Result<Value> {
+pub fn keys_query(r: &KeysQueryRequest) -> Result<Value> {
     let mut body = json!({ "device_keys": to_value("users", &r.device_keys)? });
     if let Some(ms) = timeout_ms(r.timeout) {
         body["timeout"] = json!(ms);
