@@ -1,7 +1,7 @@
 // The conversation view in the real shell (its test build) under WebKitWebDriver, against the
 // run's throwaway homeserver: a room's messages show in its conversation, each row carrying its
-// event id, and another user's message arrives live. The page has no composer yet, so the
-// other user sends by HTTP.
+// event id, and another user's message arrives live (the other user sends by HTTP); the call
+// button says that calls are unavailable in this engine.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
@@ -35,6 +35,18 @@ describe('conversation in the shell', NEEDS_SECRET_SERVICE, () => {
       timeoutMsg: 'loading rows stayed in the conversation',
     });
     await saveScreenshot(browser, 'e2e-shell-conversation-opened.png');
+
+    // The engine has no WebRTC: the header's call button is there but disabled, and pointing at
+    // it says why.
+    const callButton = await browser.$('[data-testid="call-button"]');
+    assert.equal(await callButton.isEnabled(), false, 'the call button is enabled in a window without WebRTC');
+    await callButton.moveTo();
+    await browser.waitUntil(() => browser.execute(() => document.body.textContent.includes('Calls are not available right now')), {
+      timeout: SIGN_IN_TIMEOUT_MS,
+      timeoutMsg: 'pointing at the call button did not say that calls are unavailable',
+    });
+    await saveScreenshot(browser, 'e2e-shell-calls-unavailable.png');
+    await browser.$('.hv-timeline-scroller').moveTo();
 
     const live = (await otherHttp.send(roomId, 'And the boat is ready.')).event_id;
     await browser.waitUntil(() => has(`.hv-timeline [data-event-id="${live}"]`), {
