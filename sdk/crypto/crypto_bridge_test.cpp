@@ -128,7 +128,8 @@ TEST_F(CryptoBridgeTest, AMalformedEncryptedEventIsUndecryptableNotAnError) {
   ASSERT_TRUE(answer) << answer.error();
   const auto parsed = json::parse(*answer);
   ASSERT_TRUE(parsed.contains("utd")) << *answer;
-  EXPECT_EQ(parsed["utd"]["cause"], "unknown");
+  // A ciphertext that cannot even be read will not open when its key arrives either.
+  EXPECT_EQ(parsed["utd"]["cause"], "failed");
 }
 
 TEST_F(CryptoBridgeTest, ARoomKeyBackedUpComesBackWithTheBackupKeyAloneAfterItWasLost) {
