@@ -5,7 +5,7 @@ import packageJson from './package.json';
 import { interfaceSounds } from './tools/sounds_plugin';
 import { versionFile } from './tools/version_file';
 
-// Mode "e2e" adds the bridge test page; the shipped build has only the application's page.
+// Mode "e2e" adds the bridge and screen share test pages; the shipped build has only the application's page.
 // Paths are relative to this folder, where the build runs.
 export default defineConfig(({ mode }) => ({
   plugins: [react(), interfaceSounds(), versionFile(packageJson.version)],
@@ -13,7 +13,7 @@ export default defineConfig(({ mode }) => ({
     rollupOptions: {
       input: {
         main: 'index.html',
-        ...(mode === 'e2e' ? { bridge: 'e2e/bridge.html' } : {}),
+        ...(mode === 'e2e' ? { bridge: 'e2e/bridge.html', screenShare: 'e2e/screen_share.html' } : {}),
       },
     },
   },

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace halvorsine::devhost {
 
@@ -31,14 +32,11 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
       : socket_(std::move(stream)), sockets_(sockets) {}
 
   bool send_text(std::string text) override {
-    if (closed_.load())
-      return false;
-    asio::post(socket_.get_executor(),
-               [self = shared_from_this(), text = std::move(text)]() mutable {
-                 self->queue_.push_back(std::move(text));
-                 self->write_next();
-               });
-    return true;
+    return enqueue(Outgoing{std::vector<std::uint8_t>(text.begin(), text.end()), false});
+  }
+
+  bool send_binary(std::vector<std::uint8_t> bytes) override {
+    return enqueue(Outgoing{std::move(bytes), true});
   }
 
   static asio::awaitable<void> run(std::shared_ptr<PageSocket> self, UpgradeRequest request) {
@@ -60,7 +58,8 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
     if (accept_error)
       co_return;
     page_ = sockets_.add(weak_from_this());
-    queue_.push_back(hello_message(page_));
+    const auto hello = hello_message(page_);
+    queue_.push_back(Outgoing{std::vector<std::uint8_t>(hello.begin(), hello.end()), false});
     write_next();
     beast::flat_buffer buffer;
     for (;;) {
@@ -71,12 +70,30 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
     }
   }
 
+  // One message waiting to be written, and whether it goes as a binary frame.
+  struct Outgoing {
+    std::vector<std::uint8_t> bytes;
+    bool binary;
+  };
+
+  bool enqueue(Outgoing message) {
+    if (closed_.load())
+      return false;
+    asio::post(socket_.get_executor(),
+               [self = shared_from_this(), message = std::move(message)]() mutable {
+                 self->queue_.push_back(std::move(message));
+                 self->write_next();
+               });
+    return true;
+  }
+
   // One write at a time, in queue order; the message stays in the queue until it is written.
   void write_next() {
     if (writing_ || queue_.empty() || closed_.load())
       return;
     writing_ = true;
-    socket_.async_write(asio::buffer(queue_.front()),
+    socket_.binary(queue_.front().binary);
+    socket_.async_write(asio::buffer(queue_.front().bytes),
                         [self = shared_from_this()](beast::error_code error, std::size_t) {
                           self->writing_ = false;
                           if (error) {
@@ -92,7 +109,7 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
   websocket::stream<beast::tcp_stream> socket_;
   PageSockets& sockets_;
   std::uint64_t page_ = 0;
-  std::deque<std::string> queue_;
+  std::deque<Outgoing> queue_;
   bool writing_ = false;
   std::atomic<bool> closed_{false};
 };

@@ -20,6 +20,14 @@ class SocketChannel : public desktop::ShellChannel {
     return !text.empty() && link->send_text(std::move(text));
   }
 
+  bool send_binary(std::vector<std::uint8_t> message) override {
+    auto link = link_.lock();
+    if (!link)
+      return false;
+    auto bytes = binary_channel_message(id_, message);
+    return !bytes.empty() && link->send_binary(std::move(bytes));
+  }
+
  private:
   std::weak_ptr<PageLink> link_;
   std::uint64_t id_;
@@ -58,6 +66,18 @@ std::string channel_message(std::uint64_t channel, const std::string& message) {
   } catch (const nlohmann::json::type_error&) {
     return {};
   }
+}
+
+std::vector<std::uint8_t> binary_channel_message(std::uint64_t channel,
+                                                 const std::vector<std::uint8_t>& message) {
+  if (channel > 0xffffffffu)
+    return {};
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(4 + message.size());
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(static_cast<std::uint8_t>(channel >> shift));
+  bytes.insert(bytes.end(), message.begin(), message.end());
+  return bytes;
 }
 
 }  // namespace halvorsine::devhost

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "apps/desktop/rpc/shell_channel.hpp"
 
@@ -17,6 +18,8 @@ class PageLink {
   virtual ~PageLink() = default;
   // Queues one text message; false once the socket is closed.
   virtual bool send_text(std::string text) = 0;
+  // Queues one binary message; false once the socket is closed.
+  virtual bool send_binary(std::vector<std::uint8_t> bytes) = 0;
 };
 
 // The open page sockets by page id. A page learns its id when its socket opens and names it on
@@ -39,5 +42,10 @@ class PageSockets {
 std::string hello_message(std::uint64_t page);
 // Empty when the message is not valid UTF-8 (it could not travel as WebSocket text).
 std::string channel_message(std::uint64_t channel, const std::string& message);
+
+// A binary channel message as the page's socket carries it: the channel id as four bytes,
+// most significant first, then the message's bytes. Empty for a channel id that does not fit.
+std::vector<std::uint8_t> binary_channel_message(std::uint64_t channel,
+                                                 const std::vector<std::uint8_t>& message);
 
 }  // namespace halvorsine::devhost

@@ -1,5 +1,6 @@
 import { i18n } from '../i18n/i18n';
 import type { ShellTransport } from '../shell';
+import { startScreenShare, type NativeShare } from '../screen_share/start_screen_share';
 import {
   DesktopPicker,
   pickerEntries,
@@ -36,6 +37,9 @@ export interface DesktopApi {
   onOpenDesktopPicker(opener: () => void): () => void;
   selectDesktopSource(choice: PickerChoice | null): void;
   screenShareAudioSupported(): Promise<boolean>;
+  /** A share of a screen or window through the shell's capture: undefined when the shell
+   * cannot capture, null when the user cancelled the picker. */
+  startScreenShare(): Promise<NativeShare | null | undefined>;
 }
 
 declare global {
@@ -101,5 +105,6 @@ export function makeDesktopApi(shell: ShellTransport, picker: DesktopPicker, use
     selectDesktopSource: (choice) => picker.answer(choice),
     screenShareAudioSupported: async () =>
       (await shell.invoke<{ audio?: boolean }>('screen_capture_supported'))?.audio === true,
+    startScreenShare: () => startScreenShare(shell, { openPicker: () => picker.open() }),
   };
 }

@@ -1499,7 +1499,15 @@ export const de: TextTable = {
     failGeneric: 'Die Anmeldung mit dem QR-Code ist fehlgeschlagen.',
   },
   desktopPicker: {
+    loadFailed: 'Die Bildschirme und Fenster konnten nicht aufgelistet werden.',
+    noScreens: 'Kein Bildschirm kann geteilt werden.',
+    noWindows: 'Kein Fenster kann geteilt werden. Öffne das Fenster, das du teilen möchtest, dann erscheint es hier.',
     screenNumber: 'Bildschirm {{number}}',
+    screens: 'Bildschirme',
+    share: 'Teilen',
+    shareAudio: 'Ton teilen',
+    title: 'Bildschirm teilen',
+    windows: 'Fenster',
   },
   status: {
     title: 'Status',

@@ -1497,7 +1497,15 @@ export const en = {
     failGeneric: 'Signing in with the QR code failed.',
   },
   desktopPicker: {
+    loadFailed: "The screens and windows couldn't be listed.",
+    noScreens: 'No screen can be shared.',
+    noWindows: 'No window can be shared. Open the window you want to share and it appears here.',
     screenNumber: 'Screen {{number}}',
+    screens: 'Screens',
+    share: 'Share',
+    shareAudio: 'Share audio',
+    title: 'Share your screen',
+    windows: 'Windows',
   },
   status: {
     title: 'Status',

@@ -2,6 +2,7 @@
 export {
   IconAlertCircle,
   IconAlertTriangle,
+  IconAppWindow,
   IconArrowBackUp,
   IconArrowDown,
   IconArrowLeft,
@@ -22,6 +23,7 @@ export {
   IconCode,
   IconCompass,
   IconCopy,
+  IconDeviceDesktop,
   IconDoorExit,
   IconDots,
   IconDownload,

@@ -6,7 +6,8 @@ import { DevHostTransport, type SocketHandlers } from './devhost_transport';
 class FakeSocket {
   constructor(readonly handlers: SocketHandlers) {}
   send(value: unknown) {
-    this.handlers.message(typeof value === 'string' ? value : JSON.stringify(value));
+    const raw = typeof value === 'string' || value instanceof ArrayBuffer;
+    this.handlers.message(raw ? value : JSON.stringify(value));
   }
 }
 
@@ -92,6 +93,35 @@ describe('DevHostTransport', () => {
     socket.send({ channel: channel.id, message: 'second' });
     expect(received).toEqual(['42:{"n":1,"text":"a:b"}', 'second']);
     expect(payloads).toEqual([null]);
+  });
+
+  it('delivers binary frames as bytes to the channel their first four bytes name', async () => {
+    const { transport, sockets } = setup();
+    const pictures: Uint8Array[] = [];
+    const words: string[] = [];
+    const frames = transport.channel<Uint8Array>((bytes) => pictures.push(bytes));
+    const text = transport.channel<string>((message) => words.push(message));
+    const started = transport.invoke('start_screen_capture', { frames });
+    await settle();
+    const socket = sockets[0].socket;
+    socket.send({ page: 3 });
+    await started;
+
+    const frame = (channel: number, ...bytes: number[]) => {
+      const data = new Uint8Array(4 + bytes.length);
+      new DataView(data.buffer).setUint32(0, channel);
+      data.set(bytes, 4);
+      return data.buffer;
+    };
+    socket.send(frame(frames.id, 0xff, 0xd8, 0xff));
+    socket.send(frame(frames.id));
+    socket.send(Uint8Array.of(0, 0, 1).buffer);
+    socket.send(frame(999, 1));
+    socket.send({ channel: text.id, message: 'between' });
+    socket.send(frame(frames.id + 0x1_0000, 7));
+    socket.send(frame(frames.id, 9));
+    expect(pictures.map((bytes) => [...bytes])).toEqual([[0xff, 0xd8, 0xff], [], [9]]);
+    expect(words).toEqual(['between']);
   });
 
   it('fails every command once the socket closed before the page got its id', async () => {

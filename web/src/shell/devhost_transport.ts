@@ -10,13 +10,25 @@ const SOCKET_PATH = '/__devhost/socket';
 const PAGE_HEADER = 'X-Halvorsine-Page';
 
 /** What the dev host sends on the socket: the page's id once it is open, then channel messages
- * and shell events (the payload as JSON text), in order. */
+ * and shell events (the payload as JSON text), in order. A binary channel message (a picture, a
+ * chunk of sound) comes as a binary frame: the channel id in four bytes, most significant
+ * first, then the message's bytes. */
 type SocketMessage =
   | { page: number }
-  | { channel: number; message: string }
+  | { channel: number; message: string | Uint8Array }
   | { event: string; payload: string };
 
+/** The length of the channel id in front of a binary message. */
+const BINARY_HEADER = 4;
+
+function readBinaryMessage(data: ArrayBuffer): SocketMessage | null {
+  if (data.byteLength < BINARY_HEADER) return null;
+  const channel = new DataView(data).getUint32(0);
+  return { channel, message: new Uint8Array(data, BINARY_HEADER) };
+}
+
 function readSocketMessage(data: unknown): SocketMessage | null {
+  if (data instanceof ArrayBuffer) return readBinaryMessage(data);
   if (typeof data !== 'string') return null;
   let value: unknown;
   try {
@@ -46,6 +58,7 @@ export type OpenSocket = (url: string, handlers: SocketHandlers) => void;
 
 function openWebSocket(url: string, handlers: SocketHandlers): void {
   const socket = new WebSocket(url);
+  socket.binaryType = 'arraybuffer';
   socket.onmessage = (event) => handlers.message(event.data);
   socket.onclose = () => handlers.close();
 }
