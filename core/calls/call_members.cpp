@@ -115,17 +115,26 @@ awaitable<void> call_members_stream(std::weak_ptr<client::ClientState> weak, std
     calls_log().error("call members stream failed: the client has no open store");
     co_return;
   }
-  auto room = client::find_room(*client, room_id);
-  if (!room) {
-    calls_log().error("call members stream failed: {}", room.error().display_text());
-    co_return;
+  std::string id;
+  {
+    auto room = client::find_room(*client, room_id);
+    if (!room) {
+      calls_log().error("call members stream failed: {}", room.error().display_text());
+      co_return;
+    }
+    id = (*room)->room_id().as_string();
   }
-  const auto id = (*room)->room_id().as_string();
   const auto own = own_user_and_device_ids(*client);
+  // Between reads the client is not held: holding it would keep its store open after sign-out.
+  const std::weak_ptr<sdk::client::Client> weak_client = client;
+  client.reset();
   boost::asio::steady_timer tick(co_await boost::asio::this_coro::executor, kRereadEvery);
   std::optional<CallMembers> last;
   for (;;) {
-    auto list = co_await call_members(client, id, own);
+    auto held = weak_client.lock();
+    if (!held)
+      co_return;
+    auto list = co_await call_members(std::move(held), id, own);
     if (!list) {
       calls_log().error("call members stream failed: {}", list.error().display_text());
       co_return;

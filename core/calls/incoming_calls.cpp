@@ -86,9 +86,11 @@ std::optional<records::IncomingCall> of_membership(const JsonValue& event,
   return call;
 }
 
+// The client and its store are held only while an event is considered: holding them for the
+// stream's life would keep the store open after sign-out, and its folder could not be deleted.
 struct Watch {
-  std::shared_ptr<sdk::client::Client> client;
-  std::shared_ptr<sdk::rooms::RoomStore> store;
+  std::weak_ptr<sdk::client::Client> client;
+  std::weak_ptr<sdk::rooms::RoomStore> store;
   OwnIds own;
   EmittedIds emitted;
   rpc::Listener listener;
@@ -101,22 +103,26 @@ awaitable<void> consider(Watch& watch, const std::string& room_id, const std::st
   const auto event_id = string_at(event, "event_id").value_or("");
   if (!event_id.empty() && watch.emitted.contains(event_id))
     co_return;
-  const bool direct = is_direct_room(*watch.client, room_id);
+  auto client = watch.client.lock();
+  auto store = watch.store.lock();
+  if (!client || !store)
+    co_return;
+  const bool direct = is_direct_room(*client, room_id);
   auto call =
       incoming_call_of_event(event, watch.own.user_id, watch.own.device_id, direct, unix_now_ms());
   if (!call)
     co_return;
   // The caller must really be in the call.
-  auto members = co_await call_members(watch.client, room_id, watch.own);
+  auto members = co_await call_members(client, room_id, watch.own);
   if (!members)
     co_return;
   if (std::none_of(members->begin(), members->end(),
                    [&](const auto& member) { return member.user_id == call->sender; }))
     co_return;
   call->room_id = room_id;
-  if (const auto info = watch.store->room(room_id))
+  if (const auto info = store->room(room_id))
     call->room_name = sdk::room_list::room_display_name(*info, watch.own.user_id);
-  auto read = [&] { return watch.store->members(room_id); };
+  auto read = [&] { return store->members(room_id); };
   const auto stored = co_await sdk::client::run_blocking(read);
   if (stored) {
     if (const auto* record = room_list::find_member(*stored, call->sender))
@@ -190,14 +196,15 @@ awaitable<void> incoming_calls_stream(std::weak_ptr<client::ClientState> weak,
   std::optional<sdk::ValueSubscriber<std::shared_ptr<const sdk::rooms::StoreChanges>>> changes;
   if (auto state = weak.lock()) {
     watch.client = state->client;
+    if (state->client)
+      watch.own = own_user_and_device_ids(*state->client);
     if (auto store = room_list::client_room_store(*state)) {
       watch.store = *store;
       changes.emplace((*store)->follow_every_change());
     }
   }
-  if (!watch.client || !changes)
+  if (watch.client.expired() || !changes)
     co_return;
-  watch.own = own_user_and_device_ids(*watch.client);
   watch.listener = std::move(listener);
   // What was stored before the watch began is not replayed.
   if (!co_await changes->next())
@@ -208,7 +215,11 @@ awaitable<void> incoming_calls_stream(std::weak_ptr<client::ClientState> weak,
       co_return;
     if (!*next)
       continue;
-    auto read = [&] { return new_events(*watch.store, **next); };
+    auto read = [&] {
+      const auto store = watch.store.lock();
+      return store ? new_events(*store, **next)
+                   : std::vector<std::pair<std::string, std::string>>{};
+    };
     const auto events = co_await sdk::client::run_blocking(read);
     for (const auto& [room, text] : events)
       co_await consider(watch, room, text);
