@@ -7,7 +7,7 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '../kit/Button';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from '../kit/Dialog';
 import { TextArea } from '../kit/Input';
-import { keyEntryAtom, type KeyEntryRequest } from './recovery_dialog_state';
+import { keyEntryAtom, RECOVERY_DIALOG_LAYER, type KeyEntryRequest } from './recovery_dialog_state';
 import './recovery.css';
 
 /** The grouped form of a recovery key, as a hint of what to type. */
@@ -40,6 +40,7 @@ export function RecoveryKeyEntryView({ request }: { request: KeyEntryRequest }) 
   return (
     <Dialog
       open
+      layer={RECOVERY_DIALOG_LAYER}
       size="md"
       title={t('settings.keyBackup.enterRecoveryKeyTitle')}
       onClose={busy ? undefined : () => request.cancel()}

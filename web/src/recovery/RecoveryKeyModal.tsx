@@ -9,7 +9,7 @@ import { useTranslation } from 'react-i18next';
 import { errorText } from '../feedback/error_text';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
-import { recoveryKeyModalAtom, type RecoveryKeyShown } from './recovery_dialog_state';
+import { RECOVERY_DIALOG_LAYER, recoveryKeyModalAtom, type RecoveryKeyShown } from './recovery_dialog_state';
 import { saveRecoveryKeyFile, type SavedFile } from './recovery_key_file';
 import './recovery.css';
 
@@ -59,6 +59,7 @@ export function RecoveryKeyModalView({ shown, onClose, save = saveRecoveryKeyFil
   return (
     <Dialog
       open
+      layer={RECOVERY_DIALOG_LAYER}
       size="md"
       className="hv-recovery-key-dialog"
       title={shown.isRegenerating ? t('settings.keyBackup.newRecoveryKeyGenerated') : t('settings.keyBackup.yourRecoveryKey')}

@@ -5,13 +5,14 @@ import { useTranslation } from 'react-i18next';
 
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
-import { signOutWarningAtom, type SignOutWarningAnswer } from './recovery_dialog_state';
+import { RECOVERY_DIALOG_LAYER, signOutWarningAtom, type SignOutWarningAnswer } from './recovery_dialog_state';
 
 export function SignOutWarningView({ onAnswer }: { onAnswer(answer: SignOutWarningAnswer): void }) {
   const { t } = useTranslation();
   return (
     <Dialog
       open
+      layer={RECOVERY_DIALOG_LAYER}
       size="sm"
       className="hv-sign-out-warning"
       title={t('signOutWarning.title')}

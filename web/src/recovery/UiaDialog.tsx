@@ -10,7 +10,7 @@ import { Button } from '../kit/Button';
 import { AUTOFOCUS_ATTRIBUTE, Dialog } from '../kit/Dialog';
 import { Input } from '../kit/Input';
 import { shell } from '../shell';
-import { uiaDialogAtom, type UiaDialogState } from './recovery_dialog_state';
+import { RECOVERY_DIALOG_LAYER, uiaDialogAtom, type UiaDialogState } from './recovery_dialog_state';
 import './recovery.css';
 
 type PasswordForm = Extract<UiaDialogState, { form: 'password' }>;
@@ -29,6 +29,7 @@ function PasswordFormView({ state }: { state: PasswordForm }) {
   return (
     <Dialog
       open
+      layer={RECOVERY_DIALOG_LAYER}
       size="sm"
       title={t('settings.keyBackup.uiaTitle')}
       onClose={cancel}
@@ -75,6 +76,7 @@ function ApprovalFormView({ state }: { state: ApprovalForm }) {
   return (
     <Dialog
       open
+      layer={RECOVERY_DIALOG_LAYER}
       size="sm"
       title={t('settings.keyBackup.uiaResetTitle')}
       onClose={cancel}

@@ -6,6 +6,10 @@ import { atom } from 'jotai';
 
 import type { PasswordFormAnswer } from './identity_reset';
 
+/** The recovery dialogs stand above the verify-this-session gate, which opens them, and below
+ * the confirmations and the emoji comparison. */
+export const RECOVERY_DIALOG_LAYER = 3;
+
 export interface KeyEntryRequest {
   /** Tries the key; answers the text to show under the field when the key was not accepted
    * (the dialog then stays open with the key), or null when the dialog may close. */
