@@ -15,15 +15,15 @@ function canonicalJson(value) {
   return JSON.stringify(value);
 }
 
-const unpadded = (buffer) => buffer.toString('base64').replace(/=+$/, '');
+export const unpadded = (buffer) => buffer.toString('base64').replace(/=+$/, '');
 
-function newKey() {
+export function newKey() {
   const { publicKey, privateKey } = crypto.generateKeyPairSync('ed25519');
   const raw = Buffer.from(publicKey.export({ format: 'jwk' }).x, 'base64url');
   return { id: unpadded(raw), privateKey };
 }
 
-function signed(object, userId, key) {
+export function signed(object, userId, key) {
   const signature = unpadded(crypto.sign(null, Buffer.from(canonicalJson(object)), key.privateKey));
   return { ...object, signatures: { [userId]: { [`ed25519:${key.id}`]: signature } } };
 }

@@ -2,11 +2,13 @@
 // the browser and once more by HTTP, sees both sessions with this one first, renames the other
 // one (read back from the server's device list) and removes it behind the password, after which
 // the other session's token no longer works. Screenshots of the page and of the removal's
-// re-authentication, in English and German.
+// re-authentication, in English and German. A verification of another session asked from its row
+// reaches that session.
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
 
 import { screenshot, useDevHostPage } from './devhost.mjs';
+import { uploadDeviceKeys } from './device_keys.mjs';
 import { homeserver, registerUser, tokenAccepted } from './homeserver.mjs';
 import { request } from './matrix_user.mjs';
 import { openUserSettings } from './settings_dialog.mjs';
@@ -114,6 +116,33 @@ describe('the sessions page on the dev host', { timeout: 600_000 }, () => {
     await page.getByText('Session removed').waitFor({ timeout: LIVE_TIMEOUT_MS });
     await row.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
     await until(async () => assert.equal(await tokenAccepted(other.token), false));
+  });
+
+  test('A asks to verify another session from the list, and the request reaches that session', async () => {
+    const office = await httpSession(a, 'Quay office');
+    await uploadDeviceKeys(office.token, a.userId, office.deviceId);
+    const dialog = await sessionsPageIn(page, a, 'en');
+    const others = dialog.getByRole('region', { name: 'Other sessions' });
+    const verify = others.locator(`[data-device-id="${office.deviceId}"]`).getByRole('button', { name: 'Verify', exact: true });
+    // The list learns of the new device's keys with the next read of it.
+    await until(async () => {
+      if (!(await verify.isVisible())) await others.getByRole('button', { name: 'Refresh' }).click();
+      assert.ok(await verify.isVisible());
+    });
+    await verify.click();
+    const emoji = page.getByRole('dialog', { name: 'Verify session' });
+    await emoji.waitFor({ timeout: LIVE_TIMEOUT_MS });
+    let since = null;
+    let requested = false;
+    await until(async () => {
+      const answer = await request(office.token, 'GET', `/sync?timeout=0${since ? `&since=${encodeURIComponent(since)}` : ''}`);
+      since = answer.next_batch;
+      requested ||= (answer.to_device?.events ?? []).some((event) => event.type === 'm.key.verification.request' && event.sender === a.userId);
+      assert.ok(requested, 'the verification request did not reach the other session');
+    });
+    await screenshot(page, 'sessions-verify-en');
+    await emoji.getByRole('button', { name: 'Cancel' }).click();
+    await emoji.waitFor({ state: 'detached' });
   });
 
   test('the page and the removal read in German', async () => {

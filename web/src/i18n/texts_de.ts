@@ -1201,7 +1201,6 @@ export const de: TextTable = {
       verified: 'Verifiziert',
       verify: 'Verifizieren',
       verifyThisSession: 'Verifiziere diese Sitzung mit einer deiner anderen Sitzungen, um deinen verschlüsselten Verlauf zu lesen.',
-      verifyUnavailable: 'Das Verifizieren von Sitzungen ist in dieser Version noch nicht verfügbar.',
       yourDevices: 'Andere Sitzungen',
     },
     encryption: {

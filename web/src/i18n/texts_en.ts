@@ -1199,7 +1199,6 @@ export const en = {
       verified: 'Verified',
       verify: 'Verify',
       verifyThisSession: 'Verify this session with another of your sessions to read your encrypted history.',
-      verifyUnavailable: "Verifying sessions isn't available in this version yet.",
       yourDevices: 'Other sessions',
     },
     encryption: {

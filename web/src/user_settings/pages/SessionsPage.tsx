@@ -1,10 +1,15 @@
 /** The sessions page: the account's signed-in devices, this one first; rename any, remove the
  * others (one or several) behind the server's re-authentication. */
+import { useAtomValue } from 'jotai';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useToast } from '../../feedback';
 import { Button } from '../../kit/Button';
+import { errorText } from '../../feedback/error_text';
+import { recoveryActionsAtom, useVerificationStarts } from '../../security/security_actions';
+import { securityStatusAtom } from '../../security/security_status';
+import { useOpenUserSettings } from '../open_state';
 import { Spinner } from '../../kit/Spinner';
 import { ReauthPanel } from '../account/ReauthPanel';
 import '../account/account.css';
@@ -22,6 +27,10 @@ export function SessionsPage() {
   const sessions = useSessions();
   const rows = sessions.data ?? NO_ROWS;
   const actions = useSessionActions(rows);
+  const verification = useVerificationStarts();
+  const recovery = useAtomValue(recoveryActionsAtom);
+  const { hasRecoveryKey } = useAtomValue(securityStatusAtom);
+  const openSettings = useOpenUserSettings();
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
 
   useEffect(() => {
@@ -40,7 +49,12 @@ export function SessionsPage() {
   const anyRunning = actions.running !== null;
   const rowProps = (row: SessionRow) => ({
     row,
-    actions: { rename: actions.rename, remove: (one: SessionRow) => void actions.remove([one]), signOut: actions.signOut },
+    actions: {
+      rename: actions.rename,
+      remove: (one: SessionRow) => void actions.remove([one]),
+      signOut: actions.signOut,
+      verify: (one: SessionRow) => void startVerification(() => verification.verifyDevice(one.deviceId)),
+    },
     busy: !!actions.running?.deviceIds.includes(row.deviceId),
     locked: anyRunning && !actions.running?.deviceIds.includes(row.deviceId),
   });
@@ -52,6 +66,15 @@ export function SessionsPage() {
       return next;
     });
   const hasOtherVerified = others.some((row) => row.isVerified);
+  /** A verification that could not even be requested says why; the dialog takes over otherwise. */
+  const startVerification = async (start: () => Promise<void>) => {
+    try {
+      await start();
+    } catch (failure) {
+      toast.error(t('verifySession.failed', { error: errorText(failure) }));
+    }
+  };
+  const useRecoveryKey = recovery.enterRecoveryKey;
 
   return (
     <div className="hv-us-sessions">
@@ -80,10 +103,33 @@ export function SessionsPage() {
                 <SessionRowView {...rowProps(current)} />
               </ul>
             )}
-            {current && !current.isVerified && (
-              <p className="hv-us-note">
-                {hasOtherVerified ? t('settings.sessions.verifyThisSession') : t('settings.sessions.cannotVerifyThisSession')}
-              </p>
+            {current && current.isVerified === false && (
+              <>
+                <p className="hv-us-note">
+                  {hasOtherVerified || hasRecoveryKey ? t('settings.sessions.verifyThisSession') : t('settings.sessions.cannotVerifyThisSession')}
+                </p>
+                <div className="hv-session-verify-actions">
+                  {hasOtherVerified && (
+                    <Button variant="secondary" size="sm" onClick={() => void startVerification(verification.verifySelf)}>
+                      {t('verifySession.useOtherDevice')}
+                    </Button>
+                  )}
+                  {hasRecoveryKey && useRecoveryKey && (
+                    <Button
+                      variant="secondary"
+                      size="sm"
+                      onClick={() => void useRecoveryKey().then(() => sessions.refetch())}
+                    >
+                      {t('verifySession.useRecoveryKey')}
+                    </Button>
+                  )}
+                  {!hasOtherVerified && !hasRecoveryKey && (
+                    <Button variant="secondary" size="sm" onClick={() => openSettings('encryption')}>
+                      {t('settings.encryption.title')}
+                    </Button>
+                  )}
+                </div>
+              </>
             )}
           </section>
           <section className="hv-us-section" aria-label={t('settings.sessions.yourDevices')}>

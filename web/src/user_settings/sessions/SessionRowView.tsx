@@ -16,6 +16,8 @@ export interface SessionRowActions {
   rename(row: SessionRow, name: string): Promise<boolean>;
   remove(row: SessionRow): void;
   signOut(): void;
+  /** Starts the emoji comparison with another of the account's devices. */
+  verify(row: SessionRow): void;
 }
 
 export interface SessionRowViewProps {
@@ -134,15 +136,10 @@ export function SessionRowView({ row, actions, busy, locked, selected, onSelect 
         </span>
         <TrustMark verified={row.isVerified} />
         <span className="hv-session-spacer" />
-        {!row.isCurrentDevice && !row.isVerified && (
-          // Verifying another device comes with the emoji comparison; until then it stays visible but off.
-          <Tooltip content={t('settings.sessions.verifyUnavailable')}>
-            <span className="hv-session-disabled-wrap" tabIndex={0}>
-              <Button variant="secondary" size="sm" disabled>
-                {t('settings.sessions.verify')}
-              </Button>
-            </span>
-          </Tooltip>
+        {!row.isCurrentDevice && row.isVerified === false && (
+          <Button variant="secondary" size="sm" disabled={disabled} onClick={() => actions.verify(row)}>
+            {t('settings.sessions.verify')}
+          </Button>
         )}
         {busy ? (
           <span className="hv-session-busy" role="status" aria-label={t('common.loading')}>
