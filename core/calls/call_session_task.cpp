@@ -27,6 +27,8 @@ constexpr auto kTickEvery = std::chrono::seconds(1);
 constexpr std::uint64_t kRingAnswerWindowMs = 30'000;
 // Others who just received a new own key get this long to take it before the page uses it.
 constexpr std::uint64_t kOwnKeyHoldMs = 1'000;
+// How many of the room's newest events a task reads at its start for a decline it missed.
+constexpr std::size_t kEventsReadAtStart = 20;
 
 struct HeldKey {
   CallEvent::Key event;
@@ -106,6 +108,35 @@ void media_keys_received(const CallSession& session,
       rpc::emit_event(listener, CallEvent{std::move(*key)});
 }
 
+// Reports a decline of this session's ring; answers whether the event was one.
+bool report_decline(const CallSession& session, const records::JsonValue& event,
+                    const rpc::Listener& listener) {
+  const auto ring = session.with_state([](CallSessionState& state) { return state.ring_event_id; });
+  const auto decliner = decliner_of(event, ring, session.facts().user_id);
+  if (!decliner)
+    return false;
+  session.with_state([](CallSessionState& state) { state.pending_ring.reset(); });
+  rpc::emit_event(listener, CallEvent{CallEvent::Declined{*decliner}});
+  return true;
+}
+
+// A decline that arrived before the task began: the ring goes out while the call is joined,
+// and the page starts the task only once the join has answered, so a quick decline can come
+// first.
+awaitable<void> declines_before_start(const CallSession& session, sdk::rooms::RoomStore& store,
+                                      const rpc::Listener& listener) {
+  auto read = [&] { return store.latest_events(session.room_id(), kEventsReadAtStart); };
+  const auto items = co_await sdk::client::run_blocking(read);
+  if (!items)
+    co_return;
+  for (const auto& item : *items) {
+    if (item.is_gap())
+      continue;
+    if (report_decline(session, records::JsonValue::parse(item.payload, nullptr, false), listener))
+      co_return;
+  }
+}
+
 // The room's newest events: declines of this session's ring, in-call reactions and raised
 // hands.
 awaitable<void> room_events(const CallSession& session, sdk::rooms::RoomStore& store,
@@ -118,13 +149,8 @@ awaitable<void> room_events(const CallSession& session, sdk::rooms::RoomStore& s
     if (item.is_gap())
       continue;
     const auto event = records::JsonValue::parse(item.payload, nullptr, false);
-    const auto ring =
-        session.with_state([](CallSessionState& state) { return state.ring_event_id; });
-    if (const auto decliner = decliner_of(event, ring, session.facts().user_id)) {
-      session.with_state([](CallSessionState& state) { state.pending_ring.reset(); });
-      rpc::emit_event(listener, CallEvent{CallEvent::Declined{*decliner}});
+    if (report_decline(session, event, listener))
       continue;
-    }
     const CallMembers none;
     if (auto reaction =
             read_call_reaction(event, values.last ? *values.last : none, values.raised_hands))
@@ -193,6 +219,7 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
   if (ended(*session))
     co_return;
   co_await members_changed(*session, listener, values);
+  co_await declines_before_start(*session, *store, listener);
   const auto& room = session->room_id();
   for (;;) {
     auto woken = co_await (changes.next() || ticker.async_wait(boost::asio::use_awaitable) ||

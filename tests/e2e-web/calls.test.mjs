@@ -213,7 +213,7 @@ test('hanging up ends the call on both sides and empties the membership in the r
   await until(async () => assert.deepEqual(await liveMemberships(), []));
 });
 
-test('B calls back, A declines, and B is told', { skip: 'a decline that lands while the caller is still joining is not always reported to the caller yet' }, async () => {
+test('B calls back, A declines, and B is told', async () => {
   await pageB.getByTestId('call-button').click();
   await pageB.getByTestId('call-control-bar').waitFor();
   const overlay = pageA.getByTestId('incoming-call');

@@ -14,6 +14,7 @@
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/homeserver/raw_http.hpp"
 #include "tests/integration/call_services.hpp"
+#include "tests/integration/list_diffs.hpp"
 #include "tests/integration/two_users.hpp"
 
 namespace halvorsine::integration {
@@ -324,6 +325,48 @@ TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
     EXPECT_TRUE(seen.insert(event.value("eventId", "") + "|" + event.dump()).second);
 
   EXPECT_EQ(call("HalvorClient.declineCall", args(room, ring["eventId"]), b).value, nullptr);
+  wait_until([&] {
+    for (const auto& event : events_of(kRun))
+      if (event.value("type", "") == "declined")
+        return event.value("user_id", "") == b_.user_id;
+    return false;
+  });
+  EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
+}
+
+// The caller's page starts the session's task only once the join has answered: a decline that
+// came before is reported when the task starts.
+TEST_F(Calls, ADeclineThatCameBeforeTheTaskBeganIsReportedWhenItStarts) {
+  const auto a = signed_in_a();
+  const auto b =
+      handle_of(call("HalvorClient.loginPassword",
+                     args(server_.base_url(), b_.user_id, b_.password, "B", store_config("b"))));
+  start_and_wait_synced(b, 913);
+  const auto room = direct_chat({a, b});
+  ASSERT_TRUE(call("HalvorClient.watchIncomingCalls", args(914), b).ok);
+  const auto answer =
+      call("HalvorClient.joinCall", args(room, false, true, "https://rtc.halvorsine.test"), a);
+  ASSERT_TRUE(answer.ok) << answer.value;
+  const auto session = answer.value.value("$handle", std::uint64_t{0});
+  std::string ring;
+  wait_until([&] {
+    for (const auto& event : events_of(914))
+      if (!event.value("eventId", "").empty())
+        ring = event.value("eventId", "");
+    return !ring.empty();
+  });
+  EXPECT_EQ(call("HalvorClient.declineCall", args(room, ring), b).value, nullptr);
+  // A message after the decline: once A's timeline shows it, A's store holds the decline too.
+  watched_timeline(a, room, 915);
+  send_message(b_.access_token, room, {{"msgtype", "m.text"}, {"body", "after the decline"}});
+  wait_until([&] {
+    for (const auto& entry : apply_batches(driver_.events_for(915)))
+      if (entry.value("kind", "") == "event" &&
+          entry.value("content", json::object()).value("body", "") == "after the decline")
+        return true;
+    return false;
+  });
+  ASSERT_TRUE(call("CallSession.run", args(kRun), session).ok);
   wait_until([&] {
     for (const auto& event : events_of(kRun))
       if (event.value("type", "") == "declined")
