@@ -303,21 +303,30 @@ TEST_F(X11FrameGrabberTest, AWindowStreamsItsPatternAbout30TimesASecondAlsoWhenC
   // pointer is dark with a light outline).
   XWarpPointer(connection_, None, pattern.id(), 0, 0, 0, 0, 240, 180);
   XSync(connection_, False);
-  const auto warped_at = Clock::now();
-  EXPECT_TRUE(frames_->wait_until([&](auto& frames) {
-    if (frames.back().at < warped_at)
-      return false;
-    const Decoded frame(frames.back().jpeg);
-    if (!near(frame.at(200, 215), kQuadrants[3]))
-      return false;  // the quadrant itself is not there: this frame says nothing
-    for (int y = 175; y <= 185; ++y) {
-      for (int x = 235; x <= 245; ++x) {
-        if (frame.at(x, y).red < 100)
-          return true;
-      }
-    }
-    return false;
-  }));
+  // Painted again while waiting: the window manager may clear the window meanwhile, and a frame
+  // without the quadrant says nothing about the pointer.
+  bool pointer_drawn = false;
+  for (int attempt = 0; attempt < 20 && !pointer_drawn; ++attempt) {
+    pattern.paint();
+    const auto painted_at = Clock::now();
+    frames_->wait_until(
+        [&](auto& frames) {
+          if (frames.back().at < painted_at)
+            return false;
+          const Decoded frame(frames.back().jpeg);
+          if (!near(frame.at(200, 215), kQuadrants[3]))
+            return false;
+          for (int y = 175; y <= 185; ++y) {
+            for (int x = 235; x <= 245; ++x) {
+              if (frame.at(x, y).red < 100)
+                pointer_drawn = true;
+            }
+          }
+          return pointer_drawn;
+        },
+        3s);
+  }
+  EXPECT_TRUE(pointer_drawn) << "no frame showed the pointer over the pattern";
   XWarpPointer(connection_, None, DefaultRootWindow(connection_), 0, 0, 0, 0, 1900, 1060);
   XSync(connection_, False);
 
