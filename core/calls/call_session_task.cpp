@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <vector>
 
 #include "core/calls/call_members.hpp"
 #include "core/calls/call_session_actions.hpp"
@@ -120,35 +121,38 @@ bool report_decline(const CallSession& session, const records::JsonValue& event,
   return true;
 }
 
+// The room's newest `count` stored events, parsed (gaps left out).
+awaitable<std::vector<records::JsonValue>> newest_events(const CallSession& session,
+                                                         sdk::rooms::RoomStore& store,
+                                                         std::size_t count) {
+  auto read = [&] { return store.latest_events(session.room_id(), count); };
+  const auto items = co_await sdk::client::run_blocking(read);
+  std::vector<records::JsonValue> events;
+  if (!items)
+    co_return events;
+  for (const auto& item : *items)
+    if (!item.is_gap())
+      events.push_back(records::JsonValue::parse(item.payload, nullptr, false));
+  co_return events;
+}
+
 // A decline that arrived before the task began: the ring goes out while the call is joined,
 // and the page starts the task only once the join has answered, so a quick decline can come
 // first.
 awaitable<void> declines_before_start(const CallSession& session, sdk::rooms::RoomStore& store,
                                       const rpc::Listener& listener) {
-  auto read = [&] { return store.latest_events(session.room_id(), kEventsReadAtStart); };
-  const auto items = co_await sdk::client::run_blocking(read);
-  if (!items)
-    co_return;
-  for (const auto& item : *items) {
-    if (item.is_gap())
-      continue;
-    if (report_decline(session, records::JsonValue::parse(item.payload, nullptr, false), listener))
+  const auto events = co_await newest_events(session, store, kEventsReadAtStart);
+  for (const auto& event : events)
+    if (report_decline(session, event, listener))
       co_return;
-  }
 }
 
 // The room's newest events: declines of this session's ring, in-call reactions and raised
 // hands.
 awaitable<void> room_events(const CallSession& session, sdk::rooms::RoomStore& store,
                             std::size_t count, const rpc::Listener& listener, TaskValues& values) {
-  auto read = [&] { return store.latest_events(session.room_id(), count); };
-  const auto items = co_await sdk::client::run_blocking(read);
-  if (!items)
-    co_return;
-  for (const auto& item : *items) {
-    if (item.is_gap())
-      continue;
-    const auto event = records::JsonValue::parse(item.payload, nullptr, false);
+  const auto events = co_await newest_events(session, store, count);
+  for (const auto& event : events) {
     if (report_decline(session, event, listener))
       continue;
     const CallMembers none;
