@@ -13,12 +13,19 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { countRemoteFrames, directChat, framesGrow, MEDIA_FLAGS, MEMBER_TYPE, receivedLoudness, remoteTile } from './call_pages.mjs';
-import { startCallServers } from './call_servers.mjs';
-import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
+import {
+  countRemoteFrames,
+  directChat,
+  framesGrow,
+  MEDIA_FLAGS,
+  MEMBER_TYPE,
+  receivedLoudness,
+  remoteTile,
+  startTwoCallers,
+} from './call_pages.mjs';
+import { openBrowser, screenshot } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { accessToken, request } from './matrix_user.mjs';
-import { signInOnDevHost } from './sign_in.mjs';
 import { until } from './until.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -28,10 +35,7 @@ const SHARE_FLAGS = ['--auto-select-desktop-capture-source=Entire screen'];
 const CPU_WINDOW_MS = 20_000;
 const segment = encodeURIComponent;
 
-let servers;
-const devhosts = [];
-const browsers = [];
-let a, b, tokenA, tokenB, roomId, plainRoomId, pageA, pageB;
+let callers, servers, devhosts, a, b, tokenA, tokenB, roomId, plainRoomId, pageA, pageB;
 
 /** The media room's token of a user that is no call member, asked of the token service the
  * same way the program asks it: with an OpenID token from the homeserver. */
@@ -211,32 +215,12 @@ async function hangUpBoth(room) {
 }
 
 before(async () => {
-  servers = await startCallServers();
-  devhosts.push(
-    ...(await Promise.all([
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-    ])),
-  );
-  [a, b] = await Promise.all([registerUser(), registerUser()]);
-  tokenB = await accessToken(b);
-  tokenA = await accessToken(a);
-  roomId = await directChat(a, b, tokenA, tokenB, { encrypted: true });
-  const flags = [...MEDIA_FLAGS, ...SHARE_FLAGS];
-  browsers.push(...(await Promise.all([openBrowser({ extraArgs: flags }), openBrowser({ extraArgs: flags })])));
-  [pageA, pageB] = browsers.map((browser) => browser.page);
-  await signInOnDevHost(pageA, devhosts[0], a);
-  await signInOnDevHost(pageB, devhosts[1], b);
-  // A reads the page in German, B in English: each screen is seen in both languages.
-  await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
-  await pageA.reload();
-  await pageA.locator(`.hv-user-panel[data-user-id="${a.userId}"]`).waitFor({ timeout: 60_000 });
+  callers = await startTwoCallers({ encrypted: true, flags: SHARE_FLAGS });
+  ({ a, b, tokenA, tokenB, roomId, pageA, pageB, devhosts, servers } = callers);
 });
 
 after(async () => {
-  for (const browser of browsers) await browser.close().catch(() => {});
-  for (const devhost of devhosts) await devhost.stop().catch(() => {});
-  await servers?.stop();
+  await callers?.stop();
 });
 
 test('an encrypted call: A and B see and hear each other, an outsider in the media room gets only sealed frames', async () => {

@@ -1,8 +1,13 @@
-// What the call journeys share: the browser flags of a call with fake devices, the direct chat
-// the calls run in, and the counting of the frames a page draws for the other participants.
+// What the call journeys share: two people signed in to browsers of their own with fake devices,
+// the media server and token service, the direct chat the calls run in, and the counting of the
+// frames a page draws for the other participants.
 import assert from 'node:assert/strict';
 
-import { request } from './matrix_user.mjs';
+import { startCallServers } from './call_servers.mjs';
+import { openBrowser, startDevHost } from './devhost.mjs';
+import { registerUser } from './homeserver.mjs';
+import { accessToken, request } from './matrix_user.mjs';
+import { signInOnDevHost } from './sign_in.mjs';
 import { until } from './until.mjs';
 
 export const MEDIA_FLAGS = [
@@ -86,4 +91,43 @@ export async function receivedLoudness() {
     for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
   }
   return loudest;
+}
+
+/** Starts the call servers and two dev hosts; signs A and B in, each in a browser of their own
+ * (with `flags` besides the media flags), A reading the page in German and B in English, so that
+ * each screen is seen in both languages; makes their direct chat. Answers the users, their
+ * tokens, the room, the pages, the dev hosts, the servers, and `stop`. */
+export async function startTwoCallers({ encrypted = false, flags = [] } = {}) {
+  const servers = await startCallServers();
+  const devhosts = [];
+  const browsers = [];
+  const stop = async () => {
+    for (const browser of browsers) await browser.close().catch(() => {});
+    for (const devhost of devhosts) await devhost.stop().catch(() => {});
+    await servers.stop();
+  };
+  try {
+    devhosts.push(
+      ...(await Promise.all([
+        startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
+        startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
+      ])),
+    );
+    const [a, b] = await Promise.all([registerUser(), registerUser()]);
+    const tokenB = await accessToken(b);
+    const tokenA = await accessToken(a);
+    const roomId = await directChat(a, b, tokenA, tokenB, { encrypted });
+    const extraArgs = [...MEDIA_FLAGS, ...flags];
+    browsers.push(...(await Promise.all([openBrowser({ extraArgs }), openBrowser({ extraArgs })])));
+    const [pageA, pageB] = browsers.map((browser) => browser.page);
+    await signInOnDevHost(pageA, devhosts[0], a);
+    await signInOnDevHost(pageB, devhosts[1], b);
+    await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
+    await pageA.reload();
+    await pageA.locator(`.hv-user-panel[data-user-id="${a.userId}"]`).waitFor({ timeout: 60_000 });
+    return { a, b, tokenA, tokenB, roomId, pageA, pageB, devhosts, servers, stop };
+  } catch (failure) {
+    await stop();
+    throw failure;
+  }
 }

@@ -5,28 +5,14 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import {
-  countRemoteFrames,
-  directChat,
-  framesGrow,
-  MEDIA_FLAGS,
-  MEMBER_TYPE,
-  receivedLoudness,
-  remoteTile,
-} from './call_pages.mjs';
-import { startCallServers } from './call_servers.mjs';
-import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { registerUser } from './homeserver.mjs';
-import { accessToken, request } from './matrix_user.mjs';
-import { signInOnDevHost } from './sign_in.mjs';
+import { countRemoteFrames, framesGrow, MEMBER_TYPE, receivedLoudness, remoteTile, startTwoCallers } from './call_pages.mjs';
+import { screenshot } from './devhost.mjs';
+import { request } from './matrix_user.mjs';
 import { until } from './until.mjs';
 
 const segment = encodeURIComponent;
 
-let servers;
-const devhosts = [];
-const browsers = [];
-let a, b, tokenA, tokenB, roomId, pageA, pageB;
+let callers, devhosts, a, b, tokenA, tokenB, roomId, pageA, pageB;
 
 /** The room's call memberships that still hold a device. */
 async function liveMemberships() {
@@ -35,31 +21,12 @@ async function liveMemberships() {
 }
 
 before(async () => {
-  servers = await startCallServers();
-  devhosts.push(
-    ...(await Promise.all([
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-    ])),
-  );
-  [a, b] = await Promise.all([registerUser(), registerUser()]);
-  tokenB = await accessToken(b);
-  tokenA = await accessToken(a);
-  roomId = await directChat(a, b, tokenA, tokenB);
-  browsers.push(...(await Promise.all([openBrowser({ extraArgs: MEDIA_FLAGS }), openBrowser({ extraArgs: MEDIA_FLAGS })])));
-  [pageA, pageB] = browsers.map((browser) => browser.page);
-  await signInOnDevHost(pageA, devhosts[0], a);
-  await signInOnDevHost(pageB, devhosts[1], b);
-  // A reads the page in German, B in English: each screen is seen in both languages.
-  await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
-  await pageA.reload();
-  await pageA.locator(`.hv-user-panel[data-user-id="${a.userId}"]`).waitFor({ timeout: 60_000 });
+  callers = await startTwoCallers();
+  ({ a, b, tokenA, tokenB, roomId, pageA, pageB, devhosts } = callers);
 });
 
 after(async () => {
-  for (const browser of browsers) await browser.close().catch(() => {});
-  for (const devhost of devhosts) await devhost.stop().catch(() => {});
-  await servers?.stop();
+  await callers?.stop();
 });
 
 test('A calls B in their direct chat; B is rung, accepts, and both see and hear each other', async () => {
