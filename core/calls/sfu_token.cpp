@@ -20,8 +20,10 @@ namespace {
 using boost::asio::awaitable;
 using records::JsonValue;
 
-// A call service that does not answer within this is given up on.
+// A call service that does not answer within this is given up on; one that does not even take
+// the connection, sooner, so that joining a call is not held for the whole time.
 constexpr auto kCallServiceTimeout = std::chrono::seconds(30);
+constexpr auto kCallServiceConnectTimeout = std::chrono::seconds(10);
 
 struct PostAnswer {
   unsigned status = 0;
@@ -51,6 +53,7 @@ awaitable<Expected<PostAnswer, rpc::CoreError>> post_json_to_call_server(
     const sdk::client::Client& client, std::string url, const JsonValue& body) {
   sdk::http::HttpClientOptions options;
   options.timeout = kCallServiceTimeout;
+  options.connect_timeout = kCallServiceConnectTimeout;
   options.max_rate_limit_retries = 0;
   auto http = std::make_shared<sdk::http::HttpClient>(client.executor(), options);
   sdk::http::Request request;

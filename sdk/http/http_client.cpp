@@ -1,5 +1,6 @@
 #include "sdk/http/http_client.hpp"
 
+#include <algorithm>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -139,8 +140,11 @@ asio::awaitable<Expected<Response, ExchangeFailure>> HttpClient::Impl::exchange_
   std::shared_ptr<asio::ssl::context> tls_context;
   if (url.origin.uses_tls())
     tls_context = *tls;
+  auto connect_deadline = limits.deadline;
+  if (options.connect_timeout)
+    connect_deadline = std::min(connect_deadline, Clock::now() + *options.connect_timeout);
   auto opened =
-      co_await Connection::open(executor, std::move(tls_context), url.origin, limits.deadline);
+      co_await Connection::open(executor, std::move(tls_context), url.origin, connect_deadline);
   if (!opened)
     co_return unexpected(ExchangeFailure{std::move(opened.error()), false});
   connection = std::move(*opened);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace halvorsine::sdk::http {
@@ -10,6 +11,11 @@ struct HttpClientOptions {
   // How long one exchange may take (connect, TLS handshake, sending, the whole answer), unless
   // the request sets its own.
   std::chrono::milliseconds timeout{30'000};
+
+  // How long opening a new connection may take (resolving, connecting, the TLS handshake),
+  // within `timeout`. Unset, only `timeout` bounds it; set, a server that never answers the
+  // connect is given up on early instead of holding the whole exchange's time.
+  std::optional<std::chrono::milliseconds> connect_timeout;
 
   // Idle keep-alive connections kept per origin, and how long one may stay idle before it is
   // closed instead of reused.

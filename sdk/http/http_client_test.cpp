@@ -1,7 +1,11 @@
 #include "sdk/http/http_client.hpp"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spdlog/sinks/ostream_sink.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
@@ -10,6 +14,7 @@
 #include <boost/asio/write.hpp>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "sdk/http/http_log.hpp"
 #include "sdk/http/testing/run_task.hpp"
@@ -293,6 +298,66 @@ TEST_F(HttpClientTest, ReportsARefusedConnectionAsATransportFailure) {
   }
   const auto response = send(get(url));
   EXPECT_NE(transport_description(response).find("could not connect"), std::string::npos)
+      << transport_description(response);
+}
+
+// A loopback port whose listener accepts nothing and whose accept queue is full: the kernel
+// drops every further connection request, so a connect to it never ends by itself.
+class UnansweredPort {
+ public:
+  UnansweredPort() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    // Fill the queue until a connect is left unanswered.
+    for (int i = 0; i < 16 && !full_; ++i) {
+      const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(probe, reinterpret_cast<sockaddr*>(&address), length);
+      pollfd wait{probe, POLLOUT, 0};
+      if (::poll(&wait, 1, 500) == 0) {
+        full_ = true;
+        ::close(probe);
+      } else {
+        queued_.push_back(probe);
+      }
+    }
+  }
+  ~UnansweredPort() {
+    for (const int fd : queued_)
+      ::close(fd);
+    ::close(listener_);
+  }
+  bool full() const { return full_; }
+  unsigned short port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  unsigned short port_ = 0;
+  bool full_ = false;
+  std::vector<int> queued_;
+};
+
+TEST_F(HttpClientTest, GivesUpAnUnansweredConnectAfterTheConnectTimeout) {
+  UnansweredPort unanswered;
+  ASSERT_TRUE(unanswered.full()) << "the accept queue could not be filled";
+  HttpClientOptions options;
+  options.timeout = 10min;
+  options.connect_timeout = 200ms;
+  client(options);
+  auto result = testing::spawn_task(
+      io_, client_->send(get("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/")));
+  // Far beyond the connect limit and far below the exchange's: only the connect limit ends it.
+  io_.run_for(60s);
+  ASSERT_EQ(result.wait_for(0s), std::future_status::ready) << "still connecting after 60 s";
+  const auto response = result.get();
+  EXPECT_NE(transport_description(response).find("timed out connecting"), std::string::npos)
       << transport_description(response);
 }
 

@@ -5,78 +5,14 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { startCallServers } from './call_servers.mjs';
-import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { registerUser } from './homeserver.mjs';
-import { accessToken, request } from './matrix_user.mjs';
-import { signInOnDevHost } from './sign_in.mjs';
+import { countRemoteFrames, framesGrow, MEMBER_TYPE, receivedLoudness, remoteTile, startTwoCallers } from './call_pages.mjs';
+import { screenshot } from './devhost.mjs';
+import { request } from './matrix_user.mjs';
 import { until } from './until.mjs';
 
-const MEDIA_FLAGS = [
-  '--use-fake-device-for-media-stream',
-  '--use-fake-ui-for-media-stream',
-  '--allow-loopback-in-peer-connection',
-  '--disable-features=WebRtcHideLocalIpsWithMdns',
-  '--autoplay-policy=no-user-gesture-required',
-];
-const MEMBER_TYPE = 'org.matrix.msc3401.call.member';
 const segment = encodeURIComponent;
 
-let servers;
-const devhosts = [];
-const browsers = [];
-let a, b, tokenA, tokenB, roomId, pageA, pageB;
-
-/** A direct chat that both sides list as one (m.direct), made by A with B joined. */
-async function directChat(userA, userB, tokenOfA, tokenOfB) {
-  const { room_id: id } = await request(tokenOfA, 'POST', '/createRoom', {
-    preset: 'trusted_private_chat',
-    is_direct: true,
-    invite: [userB.userId],
-  });
-  await request(tokenOfB, 'POST', `/join/${segment(id)}`, {});
-  await request(tokenOfA, 'PUT', `/user/${segment(userA.userId)}/account_data/m.direct`, { [userB.userId]: [id] });
-  await request(tokenOfB, 'PUT', `/user/${segment(userB.userId)}/account_data/m.direct`, { [userA.userId]: [id] });
-  return id;
-}
-
-/** Runs in the page: counts the frames drawn by every remote participant's video, and notes
- * when the first one came. */
-function countRemoteFrames() {
-  window.remoteFrames ??= { count: 0, first: null };
-  const watch = (video) => {
-    if (video.dataset.counted) return;
-    video.dataset.counted = 'yes';
-    const onFrame = () => {
-      window.remoteFrames.count++;
-      window.remoteFrames.first ??= performance.now();
-      video.requestVideoFrameCallback(onFrame);
-    };
-    video.requestVideoFrameCallback(onFrame);
-  };
-  const scan = () => document.querySelectorAll('[data-testid="call-tile"][data-local="no"] video').forEach(watch);
-  scan();
-  new MutationObserver(scan).observe(document.body, { childList: true, subtree: true });
-}
-
-/** Runs in the page: the loudest sample of the call's received sound over a short window. */
-async function receivedLoudness() {
-  const element = document.querySelector('[data-call-audio] audio');
-  if (!element?.srcObject) return 0;
-  window.callAudioContext ??= new AudioContext();
-  const context = window.callAudioContext;
-  await context.resume();
-  const analyser = context.createAnalyser();
-  context.createMediaStreamSource(element.srcObject).connect(analyser);
-  const samples = new Float32Array(analyser.fftSize);
-  let loudest = 0;
-  for (let i = 0; i < 30; i++) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    analyser.getFloatTimeDomainData(samples);
-    for (const sample of samples) loudest = Math.max(loudest, Math.abs(sample));
-  }
-  return loudest;
-}
+let callers, devhosts, a, b, tokenA, tokenB, roomId, pageA, pageB;
 
 /** The room's call memberships that still hold a device. */
 async function liveMemberships() {
@@ -84,43 +20,13 @@ async function liveMemberships() {
   return state.filter((event) => event.type === MEMBER_TYPE && Object.keys(event.content ?? {}).length > 0);
 }
 
-/** The participant on the stage: a tile, or in the docked row a bubble when without camera. */
-const remoteTile = (page, userId) =>
-  page.locator(
-    `[data-testid="call-tile"][data-user="${userId}"][data-screen="no"], [data-testid="call-bubble"][data-user="${userId}"]`,
-  );
-
-async function framesGrow(page) {
-  const start = await page.evaluate(() => window.remoteFrames.count);
-  await until(async () => assert.ok((await page.evaluate(() => window.remoteFrames.count)) > start + 10, 'no new frames'));
-}
-
 before(async () => {
-  servers = await startCallServers();
-  devhosts.push(
-    ...(await Promise.all([
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-    ])),
-  );
-  [a, b] = await Promise.all([registerUser(), registerUser()]);
-  tokenB = await accessToken(b);
-  tokenA = await accessToken(a);
-  roomId = await directChat(a, b, tokenA, tokenB);
-  browsers.push(...(await Promise.all([openBrowser({ extraArgs: MEDIA_FLAGS }), openBrowser({ extraArgs: MEDIA_FLAGS })])));
-  [pageA, pageB] = browsers.map((browser) => browser.page);
-  await signInOnDevHost(pageA, devhosts[0], a);
-  await signInOnDevHost(pageB, devhosts[1], b);
-  // A reads the page in German, B in English: each screen is seen in both languages.
-  await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
-  await pageA.reload();
-  await pageA.locator(`.hv-user-panel[data-user-id="${a.userId}"]`).waitFor({ timeout: 60_000 });
+  callers = await startTwoCallers();
+  ({ a, b, tokenA, tokenB, roomId, pageA, pageB, devhosts } = callers);
 });
 
 after(async () => {
-  for (const browser of browsers) await browser.close().catch(() => {});
-  for (const devhost of devhosts) await devhost.stop().catch(() => {});
-  await servers?.stop();
+  await callers?.stop();
 });
 
 test('A calls B in their direct chat; B is rung, accepts, and both see and hear each other', async () => {

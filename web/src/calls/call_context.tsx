@@ -12,7 +12,8 @@ import { CallController } from './call_controller';
 import { CallManager, INITIAL_CALL_STATE, type CallUiState, type IncomingCall } from './call_manager';
 import type { CallClientLike, CallMember, CallSnapshot } from './call_types';
 
-const callManagerAtom = atom<CallManager | null>(null);
+/** Published by the keeper below; set directly only by tests. */
+export const callManagerAtom = atom<CallManager | null>(null);
 
 /** The manager of this window's calls, or null outside a signed-in layout. */
 export function useCallManager(): CallManager | null {

@@ -2,9 +2,12 @@
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 
+import { callManagerAtom } from '../calls/call_context';
+import { INITIAL_CALL_STATE, type CallManager } from '../calls/call_manager';
 import { forgetLoadedValues } from '../settings/local_value';
 import { roomSectionsAtom, roomTagsAtom } from '../state/rooms';
 import type { RoomSection } from '../state/room_records';
+import { MobileTabBar } from './MobileTabBar';
 import { RoomListPanel } from './RoomListPanel';
 import { renderWithClient } from './test_harness';
 import { room } from './test_rooms';
@@ -189,5 +192,45 @@ describe('the room list', () => {
     expect(screen.getByLabelText('Loading rooms')).toBeTruthy();
     act(() => app.store.set(roomsLoadedAtom, true));
     expect(screen.getByText('No rooms yet. Create one or join a space to get started.')).toBeTruthy();
+  });
+});
+
+describe('call badges', () => {
+  /** The user's call runs in `roomId`: a manager that only answers its state. */
+  function callIn(app: Awaited<ReturnType<typeof renderWithClient>>, roomId: string) {
+    const state = { ...INITIAL_CALL_STATE, roomId, phase: 'joined' };
+    const manager = { subscribe: () => () => {}, getState: () => state, getController: () => null };
+    act(() => app.store.set(callManagerAtom, manager as unknown as CallManager));
+  }
+
+  const callRooms = [
+    room('!talk', { name: 'Talk', callParticipants: ['@bob:s.org'] }),
+    room('!voice', { name: 'Voice', isVoice: true, callParticipants: ['@bob:s.org'] }),
+    room('!quiet', { name: 'Quiet' }),
+    room('!dm', { isDirect: true, dmUserName: 'Mia' }),
+  ];
+
+  it('offers "Join call" on a room with a call, not on a voice room, and keeps the own call listed when its category closes', async () => {
+    const app = await renderWithClient(<RoomListPanel />, { rooms: callRooms });
+    const badge = (name: string) => screen.getByRole('option', { name: new RegExp(name) }).querySelector('.hv-room-row-call');
+    expect(badge('Talk')?.getAttribute('title')).toBe('Join call');
+    expect(badge('Voice')).toBeNull();
+    expect(badge('Quiet')).toBeNull();
+
+    callIn(app, '!quiet');
+    fireEvent.click(screen.getByRole('button', { name: /Rooms/ }));
+    await waitFor(() => expect(rowNames()).toEqual(['Quiet']));
+  });
+
+  it('marks the tab behind which the own call runs in the narrow tab bar', async () => {
+    const app = await renderWithClient(<MobileTabBar />, { rooms: callRooms });
+    const tab = (name: string) => screen.getByRole('button', { name });
+    expect(screen.queryAllByTestId('tab-call-badge')).toHaveLength(0);
+    callIn(app, '!dm');
+    await waitFor(() => expect(within(tab('Messages')).queryByTestId('tab-call-badge')).not.toBeNull());
+    expect(tab('Messages').getAttribute('aria-description')).toBe('Call in progress');
+    expect(within(tab('Home')).queryByTestId('tab-call-badge')).toBeNull();
+    callIn(app, '!talk');
+    await waitFor(() => expect(within(tab('Home')).queryByTestId('tab-call-badge')).not.toBeNull());
   });
 });

@@ -7,6 +7,7 @@ import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
 import { useNarrowWindow } from '../app/use_narrow_window';
+import { useCallState } from '../calls/call_context';
 import { useCreateDialogs } from '../create/dialog_state';
 import { errorText, useConfirm, usePrompt, useToast } from '../feedback';
 import { useAllSpaces } from '../hooks/all_spaces';
@@ -125,6 +126,8 @@ export function useRoomListModel(): RoomListModel {
   const [preferences] = usePreferences();
   const scale = effectiveScale(preferences.uiScale, useNarrowWindow());
   const layout = useLayout();
+  // The room of the user's call stays listed and marked, even in a closed category.
+  const callRoomId = useCallState().roomId;
 
   const rooms = useAtomValue(roomsAtom);
   const graph = useAtomValue(spaceGraphAtom);
@@ -189,7 +192,7 @@ export function useRoomListModel(): RoomListModel {
         tagNames,
         closed,
         selectedId: layout.currentRoomId,
-        callRoomId: null,
+        callRoomId,
         overrides: withOverrides ? overrideMap : undefined,
         allClosed,
       };
@@ -198,7 +201,7 @@ export function useRoomListModel(): RoomListModel {
       return homeRows(inputs);
     },
     // The home order is a fresh array each render; its content is what counts.
-    [rooms, inSpace, homeOrder.join('\n'), favouriteOrders, sections, tagNames, closed, layout.currentRoomId, overrideMap, allClosed, view, spaceId, graph, spaceMap],
+    [rooms, inSpace, homeOrder.join('\n'), favouriteOrders, sections, tagNames, closed, layout.currentRoomId, callRoomId, overrideMap, allClosed, view, spaceId, graph, spaceMap],
   );
   const rows = useMemo(() => buildRows(true), [buildRows]);
 
@@ -441,6 +444,7 @@ export function useRoomListModel(): RoomListModel {
     rows,
     loaded,
     selectedId: layout.currentRoomId,
+    callRoomId,
     emptyText: view === 'dms' ? t('room.noDms') : t('room.noRooms'),
     showAvatars: preferences.showRoomAvatars,
     heights: rowHeights(preferences.uiDensity, scale),

@@ -1,5 +1,4 @@
 import { useQueries, useQueryClient } from '@tanstack/react-query';
-import { useAtomValue } from 'jotai';
 import { useEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -15,12 +14,12 @@ import { useSwitchSidebarView, useLayout } from '../room_list/navigation';
 import { orderWrites } from '../room_list/order_strings';
 import { useRoomActions } from '../room_list/room_actions';
 import { useAccountValue } from '../settings/local_value';
-import { roomsInSpacesAtom } from '../state/rooms';
 import { unreadCount } from '../state/room_records';
 import { descendantsOf } from '../hooks/space_graph';
 import { HierarchyPrefetcher } from './hierarchy_cache';
 import { useAllSpaces, useRoomsById, useSpaceGraph, useTopLevelSpaces } from './live_state';
-import { directDot, homeDot, railSpaces, spaceDot, stepView } from './rail_items';
+import { useRailDots } from './rail_dots';
+import { railSpaces, stepView } from './rail_items';
 import { SpacesListView } from './SpacesListView';
 
 export const PINNED_SUBSPACES_KEY = 'hv_pinned_subspaces';
@@ -47,7 +46,7 @@ export function SpacesList() {
   const topLevel = useTopLevelSpaces();
   const allSpaces = useAllSpaces();
   const graph = useSpaceGraph();
-  const inSpaces = useAtomValue(roomsInSpacesAtom);
+  const dots = useRailDots();
   const graphIds = useMemo(() => new Set(graph.map((node) => node.spaceId)), [graph]);
   const [pinned, setPinned] = useAccountValue<string[]>(PINNED_SUBSPACES_KEY, [], userId);
   const pinnedList = Array.isArray(pinned) ? pinned : [];
@@ -147,9 +146,9 @@ export function SpacesList() {
     <SpacesListView
       current={current}
       spaces={spaces}
-      homeDot={homeDot(rooms, inSpaces)}
-      directDot={directDot(rooms)}
-      dotOf={(id) => spaceDot(id, graph, rooms)}
+      homeDot={dots.home}
+      directDot={dots.direct}
+      dotOf={dots.of}
       actions={{
         home: () => (layout.sidebarView === 'home' ? navigate('/') : switchView('home')),
         directMessages: () => switchView('dms'),

@@ -8,7 +8,7 @@ import { useTranslation } from 'react-i18next';
 
 import { Avatar } from '../kit/Avatar';
 import { classNames } from '../kit/class_names';
-import { IconCompass, IconHome, IconMessageCircle, IconPin, IconPlus } from '../kit/icons';
+import { IconCompass, IconHome, IconMessageCircle, IconPhone, IconPin, IconPlus } from '../kit/icons';
 import { Tooltip } from '../kit/Tooltip';
 import type { Dot, RailSpace } from './rail_items';
 
@@ -53,6 +53,7 @@ function RailButton({
   onMouseEnter?(): void;
   onFocus?(): void;
 }) {
+  const { t } = useTranslation();
   return (
     <Tooltip content={label} placement="right">
       <button
@@ -60,11 +61,17 @@ function RailButton({
         className={classNames('hv-rail-button', active && 'hv-rail-button-active', className)}
         aria-label={label}
         aria-current={active ? 'page' : undefined}
+        aria-description={dot?.call ? t('voice.callActive') : undefined}
         disabled={!handlers.onClick}
         {...handlers}
       >
         <span className="hv-rail-pill" aria-hidden="true" />
         {children}
+        {dot?.call && (
+          <span className="hv-rail-call" data-testid="rail-call-badge" aria-hidden="true">
+            <IconPhone size={10} />
+          </span>
+        )}
         {dot?.unread && <span className={classNames('hv-rail-dot', dot.mention && 'hv-rail-dot-mention')} aria-hidden="true" />}
       </button>
     </Tooltip>

@@ -1,5 +1,6 @@
 /** The spaces bar's entries: the joined top-level spaces and the pinned sub-spaces in the user's
- * order, and the unread and mention dots of Home, Direct Messages and each space's tree. */
+ * order, and the badges of Home, Direct Messages and each space's tree: the unread and mention
+ * dot, and whether the user's own call is in a room there. */
 import { descendantsOf } from '../hooks/space_graph';
 import { isValidOrder } from '../room_list/order_strings';
 import { unreadCount } from '../state/room_records';
@@ -15,6 +16,8 @@ export interface RailSpace {
 export interface Dot {
   unread: boolean;
   mention: boolean;
+  /** The user's current call is in one of the rooms. */
+  call: boolean;
 }
 
 /** The spaces of the bar: top-level spaces, then pinned sub-spaces that are not top-level and
@@ -46,14 +49,16 @@ export function railSpaces(
   return indexed.map((entry) => entry.item);
 }
 
-function dotOf(rooms: Iterable<RoomSummary>): Dot {
+function dotOf(rooms: Iterable<RoomSummary>, callRoomId: string | null): Dot {
   let unread = false;
   let mention = false;
+  let call = false;
   for (const room of rooms) {
     if (room.unreadMentions > 0) mention = true;
     if (unreadCount(room) > 0 || room.unreadMentions > 0) unread = true;
+    if (room.id === callRoomId) call = true;
   }
-  return { unread, mention };
+  return { unread, mention, call };
 }
 
 /** Rooms that count for dots: joined, not direct chats, not replaced. */
@@ -61,16 +66,25 @@ function countsForSpaces(room: RoomSummary | undefined): room is RoomSummary {
   return !!room && !room.isInvite && !room.isDirect && !room.isTombstoned && !room.isSpace;
 }
 
-export function spaceDot(spaceId: string, graph: readonly SpaceNode[], rooms: ReadonlyMap<string, RoomSummary>): Dot {
-  return dotOf([...descendantsOf(graph, spaceId)].map((id) => rooms.get(id)).filter(countsForSpaces));
+export function spaceDot(
+  spaceId: string,
+  graph: readonly SpaceNode[],
+  rooms: ReadonlyMap<string, RoomSummary>,
+  callRoomId: string | null = null,
+): Dot {
+  return dotOf([...descendantsOf(graph, spaceId)].map((id) => rooms.get(id)).filter(countsForSpaces), callRoomId);
 }
 
-export function homeDot(rooms: ReadonlyMap<string, RoomSummary>, inSomeSpace: ReadonlySet<string>): Dot {
-  return dotOf([...rooms.values()].filter((room) => countsForSpaces(room) && !inSomeSpace.has(room.id)));
+export function homeDot(
+  rooms: ReadonlyMap<string, RoomSummary>,
+  inSomeSpace: ReadonlySet<string>,
+  callRoomId: string | null = null,
+): Dot {
+  return dotOf([...rooms.values()].filter((room) => countsForSpaces(room) && !inSomeSpace.has(room.id)), callRoomId);
 }
 
-export function directDot(rooms: ReadonlyMap<string, RoomSummary>): Dot {
-  return dotOf([...rooms.values()].filter((room) => room.isDirect && !room.isInvite && !room.isTombstoned));
+export function directDot(rooms: ReadonlyMap<string, RoomSummary>, callRoomId: string | null = null): Dot {
+  return dotOf([...rooms.values()].filter((room) => room.isDirect && !room.isInvite && !room.isTombstoned), callRoomId);
 }
 
 /** The next entry of the bar when stepping up or down, wrapping around. */
