@@ -46,7 +46,6 @@ const SILENT_GRACE_MS = 2_000;
 const NATIVE_SHARE_VIDEO = {
   source: Track.Source.ScreenShare,
   simulcast: false,
-  videoEncoding: { maxBitrate: 5_000_000, maxFramerate: 30 },
   screenShareEncoding: { maxBitrate: 5_000_000, maxFramerate: 30 },
 };
 const NATIVE_SHARE_AUDIO = { source: Track.Source.ScreenShareAudio, audioPreset: AudioPresets.music, dtx: false };
