@@ -5,40 +5,16 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { startCallServers } from './call_servers.mjs';
-import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
-import { registerUser } from './homeserver.mjs';
-import { accessToken, request } from './matrix_user.mjs';
-import { signInOnDevHost } from './sign_in.mjs';
+import { startCallPair } from './call_pair.mjs';
+import { screenshot } from './devhost.mjs';
+import { request } from './matrix_user.mjs';
 import { until } from './until.mjs';
 
-const MEDIA_FLAGS = [
-  '--use-fake-device-for-media-stream',
-  '--use-fake-ui-for-media-stream',
-  '--allow-loopback-in-peer-connection',
-  '--disable-features=WebRtcHideLocalIpsWithMdns',
-  '--autoplay-policy=no-user-gesture-required',
-];
 const MEMBER_TYPE = 'org.matrix.msc3401.call.member';
 const segment = encodeURIComponent;
 
-let servers;
-const devhosts = [];
-const browsers = [];
-let a, b, tokenA, tokenB, roomId, pageA, pageB;
-
-/** A direct chat that both sides list as one (m.direct), made by A with B joined. */
-async function directChat(userA, userB, tokenOfA, tokenOfB) {
-  const { room_id: id } = await request(tokenOfA, 'POST', '/createRoom', {
-    preset: 'trusted_private_chat',
-    is_direct: true,
-    invite: [userB.userId],
-  });
-  await request(tokenOfB, 'POST', `/join/${segment(id)}`, {});
-  await request(tokenOfA, 'PUT', `/user/${segment(userA.userId)}/account_data/m.direct`, { [userB.userId]: [id] });
-  await request(tokenOfB, 'PUT', `/user/${segment(userB.userId)}/account_data/m.direct`, { [userA.userId]: [id] });
-  return id;
-}
+const pair = {};
+let devhosts, a, b, tokenA, tokenB, roomId, pageA, pageB;
 
 /** Runs in the page: counts the frames drawn by every remote participant's video, and notes
  * when the first one came. */
@@ -96,31 +72,12 @@ async function framesGrow(page) {
 }
 
 before(async () => {
-  servers = await startCallServers();
-  devhosts.push(
-    ...(await Promise.all([
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-      startDevHost({ testClass: false, callDiscovery: servers.tokenService }),
-    ])),
-  );
-  [a, b] = await Promise.all([registerUser(), registerUser()]);
-  tokenB = await accessToken(b);
-  tokenA = await accessToken(a);
-  roomId = await directChat(a, b, tokenA, tokenB);
-  browsers.push(...(await Promise.all([openBrowser({ extraArgs: MEDIA_FLAGS }), openBrowser({ extraArgs: MEDIA_FLAGS })])));
-  [pageA, pageB] = browsers.map((browser) => browser.page);
-  await signInOnDevHost(pageA, devhosts[0], a);
-  await signInOnDevHost(pageB, devhosts[1], b);
   // A reads the page in German, B in English: each screen is seen in both languages.
-  await pageA.evaluate(() => localStorage.setItem('hv_language', 'de'));
-  await pageA.reload();
-  await pageA.locator(`.hv-user-panel[data-user-id="${a.userId}"]`).waitFor({ timeout: 60_000 });
+  ({ devhosts, a, b, tokenA, tokenB, roomId, pageA, pageB } = await startCallPair(pair));
 });
 
 after(async () => {
-  for (const browser of browsers) await browser.close().catch(() => {});
-  for (const devhost of devhosts) await devhost.stop().catch(() => {});
-  await servers?.stop();
+  await pair.stop?.();
 });
 
 test('A calls B in their direct chat; B is rung, accepts, and both see and hear each other', async () => {

@@ -114,6 +114,7 @@ export function CallControlBar({
           label={t(state.isScreenSharing ? 'voice.stopShare' : 'voice.shareScreen')}
           active={state.isScreenSharing}
           onClick={() => void manager.toggleScreenshare()}
+          data-testid="call-screenshare"
         >
           {state.isScreenSharing ? <IconScreenShareOff size={20} aria-hidden="true" /> : <IconScreenShare size={20} aria-hidden="true" />}
         </IconButton>
