@@ -95,15 +95,16 @@ describe(
 
       const recorder = browser.$('[data-action="pushToTalk"] .keybind-input');
       await recorder.waitForClickable({ timeout: 15_000 });
+      // A chord of its own: one the mute shortcut already has would be taken from it.
       await recorder.click();
       await browser.execute(pressInPage, [
         ['keydown', 'ControlLeft', ['Ctrl']],
         ['keydown', 'ShiftLeft', ['Ctrl', 'Shift']],
-        ['keydown', 'KeyM', ['Ctrl', 'Shift']],
+        ['keydown', 'KeyT', ['Ctrl', 'Shift']],
       ]);
       await eventually(
         () => browser.execute(() => JSON.parse(localStorage.getItem('hv_keybinds') ?? '{}').pushToTalk),
-        (stored) => stored === 'Ctrl+Shift+KeyM',
+        (stored) => stored === 'Ctrl+Shift+KeyT',
         'the chord stored',
       );
       // The shell watches the chord system-wide: no note that only the focused window hears it.
@@ -122,9 +123,9 @@ describe(
       // The page's registration reaches the shell's polling thread a moment after it is stored.
       await eventually(
         async () => {
-          xdotool('keydown', 'ctrl+shift+m');
+          xdotool('keydown', 'ctrl+shift+t');
           const list = await eventually(seen, (events) => events.length > 0, 'the chord went down', 1_000).catch(() => []);
-          xdotool('keyup', 'm', 'keyup', 'ctrl+shift');
+          xdotool('keyup', 't', 'keyup', 'ctrl+shift');
           return list;
         },
         (list) => list.length > 0,
