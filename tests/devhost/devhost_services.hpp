@@ -15,6 +15,8 @@ namespace halvorsine::devhost {
 // - notifications are not shown (answer false);
 // - external links are not opened (answer success, so the page goes on as after a click);
 // - credentials live in memory for the launch (MemoryCredentialStore).
+// Screen and window capture is the shell's own, on the X server that $DISPLAY names, where the
+// dev host was built with it; elsewhere the page falls back to the browser's capture.
 class DevHostServices : public desktop::ShellServices {
  public:
   DevHostServices(PageSockets& sockets, std::optional<std::uint64_t> page,
@@ -37,6 +39,8 @@ class DevHostServices : public desktop::ShellServices {
   std::function<void()> main_window_focuser() override {
     return [] {};
   }
+  std::shared_ptr<desktop::CaptureSourceLister> capture_sources() override;
+  std::optional<desktop::CapturePlatform> capture_platform() override;
 
  private:
   PageSockets& sockets_;

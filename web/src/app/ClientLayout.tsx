@@ -17,6 +17,7 @@ import { LinkHandler } from '../links/LinkHandler';
 import { MediaSourceContext } from '../media/use_mxc_image';
 import { CallManagerKeeper } from '../calls/call_context';
 import { CallLayer } from '../calls/CallLayer';
+import { DesktopSourcePicker } from '../screen_share/DesktopSourcePicker';
 import { CallBar } from '../room_list/CallBar';
 import { Inbox, useInboxDot } from '../room_list/Inbox';
 import { inboxOpenAtom } from '../room_list/inbox_entries';
@@ -198,6 +199,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
         <WhatsNewOnUpdate />
         <AccountKeepers />
         <CallManagerKeeper client={client} />
+        <DesktopSourcePicker />
         <UserProfilePopupHost />
         <SecurityHost client={client} userId={userId} />
         <ContextMenuHost />

@@ -1,16 +1,19 @@
 /** The page-wide call manager: made once for the signed-in client, read by the room header, the
  * room list, the composer's commands and the call views. */
 import { atom, useAtomValue, useSetAtom, useStore } from 'jotai';
-import { useEffect, useMemo, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useConfirm, useToast } from '../feedback';
 import { playLoop, playSound } from '../notifications/sounds';
 import type { HalvorClient } from '../rpc';
+import { usePreferences } from '../settings/preferences';
 import { roomsByIdAtom } from '../state/rooms';
+import { useKeybinds } from '../user_settings/keybinds/keybind_store';
 import { CallController } from './call_controller';
 import { CallManager, INITIAL_CALL_STATE, type CallUiState, type IncomingCall } from './call_manager';
 import type { CallClientLike, CallMember, CallSnapshot } from './call_types';
+import { pushToTalkShell } from './push_to_talk_keys';
 
 /** Published by the keeper below; set directly only by tests. */
 export const callManagerAtom = atom<CallManager | null>(null);
@@ -46,6 +49,12 @@ export function CallManagerKeeper({ client }: { client: HalvorClient }) {
   const toast = useToast();
   const store = useStore();
   const userId = client.userId<string>();
+  // Push-to-talk counts as on when its switch is on and a key is bound.
+  const [preferences] = usePreferences();
+  const [keybinds] = useKeybinds();
+  const pushToTalkBinding = preferences.pushToTalk && keybinds.pushToTalk !== '' ? keybinds.pushToTalk : null;
+  const latestBinding = useRef(pushToTalkBinding);
+  latestBinding.current = pushToTalkBinding;
   const manager = useMemo(
     () =>
       new CallManager({
@@ -67,13 +76,15 @@ export function CallManagerKeeper({ client }: { client: HalvorClient }) {
         errorToast: (message, action) =>
           toast.error(message, action ? { duration: 10_000, actionLabel: action.label, onClick: action.run } : 10_000),
         t: (key, values) => String(t(key as never, values as never)),
-        pushToTalkEnabled: () => false,
+        pushToTalkBinding: () => latestBinding.current,
+        pushToTalkShell,
         sessionStorage: window.sessionStorage,
       }),
     // One manager per signed-in client; the text and toast functions it holds stay valid.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [client, userId],
   );
+  useEffect(() => manager.pushToTalkChanged(), [manager, pushToTalkBinding]);
   const publish = useSetAtom(callManagerAtom);
   useEffect(() => {
     publish(manager);

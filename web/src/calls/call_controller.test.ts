@@ -26,6 +26,8 @@ class FakeRoom {
       this.localParticipant.isCameraEnabled = on;
     }),
     setScreenShareEnabled: vi.fn(async () => {}),
+    publishTrack: vi.fn(async () => ({})),
+    unpublishTrack: vi.fn(async () => undefined),
     getTrackPublication: () => undefined,
     publishData: vi.fn(async () => {}),
   };
@@ -276,5 +278,94 @@ describe('call controller', () => {
     expect(controller.getSnapshot().phase).toBe('left');
     expect(session.leave).toHaveBeenCalledOnce();
     expect(rooms.made[0].disconnected).toBe(true);
+  });
+});
+
+/** A native share as the desktop bridge hands it over: tracks that can be ended from outside,
+ * and a stop that counts its calls. */
+function nativeShare(withAudio: boolean) {
+  const video = Object.assign(new EventTarget(), { kind: 'video' });
+  const audio = withAudio ? Object.assign(new EventTarget(), { kind: 'audio' }) : null;
+  const share = { video, audio, stops: 0, stop: () => void share.stops++ };
+  return share;
+}
+
+describe('screen share', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => {
+    delete window.desktopAPI;
+    vi.useRealTimers();
+  });
+
+  const offerNative = (answer: unknown) => {
+    const startScreenShare = vi.fn(async () => answer);
+    window.desktopAPI = { startScreenShare } as never;
+    return startScreenShare;
+  };
+
+  it.each([
+    { name: 'no desktop bridge', bridge: false, answer: undefined, browser: true, published: 0 },
+    { name: 'a shell without native capture', bridge: true, answer: undefined, browser: true, published: 0 },
+    { name: 'a cancelled picker', bridge: true, answer: null, browser: false, published: 0 },
+    { name: 'a share without sound', bridge: true, answer: nativeShare(false), browser: false, published: 1 },
+    { name: 'a share with sound', bridge: true, answer: nativeShare(true), browser: false, published: 2 },
+  ])('chooses the capture: $name', async ({ bridge, answer, browser, published }) => {
+    if (bridge) offerNative(answer);
+    const { controller, rooms } = await joined();
+    const local = rooms.made[0].localParticipant;
+    await controller.setScreenShare(true);
+    expect(local.setScreenShareEnabled).toHaveBeenCalledTimes(browser ? 1 : 0);
+    expect(local.publishTrack).toHaveBeenCalledTimes(published);
+    const sources = local.publishTrack.mock.calls.map((call) => (call as unknown[])[1] as { source: Track.Source });
+    expect(sources.map((options) => options.source)).toEqual(
+      [Track.Source.ScreenShare, Track.Source.ScreenShareAudio].slice(0, published),
+    );
+  });
+
+  it.each([
+    { name: 'stopping the share', end: (c: CallController) => c.setScreenShare(false), unpublished: 2 },
+    {
+      name: 'its picture ending',
+      end: async (_c: CallController, share: ReturnType<typeof nativeShare>) => {
+        share.video.dispatchEvent(new Event('ended'));
+        await settle();
+      },
+      unpublished: 2,
+    },
+    { name: 'leaving the call', end: (c: CallController) => c.leave(), unpublished: 0 },
+  ])('ends the shell capture once on $name', async ({ end, unpublished }) => {
+    const share = nativeShare(true);
+    offerNative(share);
+    const { controller, rooms } = await joined();
+    const local = rooms.made[0].localParticipant;
+    await controller.setScreenShare(true);
+    await end(controller, share);
+    expect(share.stops).toBe(1);
+    expect(local.unpublishTrack).toHaveBeenCalledTimes(unpublished);
+    // Nothing native is left: turning the share off again goes to the media client.
+    if (unpublished) {
+      await controller.setScreenShare(false);
+      expect(share.stops).toBe(1);
+    }
+  });
+
+  it('ends the capture and reports the failure when the share cannot be published', async () => {
+    const share = nativeShare(false);
+    offerNative(share);
+    const { controller, rooms } = await joined();
+    rooms.made[0].localParticipant.publishTrack.mockRejectedValueOnce(new Error('publishing refused'));
+    await expect(controller.setScreenShare(true)).rejects.toThrow('publishing refused');
+    expect(share.stops).toBe(1);
+  });
+
+  it('replaces a running native share with the newly picked one', async () => {
+    const first = nativeShare(false);
+    const second = nativeShare(false);
+    const start = offerNative(first);
+    const { controller } = await joined();
+    await controller.setScreenShare(true);
+    start.mockResolvedValueOnce(second);
+    await controller.setScreenShare(true);
+    expect([first.stops, second.stops]).toEqual([1, 0]);
   });
 });

@@ -3,6 +3,7 @@
  * media keys into the media encryption, reconnects after losses, and publishes one snapshot of
  * it all for the call views. */
 import {
+  AudioPresets,
   ConnectionState,
   RoomEvent,
   Track,
@@ -30,6 +31,7 @@ import {
   type JoinOptions,
   type StageParticipant,
 } from './call_types';
+import type { NativeShare } from '../screen_share/start_screen_share';
 import { CallKeyProvider } from './key_provider';
 import { liveKitRooms, type MediaRoomMaker } from './media_room';
 
@@ -40,6 +42,13 @@ const RECONNECT_FIRST_DELAY_MS = 1_000;
 const RECONNECT_MAX_DELAY_MS = 10_000;
 const REACTION_MS = 3_000;
 const SILENT_GRACE_MS = 2_000;
+/** How a native screen share is sent: one full-size layer, as the media client's own share. */
+const NATIVE_SHARE_VIDEO = {
+  source: Track.Source.ScreenShare,
+  simulcast: false,
+  screenShareEncoding: { maxBitrate: 5_000_000, maxFramerate: 30 },
+};
+const NATIVE_SHARE_AUDIO = { source: Track.Source.ScreenShareAudio, audioPreset: AudioPresets.music, dtx: false };
 export const NO_SFU_TEXT = 'This homeserver has no call server (LiveKit)';
 export const LOST_CONNECTION_TEXT = 'Lost the connection to the call server';
 
@@ -94,6 +103,7 @@ export class CallController {
   private inputVolume = 1;
   private outputVolume = 1;
   private handRaised = false;
+  private nativeShare: NativeShare | null = null;
   private retryTimer: ReturnType<typeof setTimeout> | null = null;
   private rereadTimer: ReturnType<typeof setTimeout> | null = null;
   private updateQueued = false;
@@ -488,12 +498,61 @@ export class CallController {
   async setScreenShare(on: boolean): Promise<void> {
     if (this.disposed) return;
     try {
-      await this.localParticipant()?.setScreenShareEnabled(on, { audio: true, systemAudio: 'include' } as never);
+      if (!(await this.nativeScreenShare(on))) {
+        await this.localParticipant()?.setScreenShareEnabled(on, { audio: true, systemAudio: 'include' } as never);
+      }
     } catch (error) {
       const name = (error as { name?: string } | null)?.name;
       if (name !== 'NotAllowedError' && name !== 'AbortError') throw error;
+    } finally {
+      this.scheduleUpdate();
     }
-    this.scheduleUpdate();
+  }
+
+  /** Shares through the desktop shell's own capture where it offers one. Answers whether the
+   * request was handled; when not, the browser's own capture takes it. */
+  private async nativeScreenShare(on: boolean): Promise<boolean> {
+    const start = window.desktopAPI?.startScreenShare;
+    if (!start) return false;
+    if (!on) {
+      if (!this.nativeShare) return false;
+      await this.stopNativeShare();
+      return true;
+    }
+    const local = this.localParticipant();
+    if (!local) return true;
+    const share = await start();
+    if (share === undefined) return false;
+    if (share === null) return true;
+    if (this.disposed || this.localParticipant() !== local) {
+      share.stop();
+      return true;
+    }
+    await this.stopNativeShare();
+    this.nativeShare = share;
+    share.video.addEventListener('ended', () => {
+      if (this.nativeShare === share) void this.stopNativeShare().finally(() => this.scheduleUpdate());
+    });
+    try {
+      await local.publishTrack(share.video, NATIVE_SHARE_VIDEO);
+      if (share.audio) await local.publishTrack(share.audio, NATIVE_SHARE_AUDIO);
+    } catch (error) {
+      await this.stopNativeShare();
+      throw error;
+    }
+    return true;
+  }
+
+  /** Takes the native share out of the call and ends the shell's capture. */
+  private async stopNativeShare(): Promise<void> {
+    const share = this.nativeShare;
+    if (!share) return;
+    this.nativeShare = null;
+    const local = this.localParticipant();
+    for (const track of [share.video, share.audio]) {
+      if (track && local) await local.unpublishTrack(track).catch(() => undefined);
+    }
+    share.stop();
   }
 
   setPushToTalk(on: boolean): void {
@@ -800,6 +859,9 @@ export class CallController {
 
   private tearDown(): void {
     this.disposed = true;
+    // The connections close below and take the share's tracks with them.
+    this.nativeShare?.stop();
+    this.nativeShare = null;
     this.run?.cancel();
     this.run = null;
     this.keyIssues.clear();

@@ -5,6 +5,7 @@ import { forgetLoadedValues, writeValue } from '../settings/local_value';
 import type { CallController } from './call_controller';
 import { CallManager, DEAFENED_KEY, MIC_MUTED_KEY, RTC_OVERRIDE_KEY, type CallManagerDeps, type IncomingCall } from './call_manager';
 import { initialSnapshot, type CallMember, type CallSnapshot } from './call_types';
+import type { PushToTalkShell } from './push_to_talk_keys';
 
 /** A controller as the manager drives it: its snapshot, its switches, and its leave. */
 class FakeController {
@@ -34,6 +35,9 @@ class FakeController {
   });
   setMicrophone = vi.fn(async (on: boolean) => this.set({ microphone: on, deafened: on ? false : this.snapshot.deafened }));
   setDeafened = vi.fn(async (on: boolean) => this.set({ deafened: on, microphone: on ? false : this.snapshot.microphone }));
+  setPushToTalk = vi.fn();
+  transmitting: boolean[] = [];
+  setTransmitting = vi.fn((on: boolean) => void this.transmitting.push(on));
   setUserVolume = vi.fn();
   setUserMuted = vi.fn();
   setStreamVolume = vi.fn();
@@ -50,7 +54,13 @@ interface Rig {
   deps: CallManagerDeps;
 }
 
-function rig(options: { supported?: boolean; rooms?: Record<string, { isDirect: boolean; callParticipants?: string[] }> } = {}): Rig {
+interface RigOptions {
+  supported?: boolean;
+  rooms?: Record<string, { isDirect: boolean; callParticipants?: string[] }>;
+  pushToTalk?: { binding: string | null; shell?: PushToTalkShell | null };
+}
+
+function rig(options: RigOptions = {}): Rig {
   const controllers: FakeController[] = [];
   const sounds: string[] = [];
   const toasts: Rig['toasts'] = [];
@@ -87,7 +97,8 @@ function rig(options: { supported?: boolean; rooms?: Record<string, { isDirect: 
     },
     errorToast: (message, action) => void toasts.push({ message, action }),
     t: (key, values) => (values ? `${key} ${JSON.stringify(values)}` : key),
-    pushToTalkEnabled: () => false,
+    pushToTalkBinding: () => options.pushToTalk?.binding ?? null,
+    pushToTalkShell: () => options.pushToTalk?.shell ?? null,
     sessionStorage: { getItem: (key) => session.get(key) ?? null, setItem: (key, value) => void session.set(key, value) },
   };
   const manager = new CallManager(deps);
@@ -228,5 +239,137 @@ describe('call manager', () => {
     await manager.accept(manager.getState().incoming!);
     expect(controllers[0].joinedWith).toMatchObject({ video: true });
     expect(manager.getState()).toMatchObject({ roomId: '!a:x', presentation: 'room', incoming: null });
+  });
+});
+
+/** A shell that watches the key system-wide, or answers "unsupported" for it. */
+function fakeShell(answer: 'active' | 'unsupported') {
+  let listener: ((pressed: boolean) => void) | null = null;
+  const keys: (string | null)[] = [];
+  const shell: PushToTalkShell = {
+    setPushToTalkKey: async (code) => {
+      keys.push(code);
+      return answer;
+    },
+    onPushToTalk: (callback) => {
+      listener = callback;
+      return () => (listener = null);
+    },
+  };
+  return { shell, keys, emit: (pressed: boolean) => listener?.(pressed), listening: () => listener !== null };
+}
+
+const key = (type: 'keydown' | 'keyup', code: string, init: KeyboardEventInit = {}) =>
+  window.dispatchEvent(new KeyboardEvent(type, { code, ...init }));
+const CHORD = { ctrlKey: true, shiftKey: true };
+
+describe('push-to-talk in a call', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    localStorage.clear();
+    forgetLoadedValues();
+  });
+  afterEach(() => vi.useRealTimers());
+
+  async function joinedCall(options: RigOptions['pushToTalk']) {
+    const setup = rig({ pushToTalk: options });
+    await setup.manager.start('!a:x');
+    const controller = setup.controllers[0];
+    return { ...setup, controller };
+  }
+
+  it('listens only once joined; holding opens the microphone and a re-press within 120 ms keeps it open', async () => {
+    const { manager, controller } = await joinedCall({ binding: 'Ctrl+Shift+KeyM' });
+    expect(controller.joinedWith).toMatchObject({ pushToTalk: true });
+    key('keydown', 'KeyM', CHORD);
+    expect(controller.transmitting).toEqual([]);
+
+    controller.set({ phase: 'joined' });
+    expect(controller.transmitting).toEqual([false]);
+    key('keydown', 'KeyM', CHORD);
+    expect(manager.pushToTalkHeld).toBe(true);
+    key('keyup', 'KeyM', CHORD);
+    expect(manager.pushToTalkHeld).toBe(false);
+    await vi.advanceTimersByTimeAsync(100);
+    key('keydown', 'KeyM', CHORD);
+    await vi.advanceTimersByTimeAsync(200);
+    // The microphone never closed in between.
+    expect(controller.transmitting.slice(1)).toEqual([true, true]);
+    // Letting go of a modifier of the chord releases too.
+    key('keyup', 'ShiftLeft', { ctrlKey: true });
+    await vi.advanceTimersByTimeAsync(119);
+    expect(controller.transmitting.at(-1)).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(controller.transmitting.at(-1)).toBe(false);
+  });
+
+  it.each([
+    { name: 'a missing modifier', press: () => key('keydown', 'KeyM', { ctrlKey: true }), held: false },
+    { name: 'an extra modifier', press: () => key('keydown', 'KeyM', { ...CHORD, altKey: true }), held: false },
+    { name: 'an auto-repeat', press: () => key('keydown', 'KeyM', { ...CHORD, repeat: true }), held: false },
+    {
+      name: 'a press in a shortcut being recorded',
+      press: () => {
+        const field = document.body.appendChild(Object.assign(document.createElement('button'), { className: 'keybind-input' }));
+        field.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyM', ...CHORD, bubbles: true }));
+        field.remove();
+      },
+      held: false,
+    },
+    {
+      name: 'the window losing the focus',
+      press: () => {
+        key('keydown', 'KeyM', CHORD);
+        window.dispatchEvent(new Event('blur'));
+      },
+      held: false,
+    },
+  ])('the window keys do not hold the microphone open on $name', async ({ press, held }) => {
+    const { manager, controller } = await joinedCall({ binding: 'Ctrl+Shift+KeyM' });
+    controller.set({ phase: 'joined' });
+    press();
+    expect(manager.pushToTalkHeld).toBe(held);
+  });
+
+  it('follows the shell when it watches the key, and takes the key off it when the call ends', async () => {
+    const shell = fakeShell('active');
+    const { manager, controller } = await joinedCall({ binding: 'Ctrl+Shift+KeyM', shell: shell.shell });
+    controller.set({ phase: 'joined' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shell.keys).toEqual(['Ctrl+Shift+KeyM']);
+    // The shell hears the key; the window's own events are not counted twice.
+    key('keydown', 'KeyM', CHORD);
+    expect(manager.pushToTalkHeld).toBe(false);
+    shell.emit(true);
+    expect(controller.transmitting).toEqual([false, true]);
+    shell.emit(false);
+    await vi.advanceTimersByTimeAsync(120);
+    expect(controller.transmitting).toEqual([false, true, false]);
+
+    shell.emit(true);
+    await manager.hangup();
+    expect(shell.keys).toEqual(['Ctrl+Shift+KeyM', null]);
+    expect(shell.listening()).toBe(false);
+    expect(manager.pushToTalkHeld).toBe(false);
+  });
+
+  it('uses the window keys when the shell cannot watch the key', async () => {
+    const shell = fakeShell('unsupported');
+    const { manager, controller } = await joinedCall({ binding: 'ControlRight', shell: shell.shell });
+    controller.set({ phase: 'joined' });
+    await vi.advanceTimersByTimeAsync(0);
+    key('keydown', 'ControlRight', { ctrlKey: true });
+    expect(manager.pushToTalkHeld).toBe(true);
+  });
+
+  it('turning push-to-talk off during the call opens the gate and stops listening', async () => {
+    const options: { binding: string | null } = { binding: 'KeyV' };
+    const { manager, controller } = await joinedCall(options);
+    controller.set({ phase: 'joined' });
+    options.binding = null;
+    manager.pushToTalkChanged();
+    expect(controller.setPushToTalk).toHaveBeenCalledWith(false);
+    key('keydown', 'KeyV');
+    expect(manager.pushToTalkHeld).toBe(false);
   });
 });

@@ -1,10 +1,11 @@
 /** The page's one current call: starting it (after checking that the server offers calls),
  * replacing it, ending it, its toggles, the call state the views draw, the call sounds, the
- * call errors, and the ringing of incoming direct calls. */
+ * call errors, the ringing of incoming direct calls, and push-to-talk while joined. */
 import { readValue, writeValue } from '../settings/local_value';
 import type { SoundName } from '../notifications/sounds';
 import type { CallController } from './call_controller';
 import type { CallDevices, CallMember, CallSnapshot, JoinOptions, StageParticipant } from './call_types';
+import { startPushToTalk, type PushToTalkShell } from './push_to_talk_keys';
 
 export const MIC_MUTED_KEY = 'hv_mic_muted';
 export const DEAFENED_KEY = 'hv_deafened';
@@ -86,7 +87,10 @@ export interface CallManagerDeps {
   playLoop(name: SoundName): () => void;
   errorToast(message: string, action?: { label: string; run(): void }): void;
   t(key: string, values?: Record<string, unknown>): string;
-  pushToTalkEnabled(): boolean;
+  /** The push-to-talk key's binding while push-to-talk is on and a key is bound, else null. */
+  pushToTalkBinding(): string | null;
+  /** The desktop shell's global key watch, where the page runs in one. */
+  pushToTalkShell(): PushToTalkShell | null;
   sessionStorage: Pick<Storage, 'getItem' | 'setItem'>;
 }
 
@@ -109,12 +113,16 @@ export class CallManager {
   private incomingMembersWatch: { cancel(): void } | null = null;
   private incomingWatch: { cancel(): void } | null = null;
   private leftRoomTimer: ReturnType<typeof setTimeout> | null = null;
+  private pushToTalk: { binding: string; controller: CallController; stop(): void } | null = null;
+  private pushToTalkOn = false;
   private readonly listeners = new Set<() => void>();
   joiningRoom: string | null = null;
   leftRoom: string | null = null;
   showNonVideo = true;
   showOwnScreen = true;
   reactionsOpen = false;
+  /** Whether the push-to-talk key is held now. */
+  pushToTalkHeld = false;
 
   constructor(private readonly deps: CallManagerDeps) {}
 
@@ -190,6 +198,7 @@ export class CallManager {
     this.lastSnapshot = null;
     this.showNonVideo = true;
     this.showOwnScreen = true;
+    this.pushToTalkOn = this.deps.pushToTalkBinding() !== null;
     const micMuted = readValue(MIC_MUTED_KEY, false);
     const deafened = readValue(DEAFENED_KEY, false);
     const voiceOnly = !!options.voiceOnly;
@@ -212,7 +221,7 @@ export class CallManager {
       devices: readValue<CallDevices>(CALL_DEVICES_KEY, {}),
       deafened,
       microphone: !micMuted,
-      pushToTalk: this.deps.pushToTalkEnabled(),
+      pushToTalk: this.pushToTalkOn,
       inputVolume: volumes.input ?? 1,
       outputVolume: volumes.output ?? 1,
       video: !voiceOnly,
@@ -229,6 +238,7 @@ export class CallManager {
 
   /** Lets go of the current controller without leaving its call. */
   private release(): void {
+    this.stopPushToTalk();
     this.unfollow?.();
     this.unfollow = null;
     this.controller = null;
@@ -288,6 +298,7 @@ export class CallManager {
         isVideoMuted: !snapshot.camera,
         isScreenSharing: snapshot.screenshare,
       });
+      this.syncPushToTalk();
     } else if (this.state.phase !== 'joining') {
       this.setState({ phase: 'joining' });
     } else {
@@ -360,6 +371,44 @@ export class CallManager {
     this.reactionsOpen = !this.reactionsOpen;
     this.touch();
   };
+
+  // ---- push-to-talk ----
+
+  /** Follows a change of the push-to-talk switch or of its key. */
+  pushToTalkChanged(): void {
+    const on = this.deps.pushToTalkBinding() !== null;
+    if (this.controller && on !== this.pushToTalkOn) this.controller.setPushToTalk(on);
+    this.pushToTalkOn = on;
+    this.syncPushToTalk();
+  }
+
+  /** Push-to-talk listens only while it is on and the current call is joined. */
+  private syncPushToTalk(): void {
+    const controller = this.controller;
+    const binding = controller && this.state.phase === 'joined' ? this.deps.pushToTalkBinding() : null;
+    const running = this.pushToTalk;
+    if (running && running.binding === binding && running.controller === controller) return;
+    this.stopPushToTalk();
+    if (!controller || binding === null) return;
+    const stop = startPushToTalk(
+      binding,
+      {
+        transmit: (on) => controller.setTransmitting(on),
+        held: (on) => {
+          this.pushToTalkHeld = on;
+          this.touch();
+        },
+      },
+      this.deps.pushToTalkShell(),
+    );
+    this.pushToTalk = { binding, controller, stop };
+  }
+
+  private stopPushToTalk(): void {
+    const running = this.pushToTalk;
+    this.pushToTalk = null;
+    running?.stop();
+  }
 
   // ---- incoming direct calls ----
 

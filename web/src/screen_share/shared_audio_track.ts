@@ -1,5 +1,5 @@
 import type { ShellChannel } from '../shell';
-import { SHARED_AUDIO_PROCESSOR, SHARED_AUDIO_WORKLET } from './shared_audio_worklet';
+import { SHARED_AUDIO_PROCESSOR, SHARED_AUDIO_WORKLET_ADDRESS } from './shared_audio_worklet';
 
 /** The rate of the shell's system-sound chunks. */
 const SAMPLE_RATE = 48_000;
@@ -22,12 +22,7 @@ export function samplesOf(chunk: Uint8Array): Float32Array {
 export async function sharedAudioTrack(audioOut: ShellChannel<Uint8Array>): Promise<SharedAudio> {
   const context = new AudioContext({ sampleRate: SAMPLE_RATE });
   try {
-    const address = URL.createObjectURL(new Blob([SHARED_AUDIO_WORKLET], { type: 'text/javascript' }));
-    try {
-      await context.audioWorklet.addModule(address);
-    } finally {
-      URL.revokeObjectURL(address);
-    }
+    await context.audioWorklet.addModule(SHARED_AUDIO_WORKLET_ADDRESS);
     const node = new AudioWorkletNode(context, SHARED_AUDIO_PROCESSOR, {
       numberOfInputs: 0,
       numberOfOutputs: 1,

@@ -85,7 +85,7 @@ export function ShortcutRecorder({ name, value, defaultValue, apple, onChange }:
     <span className="hv-pref-shortcut">
       <button
         type="button"
-        className={classNames('hv-pref-shortcut-button', recording && 'hv-pref-shortcut-recording')}
+        className={classNames('hv-pref-shortcut-button', 'keybind-input', recording && 'hv-pref-shortcut-recording')}
         aria-label={t('settings.keybinds.changeShortcut', { name })}
         aria-pressed={recording}
         data-shortcut={value}
