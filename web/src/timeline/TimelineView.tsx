@@ -162,12 +162,18 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const { events, range } = view;
 
   // The first time each undecryptable entry was seen, for the short "decrypting" state.
+  // Entries that were decrypted since, or left the list, are forgotten.
   const firstSeen = useRef(new Map<string, number>());
-  for (const entry of events) {
-    if (entry.content.type === 'unableToDecrypt' && !firstSeen.current.has(entryKey(entry))) firstSeen.current.set(entryKey(entry), Date.now());
-  }
   let decryptingCount = 0;
-  for (const entry of events) if (entry.content.type === 'unableToDecrypt') decryptingCount++;
+  for (const entry of events) {
+    if (entry.content.type !== 'unableToDecrypt') continue;
+    decryptingCount++;
+    if (!firstSeen.current.has(entryKey(entry))) firstSeen.current.set(entryKey(entry), Date.now());
+  }
+  if (firstSeen.current.size > decryptingCount) {
+    const undecryptable = new Set(events.filter((entry) => entry.content.type === 'unableToDecrypt').map(entryKey));
+    for (const key of firstSeen.current.keys()) if (!undecryptable.has(key)) firstSeen.current.delete(key);
+  }
   useEffect(() => {
     if (decryptingCount === 0) return;
     const timer = setTimeout(() => setNow(Date.now()), DECRYPTING_RECHECK_MS);
