@@ -5,7 +5,8 @@
 // read once a second and its PSS every PSS_EVERY seconds, and the shell's requests are read from
 // the homeserver's request log. Printed: CPU per second of each process over the flood, PSS
 // before the flood, at its end, AFTER_SECONDS later and after scrolling the whole history up and back
-// (SCROLL_HISTORY=0 skips that), and the shell's requests by endpoint during the flood (with the
+// (SCROLL_HISTORY=0 skips that; it tells whether the room's first message was reached), the web
+// process's PSS by kind of mapping, and the shell's requests by endpoint during the flood (with the
 // count per 100 messages of the open room) and after it. Measures, asserts nothing. Run by
 // ./run, which provides the display, the D-Bus session with a keyring and the homeserver.
 import crypto from 'node:crypto';
@@ -75,6 +76,27 @@ function pssKib(pid) {
   return Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
 }
 
+/** The web process's PSS by kind of mapping: the C heap, anonymous mappings by size (the
+ * script engine's heap and caches live in the large ones), and files; to tell what grew. */
+function pssByMapping(pid) {
+  const groups = {};
+  let current = null;
+  for (const line of fs.readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      const size = (parseInt(head[2], 16) - parseInt(head[1], 16)) / 1024;
+      const name = head[3];
+      current = name === '' ? (size >= 16384 ? 'anonymous, 16 MiB and more' : size >= 1024 ? 'anonymous, 1-16 MiB' : 'anonymous, smaller')
+        : name.startsWith('[') ? name : name.includes('.so') ? 'libraries' : 'other files';
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss && current) groups[current] = (groups[current] ?? 0) + Number(pss[1]);
+  }
+  return groups;
+}
+
+const webProcess = (pids) => pids.find((pid) => nameOf(pid)?.startsWith('WebKitWebProces'));
 const cpuByName = (pids) => sumByName(pids, cpuSeconds);
 const pssByName = (pids) => sumByName(pids, pssKib);
 
@@ -180,6 +202,12 @@ try {
   progress('signed in, the room is open at its end');
   await quiet(tree);
   const before = await settledPss(tree);
+  const mappings = [];
+  const noteMappings = (label) => {
+    const pid = webProcess(tree());
+    if (pid) mappings.push({ label, pids: [pid], groups: pssByMapping(pid) });
+  };
+  noteMappings('before the flood');
   progress('settled; the flood begins in 10 s');
   const quietStart = Date.now();
   await pause(10_000);
@@ -223,8 +251,10 @@ try {
   const afterEnd = Date.now();
   sampler.stop();
   const after = pssByName(tree());
+  noteMappings(`${AFTER_SECONDS} s after the flood`);
 
   let scrolled = null;
+  let historyReachable = null;
   progress('after the flood');
   if (SCROLL_HISTORY) {
     try {
@@ -240,6 +270,11 @@ try {
         DRAWN_TIMEOUT_MS,
         'the start of the room',
       );
+      // The start shown must be the room's own: its first message is there above the flood.
+      historyReachable = await browser.execute(
+        (wanted) => document.querySelector('.hv-timeline-scroller').textContent.includes(wanted),
+        body(HISTORY > 0 ? 'history' : 'flood', 1),
+      );
       await poll(
         () =>
           browser.execute((wanted) => {
@@ -252,6 +287,7 @@ try {
       );
       await quiet(tree);
       scrolled = { pss: await settledPss(tree), seconds: (Date.now() - scrollStart) / 1000 };
+      noteMappings('after scrolling up and back');
     } catch (error) {
       progress(`scrolling the history failed: ${error.message}`);
     }
@@ -286,7 +322,20 @@ try {
   pssLine('when the last message was drawn', atEnd);
   pssLine(`${AFTER_SECONDS} s after the flood`, after);
   if (scrolled) pssLine(`after scrolling up and back (${scrolled.seconds.toFixed(0)} s)`, scrolled.pss);
+  if (historyReachable !== null) console.log(`  the room's first message ${historyReachable ? 'was' : 'was NOT'} reached at the start of the history`);
   console.log(`  PSS ${AFTER_SECONDS} s after against before: ${(((total(after) - total(before)) / total(before)) * 100).toFixed(1)} %`);
+  // The libraries' share of PSS moves with every other process that maps them (other WebKit
+  // processes on a shared machine); the anonymous memory is the web process's own.
+  const ownKib = (groups) => Object.entries(groups).reduce((sum, [name, kib]) => (name === 'libraries' || name === 'other files' ? sum : sum + kib), 0);
+  console.log('PSS of the web process by kind of mapping (MiB):');
+  for (const { label, groups } of mappings) {
+    const kinds = Object.entries(groups).filter(([, kib]) => kib >= 512).sort((x, y) => y[1] - x[1]);
+    console.log(`  ${label.padEnd(34)} own ${mib(ownKib(groups)).padStart(4)}: ${kinds.map(([name, kib]) => `${name} ${mib(kib)}`).join(', ')}`);
+  }
+  if (mappings.length >= 2) {
+    const [first, second] = mappings;
+    console.log(`  the web process's own memory ${AFTER_SECONDS} s after against before: ${(((ownKib(second.groups) - ownKib(first.groups)) / ownKib(first.groups)) * 100).toFixed(1)} %`);
+  }
   console.log('PSS over time (s since the flood began: MiB): ' +
     sampler.samples.filter((s) => s.pss).map((s) => `${((s.at - floodStart) / 1000).toFixed(0)}:${mib(total(s.pss))}`).join(' '));
 

@@ -6,8 +6,8 @@
 // message jumps there;
 // the hostile-HTML corpus sent by B renders inert in A's window, with no script run and no
 // request made outside; B's picture shows as a thumbnail and opens in the viewer; a link shows
-// its preview; a room of 10,000 messages scrolls to its start with the rows in the page staying
-// bounded. The page has no composer yet, so both users send by HTTP. Screenshots of a busy
+// its preview; a room of 10,000 messages scrolls to its start and back with the rows in the page
+// staying bounded. The page has no composer yet, so both users send by HTTP. Screenshots of a busy
 // conversation in English and German go to the test artifacts.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -320,7 +320,7 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
     await waitForHome(pageA, a.userId);
   });
 
-  test('a link to an old message of a long room jumps there, and the room scrolls to its start with the page bounded', async () => {
+  test('a link to an old message of a long room jumps there, and the room scrolls to its start and back with the page bounded', async () => {
     // A third user fills the room before A joins, so A's core reads its history from the
     // server as a person joining a long room would.
     const c = await matrixUser(await registerUser());
@@ -389,6 +389,26 @@ describe('conversation view on the dev host', { timeout: 1_500_000 }, () => {
         `frame time p95 ${figures.p95.toFixed(1)} ms, longest task ${figures.longest.toFixed(0)} ms`,
     );
     assert.ok(most <= ROW_LIMIT, `the page held ${most} rows`);
+
+    // And back down to the newest message: the rows scrolled past above are let go of too.
+    let mostDown = 0;
+    await until(
+      async () => {
+        const state = await pageA.evaluate((newest) => {
+          const scroller = document.querySelector('.hv-timeline-scroller');
+          scroller.scrollTop = scroller.scrollHeight;
+          return {
+            rows: document.querySelectorAll('.hv-timeline [data-event-id]').length,
+            newest: !!document.querySelector(`.hv-timeline [data-event-id="${newest}"]`),
+          };
+        }, link);
+        mostDown = Math.max(mostDown, state.rows);
+        assert.ok(state.newest, 'the newest message is not shown yet');
+      },
+      900_000,
+    );
+    console.log(`scrolled back to the newest message with at most ${mostDown} rows in the page`);
+    assert.ok(mostDown <= ROW_LIMIT, `the page held ${mostDown} rows on the way down`);
   });
 
   test('figures: a click on a cached room to its first rows painted', async () => {

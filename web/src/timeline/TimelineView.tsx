@@ -24,6 +24,7 @@ import { MESSAGE_LAYOUT_KEY } from '../settings/synced_settings';
 import { useAccountValue, useGlobalValue } from '../settings/local_value';
 import { buildItems, reuseRows, type TimelineRow } from './build_items';
 import { entryKey } from './entry_types';
+import { dayLabeller, entryLookup, startOfLocalDay } from './entry_lookup';
 import { messageLayoutOf } from './message_layout';
 import { EmoticonsContext, useRoomEmoticons } from '../message_body/use_room_emoticons';
 import { EventSourceDialog, type SourceRequest } from './EventSourceDialog';
@@ -161,11 +162,18 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const { events, range } = view;
 
   // The first time each undecryptable entry was seen, for the short "decrypting" state.
+  // Entries that were decrypted since, or left the list, are forgotten.
   const firstSeen = useRef(new Map<string, number>());
+  let decryptingCount = 0;
   for (const entry of events) {
-    if (entry.content.type === 'unableToDecrypt' && !firstSeen.current.has(entryKey(entry))) firstSeen.current.set(entryKey(entry), Date.now());
+    if (entry.content.type !== 'unableToDecrypt') continue;
+    decryptingCount++;
+    if (!firstSeen.current.has(entryKey(entry))) firstSeen.current.set(entryKey(entry), Date.now());
   }
-  const decryptingCount = events.filter((entry) => entry.content.type === 'unableToDecrypt').length;
+  if (firstSeen.current.size > decryptingCount) {
+    const undecryptable = new Set(events.filter((entry) => entry.content.type === 'unableToDecrypt').map(entryKey));
+    for (const key of firstSeen.current.keys()) if (!undecryptable.has(key)) firstSeen.current.delete(key);
+  }
   useEffect(() => {
     if (decryptingCount === 0) return;
     const timer = setTimeout(() => setNow(Date.now()), DECRYPTING_RECHECK_MS);
@@ -176,6 +184,8 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const memberInfo = useMemo<ReadonlyMap<string, MemberInfo> | null>(() => (members ? new Map(members.map((m) => [m.userId, m])) : null), [members]);
   const canSend = !settings || maySendMessage(settings, ownUserId, 'm.room.message');
   const previousRows = useRef<TimelineRow[]>([]);
+  const today = startOfLocalDay(Date.now());
+  const dateLabel = useMemo(() => dayLabeller((ts) => dayLabel(ts, t, i18n.language)), [t, i18n.language, today]);
   const rows = useMemo(() => {
     try {
       const built = buildItems(events, range.start, range.end, {
@@ -187,7 +197,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
         deleting,
         edits,
         firstSeen: firstSeen.current,
-        dateLabel: (ts) => dayLabel(ts, t, i18n.language),
+        dateLabel,
         now,
         inThread: focus.kind === 'thread',
         firstUnread: view.divider?.firstUnread ?? null,
@@ -197,17 +207,19 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       console.error('[useTimeline] buildItems failed, keeping last render', error);
       return previousRows.current;
     }
-  }, [events, range.start, range.end, ownUserId, memberNames, ignoredUsers, details, canSend, deleting, edits, t, i18n.language, now, focus.kind, view.divider?.firstUnread]);
+  }, [events, range.start, range.end, ownUserId, memberNames, ignoredUsers, details, canSend, deleting, edits, dateLabel, now, focus.kind, view.divider?.firstUnread]);
   previousRows.current = rows;
 
+  // Receipts are worked out for the drawn rows only: a receipt counts for the latest countable
+  // entry at or before the one it points at, so none inside the window lands outside it.
   const receiptsRef = useRef(new Map<string, ReceiptUser[]>());
   const receipts = useMemo(() => {
-    receiptsRef.current = attributeReceipts(events, ownUserId, memberInfo, receiptsRef.current);
+    receiptsRef.current = attributeReceipts(events.slice(range.start, range.end), ownUserId, memberInfo, receiptsRef.current);
     return receiptsRef.current;
-  }, [events, ownUserId, memberInfo]);
+  }, [events, range.start, range.end, ownUserId, memberInfo]);
 
   const loadedReplies = useRef(new Set<string>());
-  const eventsByKey = useMemo(() => new Map(events.map((entry) => [entryKey(entry), entry])), [events]);
+  const findEntry = useMemo(() => entryLookup(events), [events]);
   const scroll = useTimelineScroll({
     rows,
     range,
@@ -273,7 +285,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
     roomId,
     timeline: view.timeline,
     actions,
-    currentEntry: (key) => eventsByKey.get(key),
+    currentEntry: (key) => findEntry(key),
     askReport: () => new Promise((resolve) => setReportAnswer(() => resolve)),
   });
 
@@ -284,19 +296,31 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
   const typing = useTyping(focus.kind === 'thread' ? null : mainTimeline).filter((user) => user.userId !== ownUserId);
 
   /** A media row's cover: a spoiler until revealed, or the media rule and hidden media. */
+  // One cover object per label and reason, so a row whose cover did not change is not drawn
+  // again when another message arrives.
+  const covers = useMemo(() => new Map<string, Cover>(), [roomId]);
+  const coverFor = (label: string, reason: string | null | undefined): Cover => {
+    const key = `${label}\u0000${reason ?? ''}`;
+    let cover = covers.get(key);
+    if (!cover) {
+      cover = { label, reason: reason ?? null };
+      covers.set(key, cover);
+    }
+    return cover;
+  };
   const coverOf = (row: TimelineRow): Cover | null => {
     const first = row.event.content;
     if (revealed.has(row.eventId)) return null;
-    if ('media' in first && first.media.spoiler) return { label: t('timeline.spoiler'), reason: first.media.spoilerReason };
+    if ('media' in first && first.media.spoiler) return coverFor(t('timeline.spoiler'), first.media.spoilerReason);
     const media = row.galleryEvents ?? [row.event];
-    if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return { label: t('timeline.showMedia'), reason: null };
+    if (coverRule || media.every((entry) => hidden[entryKey(entry)])) return coverFor(t('timeline.showMedia'), null);
     return null;
   };
 
   // The rows' context stays the same object while the room is open, so rows that did not
   // change are not drawn again; its calls read the newest state.
-  const current = useRef({ eventsByKey, hidden, timeline: view.timeline, actions });
-  current.current = { eventsByKey, hidden, timeline: view.timeline, actions };
+  const current = useRef({ findEntry, hidden, timeline: view.timeline, actions });
+  current.current = { findEntry, hidden, timeline: view.timeline, actions };
   const encrypted = !!(summary?.isEncrypted ?? details?.isEncrypted);
   const context = useMemo<RowContext>(
     () => ({
@@ -307,7 +331,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
       actions: actionsApi,
       developerMode: developerMode === true,
       layout,
-      findEntry: (eventId) => current.current.eventsByKey.get(eventId),
+      findEntry: (eventId) => current.current.findEntry(eventId),
       loadReply: (eventId) => {
         if (loadedReplies.current.has(eventId)) return;
         loadedReplies.current.add(eventId);
