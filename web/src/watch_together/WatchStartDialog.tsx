@@ -65,7 +65,7 @@ export function WatchStartDialog() {
   if (!dialogOpen || !operations) return null;
   const close = () => watchTogether.setDialogOpen(false);
   return (
-    <Dialog open onClose={close} title={t('call.watchTogether.title')} titleIcon={<IconVideo size={18} aria-hidden="true" />} size="sm">
+    <Dialog open onClose={close} title={t('call.watchTogether.title')} titleIcon={<IconVideo size={18} aria-hidden="true" />} size="md">
       <StartForm onClose={close} />
     </Dialog>
   );

@@ -64,7 +64,6 @@ export function openPlayerBridge(container: HTMLElement, options: PlayerBridgeOp
   const frame = document.createElement('iframe');
   frame.setAttribute('sandbox', FRAME_SANDBOX);
   frame.allow = FRAME_ALLOW;
-  frame.allowFullscreen = true;
   frame.title = 'YouTube';
   frame.className = 'hv-watch-frame';
   frame.style.visibility = 'hidden';
