@@ -64,6 +64,8 @@ describe('openPlayerBridge', () => {
     expect(events.onReady).toHaveBeenCalledOnce();
     expect(events.onStateChange).toHaveBeenCalledWith(2);
     expect(events.onError).toHaveBeenCalledWith('video');
+    from(frame, { type: 'error', code: -1, source: PLAYER_TAG });
+    expect(events.onError).toHaveBeenLastCalledWith('bridge');
 
     bridge.seekTo(90);
     expect(bridge.getCurrentTime()).toBe(90);

@@ -117,7 +117,8 @@ export function openPlayerBridge(container: HTMLElement, options: PlayerBridgeOp
         }
         break;
       case 'error':
-        options.onError?.('video');
+        // -1: YouTube's player script itself did not load, which is no fault of the video.
+        options.onError?.(data.code === -1 ? 'bridge' : 'video');
         break;
     }
   };

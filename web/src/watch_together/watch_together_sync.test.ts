@@ -180,6 +180,21 @@ describe('watchTogetherSync', () => {
     expect(a.sync.state()).toMatchObject({ playing: true, waitingFor: null, by: '@b:hs' });
   });
 
+  it('when the one who started the video leaves, the first by identity answers for everyone', () => {
+    const call = makeCall();
+    const a = side(call, '@a:hs', 'A');
+    const b = side(call, '@b:hs', 'B');
+    const c = side(call, '@c:hs', 'C');
+    call.setPeople([person('@b:hs', 'B'), person('@c:hs', 'C')]);
+    a.sync.operations.start(VIDEO);
+    const before = call.sent.length;
+    vi.advanceTimersByTime(10_000);
+    expect(call.sent.slice(before)).toEqual([
+      { from: b.identity, value: { t: 'state', sentAt: Date.now(), state: expect.objectContaining({ position: 10, at: Date.now() }) } },
+    ]);
+    expect(c.sync.state()).toMatchObject({ position: 10, at: Date.now() });
+  });
+
   it('drops messages of other topics and stops listening once disposed', () => {
     const call = makeCall();
     const a = side(call, '@a:hs', 'A');
