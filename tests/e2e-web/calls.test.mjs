@@ -5,21 +5,13 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { startCallServers } from './call_servers.mjs';
+import { MEDIA_FLAGS, MEMBER_TYPE, startCallServers } from './call_servers.mjs';
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { accessToken, request } from './matrix_user.mjs';
 import { signInOnDevHost } from './sign_in.mjs';
 import { until } from './until.mjs';
 
-const MEDIA_FLAGS = [
-  '--use-fake-device-for-media-stream',
-  '--use-fake-ui-for-media-stream',
-  '--allow-loopback-in-peer-connection',
-  '--disable-features=WebRtcHideLocalIpsWithMdns',
-  '--autoplay-policy=no-user-gesture-required',
-];
-const MEMBER_TYPE = 'org.matrix.msc3401.call.member';
 const segment = encodeURIComponent;
 
 let servers;

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { startCallServers } from './call_servers.mjs';
+import { MEDIA_FLAGS, MEMBER_TYPE, startCallServers } from './call_servers.mjs';
 import { openBrowser, screenshot, startDevHost } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { accessToken, request } from './matrix_user.mjs';
@@ -12,14 +12,6 @@ import { signInOnDevHost } from './sign_in.mjs';
 import { until } from './until.mjs';
 import { startYouTubeStub } from './youtube_stub.mjs';
 
-const MEDIA_FLAGS = [
-  '--use-fake-device-for-media-stream',
-  '--use-fake-ui-for-media-stream',
-  '--allow-loopback-in-peer-connection',
-  '--disable-features=WebRtcHideLocalIpsWithMdns',
-  '--autoplay-policy=no-user-gesture-required',
-];
-const MEMBER_TYPE = 'org.matrix.msc3401.call.member';
 const VIDEO = 'dQw4w9WgXcQ';
 const PLAYING = 1;
 const PAUSED = 2;

@@ -22,19 +22,20 @@ const STUB_SCRIPT = `(function () {
     var screen = document.createElement('div');
     var title = document.createElement('div');
     var clock = document.createElement('div');
-    screen.style.width = '100%';
-    screen.style.height = '100%';
-    screen.style.display = 'flex';
-    screen.style.flexDirection = 'column';
-    screen.style.alignItems = 'center';
-    screen.style.justifyContent = 'center';
-    screen.style.gap = '8px';
-    screen.style.background = 'linear-gradient(135deg, #3a1c71, #d76d77 60%, #ffaf7b)';
-    screen.style.color = '#fff';
-    screen.style.fontFamily = 'sans-serif';
+    Object.assign(screen.style, {
+      width: '100%',
+      height: '100%',
+      display: 'flex',
+      flexDirection: 'column',
+      alignItems: 'center',
+      justifyContent: 'center',
+      gap: '8px',
+      background: 'linear-gradient(135deg, #3a1c71, #d76d77 60%, #ffaf7b)',
+      color: '#fff',
+      fontFamily: 'sans-serif',
+    });
     title.style.fontSize = '20px';
-    clock.style.fontSize = '32px';
-    clock.style.fontWeight = '700';
+    Object.assign(clock.style, { fontSize: '32px', fontWeight: '700' });
     screen.appendChild(title);
     screen.appendChild(clock);
     element.appendChild(screen);
