@@ -125,6 +125,7 @@ test('B joins late, opens the video and catches up with A', async () => {
   await joinVoiceRoom(pageB, devhosts[1], 'Sprachraum betreten');
   const invitation = pageB.getByTestId('watch-invitation');
   await invitation.waitFor({ timeout: 30_000 });
+  await screenshot(pageB, 'watch-invitation-de');
   await invitation.getByRole('button', { name: 'Gemeinsam ansehen' }).click();
   const consent = pageB.getByTestId('watch-consent');
   await consent.waitFor();

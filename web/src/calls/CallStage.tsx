@@ -40,7 +40,13 @@ function useAreaSize(area: React.RefObject<HTMLDivElement | null>) {
   useEffect(() => {
     const element = area.current;
     if (!element) return;
-    const measure = () => setSize({ width: element.clientWidth, height: element.clientHeight });
+    // The tiles fit inside the padding: the client size would count it as room for them.
+    const measure = () => {
+      const style = getComputedStyle(element);
+      const across = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) || 0;
+      const down = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) || 0;
+      setSize({ width: element.clientWidth - across, height: element.clientHeight - down });
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
