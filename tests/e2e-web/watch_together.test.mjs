@@ -89,7 +89,10 @@ after(async () => {
 test('A starts a video from the start dialog; the player runs sandboxed, away from the application', async () => {
   await joinVoiceRoom(pageA, devhosts[0], 'Join voice room');
   await pageA.getByTestId('call-more').click();
-  await pageA.getByRole('menuitem', { name: /Watch YouTube video/ }).click();
+  const item = pageA.getByRole('menuitem', { name: /Watch YouTube video/ });
+  await item.waitFor();
+  await screenshot(pageA, 'watch-menu-en');
+  await item.click();
   const dialog = pageA.getByTestId('watch-start-dialog');
   const start = dialog.getByRole('button', { name: 'Start' });
   assert.equal(await start.isDisabled(), true);
