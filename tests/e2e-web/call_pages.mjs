@@ -3,21 +3,15 @@
 // frames a page draws for the other participants.
 import assert from 'node:assert/strict';
 
-import { startCallServers } from './call_servers.mjs';
+import { MEDIA_FLAGS, startCallServers } from './call_servers.mjs';
 import { openBrowser, startDevHost } from './devhost.mjs';
 import { registerUser } from './homeserver.mjs';
 import { accessToken, request } from './matrix_user.mjs';
 import { signInOnDevHost } from './sign_in.mjs';
 import { until } from './until.mjs';
 
-export const MEDIA_FLAGS = [
-  '--use-fake-device-for-media-stream',
-  '--use-fake-ui-for-media-stream',
-  '--allow-loopback-in-peer-connection',
-  '--disable-features=WebRtcHideLocalIpsWithMdns',
-  '--autoplay-policy=no-user-gesture-required',
-];
-export const MEMBER_TYPE = 'org.matrix.msc3401.call.member';
+export { MEDIA_FLAGS, MEMBER_TYPE } from './call_servers.mjs';
+
 const segment = encodeURIComponent;
 
 /** A direct chat that both sides list as one (m.direct), made by A with B joined; encrypted

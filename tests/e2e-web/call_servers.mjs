@@ -15,6 +15,18 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const livekitDir = path.resolve(here, '../livekit');
 const START_WAIT_MS = 180_000;
 
+/** Chromium's switches for a call: fake camera and microphone, granted without asking, peers on
+ * loopback, and sound that plays without a click. */
+export const MEDIA_FLAGS = [
+  '--use-fake-device-for-media-stream',
+  '--use-fake-ui-for-media-stream',
+  '--allow-loopback-in-peer-connection',
+  '--disable-features=WebRtcHideLocalIpsWithMdns',
+  '--autoplay-policy=no-user-gesture-required',
+];
+/** The state event type of a device's call membership. */
+export const MEMBER_TYPE = 'org.matrix.msc3401.call.member';
+
 function listeningPort(child) {
   return new Promise((resolve, reject) => {
     const lines = readline.createInterface({ input: child.stdout });

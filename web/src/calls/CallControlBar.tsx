@@ -21,6 +21,7 @@ import {
   IconVideoOff,
 } from '../kit/icons';
 import { sidePanelAtom } from '../room_panels/panel_state';
+import { useWatchTogether, watchTogether } from '../watch_together';
 import { useCallManager, useCallSnapshot, useCallState } from './call_context';
 import type { EffectivePresentation } from './call_manager';
 import { DeviceMenu } from './DeviceMenu';
@@ -58,6 +59,7 @@ export function CallControlBar({
   const controller = manager.getController();
   const anyVideo = !!snapshot?.participants.some((p) => p.camera || p.screenShared);
   const chatOpen = panel.kind === 'roomChat';
+  const watch = useWatchTogether();
 
   const openMore = (anchor: HTMLElement) => {
     const items: MenuItem[] = [];
@@ -79,8 +81,21 @@ export function CallControlBar({
           manager.touch();
         },
       },
-      { label: t('voice.reactions'), icon: <IconMoodSmile size={16} />, onClick: manager.openReactions },
     );
+    if (watch.operations) {
+      const running = !!watch.shared;
+      items.push({
+        label: (
+          <span className="hv-call-menu-beta">
+            {t(running ? 'call.watchTogether.stop' : 'call.watchTogether.menu')}
+            <span className="hv-call-beta">{t('call.watchTogether.beta')}</span>
+          </span>
+        ),
+        icon: <IconVideo size={16} />,
+        onClick: () => (running ? watch.operations?.stop() : watchTogether.setDialogOpen(true)),
+      });
+    }
+    items.push({ label: t('voice.reactions'), icon: <IconMoodSmile size={16} />, onClick: manager.openReactions });
     menu.open(items, anchorOf(anchor), 'top-end');
   };
 

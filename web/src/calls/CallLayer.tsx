@@ -8,6 +8,7 @@ import { useRoomSummary } from '../hooks/core_queries';
 import { classNames } from '../kit/class_names';
 import { layoutAtom } from '../room_list/navigation';
 import { roomName } from '../state/room_records';
+import { WatchTogetherKeeper } from '../watch_together';
 import { AloneNotice } from './AloneNotice';
 import { useCallManager, useCallSnapshot, useCallState } from './call_context';
 import { effectivePresentation } from './call_manager';
@@ -162,6 +163,7 @@ export function CallLayer() {
           </>
         )}
       </div>
+      <WatchTogetherKeeper />
       {inCall && callRoom?.isDirect && <AloneNotice inside={presentation === 'docked' || presentation === 'fullscreen'} />}
       {state.incoming && <IncomingCallOverlay incoming={state.incoming} />}
     </>

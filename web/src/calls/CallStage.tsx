@@ -8,6 +8,7 @@ import { Avatar } from '../kit/Avatar';
 import { anchorAt, useContextMenu, type MenuItem } from '../kit';
 import { classNames } from '../kit/class_names';
 import { writeValue, readValue } from '../settings/local_value';
+import { isOpened, useWatchTogether, WATCH_TILE_KEY, WatchPlayerLayer, WatchTile } from '../watch_together';
 import { useCallManager, useCallSnapshot, useCallState } from './call_context';
 import { CALL_USER_AUDIO_KEY, type EffectivePresentation, type UserAudio } from './call_manager';
 import type { StageParticipant } from './call_types';
@@ -39,7 +40,13 @@ function useAreaSize(area: React.RefObject<HTMLDivElement | null>) {
   useEffect(() => {
     const element = area.current;
     if (!element) return;
-    const measure = () => setSize({ width: element.clientWidth, height: element.clientHeight });
+    // The tiles fit inside the padding: the client size would count it as room for them.
+    const measure = () => {
+      const style = getComputedStyle(element);
+      const across = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) || 0;
+      const down = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) || 0;
+      setSize({ width: element.clientWidth - across, height: element.clientHeight - down });
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
@@ -80,27 +87,50 @@ export function CallStage({ presentation, roomId }: { presentation: EffectivePre
   const area = useRef<HTMLDivElement>(null);
   const { width, height } = useAreaSize(area);
 
+  const watchView = useWatchTogether();
+  const watchShown = !!watchView.shared && !!watchView.operations;
+  const watchOpened = isOpened(watchView);
   const participants = snapshot?.participants ?? [];
   const anyVideo = participants.some((p) => p.camera || p.screenShared);
   useEffect(() => {
-    if (!anyVideo && !manager.showNonVideo) {
+    if (!anyVideo && !watchShown && !manager.showNonVideo) {
       manager.showNonVideo = true;
       manager.touch();
     }
-  }, [anyVideo, manager]);
+  }, [anyVideo, watchShown, manager]);
+  // Opening the shared video brings its tile into the spotlight.
+  useEffect(() => {
+    if (!watchOpened) return;
+    setSelected(WATCH_TILE_KEY);
+    manager.setSpotlight(true);
+  }, [watchOpened, manager]);
   const tiles = tilesOf(participants, manager.showNonVideo || !anyVideo);
-  const focus = focusOf(tiles, selected);
+  const watchFocused = watchShown && (selected === WATCH_TILE_KEY || tiles.length === 0);
+  const focus = watchFocused ? null : focusOf(tiles, selected);
+  const focusKey = watchFocused ? WATCH_TILE_KEY : focus?.key;
   const controller = manager.getController();
 
-  const select = (tile: StageTile) => {
-    if (state.isSpotlight && focus?.key === tile.key) {
+  const selectKey = (key: string) => {
+    if (state.isSpotlight && focusKey === key) {
       setSelected(null);
       manager.setSpotlight(false);
     } else {
-      setSelected(tile.key);
+      setSelected(key);
       manager.setSpotlight(true);
     }
   };
+  const select = (tile: StageTile) => selectKey(tile.key);
+  const watchTile = (compact: boolean, style?: React.CSSProperties) =>
+    watchShown && (
+      <WatchTile
+        key={WATCH_TILE_KEY}
+        names={names}
+        focused={watchFocused && state.isSpotlight}
+        compact={compact}
+        style={style}
+        onSelect={() => selectKey(WATCH_TILE_KEY)}
+      />
+    );
   const watch = (tile: StageTile) => {
     controller?.setWatchingScreen(tile.participant.identity, true);
     setSelected(tile.key);
@@ -179,7 +209,7 @@ export function CallStage({ presentation, roomId }: { presentation: EffectivePre
     participant: tile.participant,
     screen: tile.screen,
     names,
-    focused: focus?.key === tile.key && state.isSpotlight,
+    focused: focusKey === tile.key && state.isSpotlight,
     showOwnScreen: manager.showOwnScreen,
     onSelect: () => select(tile),
     onWatch: () => watch(tile),
@@ -189,11 +219,12 @@ export function CallStage({ presentation, roomId }: { presentation: EffectivePre
   let body;
   if (ringing && snapshot) {
     body = <RingingView ring={snapshot.ring!} roomId={roomId} otherUserId={other?.userId ?? null} popOut={presentation === 'tile'} names={names} />;
-  } else if (tiles.length === 0) {
+  } else if (tiles.length === 0 && !watchShown) {
     body = <div className="hv-call-stage-status">{t('voice.statusConnecting')}</div>;
   } else if (presentation === 'docked') {
     body = (
       <div className="hv-call-docked-row">
+        {watchTile(true)}
         {participants.map((participant) =>
           participant.camera ? (
             <CallTile key={participant.identity} {...tileProps({ key: participant.identity, participant, screen: false })} compact />
@@ -209,26 +240,27 @@ export function CallStage({ presentation, roomId }: { presentation: EffectivePre
         {tiles.filter((tile) => tile.screen).map((tile) => <CallTile key={tile.key} {...tileProps(tile)} compact />)}
       </div>
     );
-  } else if ((presentation === 'tile' || state.isSpotlight) && focus) {
-    const rest = tiles.filter((tile) => tile.key !== focus.key);
+  } else if ((presentation === 'tile' || state.isSpotlight) && (focus || watchFocused)) {
+    const rest = tiles.filter((tile) => tile.key !== focus?.key);
     body = (
       <div className="hv-call-spotlight" data-testid="call-spotlight">
-        <div className="hv-call-spotlight-main">
-          <CallTile {...tileProps(focus)} />
-        </div>
-        {presentation !== 'tile' && rest.length > 0 && (
+        <div className="hv-call-spotlight-main">{focus ? <CallTile {...tileProps(focus)} /> : watchTile(false)}</div>
+        {presentation !== 'tile' && (rest.length > 0 || focus) && (
           <div className="hv-call-spotlight-strip">
+            {focus && watchTile(true)}
             {rest.map((tile) => <CallTile key={tile.key} {...tileProps(tile)} compact />)}
           </div>
         )}
       </div>
     );
   } else {
-    const fit = bestGrid(tiles.length, width, height);
+    const fit = bestGrid(tiles.length + (watchShown ? 1 : 0), width, height);
+    const tileSize = { width: fit.tileWidth, height: (fit.tileWidth * 9) / 16 };
     body = (
       <div className="hv-call-grid" data-testid="call-grid" style={{ maxWidth: fit.maxWidth, gap: TILE_GAP }}>
+        {watchTile(false, tileSize)}
         {tiles.map((tile) => (
-          <CallTile key={tile.key} {...tileProps(tile)} style={{ width: fit.tileWidth, height: (fit.tileWidth * 9) / 16 }} />
+          <CallTile key={tile.key} {...tileProps(tile)} style={tileSize} />
         ))}
       </div>
     );
@@ -239,6 +271,7 @@ export function CallStage({ presentation, roomId }: { presentation: EffectivePre
       <div className="hv-call-stage-area" ref={area}>
         {body}
       </div>
+      {watchShown && !ringing && <WatchPlayerLayer names={names} ownUserId={manager.ownUser()} />}
       {manager.reactionsOpen && presentation !== 'tile' && <ReactionPanel onClose={manager.openReactions} />}
     </div>
   );

@@ -902,6 +902,30 @@ export const de: TextTable = {
     videoHiddenForYou: 'Video für dich ausgeblendet',
     viewProfile: 'Profil ansehen',
     watchStream: 'Stream ansehen',
+    watchTogether: {
+      beta: 'Beta',
+      consentBody:
+        'Das Video wird in Halvorsine von YouTube abgespielt. YouTube sieht, dass du es ansiehst, wie auf der eigenen Website. Geladen wird erst, wenn du dich zum Ansehen entscheidest.',
+      consentTitle: 'Bevor du zuschaust',
+      focus: 'Video hervorheben',
+      invalidLink: 'Das sieht nicht nach einem Link zu einem YouTube-Video aus.',
+      linkLabel: 'YouTube-Link',
+      menu: 'YouTube-Video ansehen',
+      openOnYouTube: 'Auf YouTube öffnen',
+      playerUnavailable:
+        'Der Player konnte nicht geladen werden. Versuche es später noch einmal oder öffne das Video auf YouTube.',
+      privacyNote:
+        'Alle im Anruf werden zum Zuschauen eingeladen. Das Video kommt von YouTube, das sieht, wer es ansieht; jede Person entscheidet selbst, ob sie es lädt.',
+      start: 'Starten',
+      startedBy: 'Gestartet von {{name}}',
+      startedVideo: '{{name}} hat ein YouTube-Video gestartet',
+      stop: 'Video beenden',
+      stopWatching: 'Nicht mehr ansehen',
+      title: 'Gemeinsam ein YouTube-Video ansehen',
+      unavailable: 'Dieses Video kann hier nicht abgespielt werden. Möglicherweise erlaubt es keine Einbettung.',
+      waitingFor: 'Warten auf {{name}}...',
+      watch: 'Gemeinsam ansehen',
+    },
   },
   voice: {
     acceptShort: 'Annehmen',
