@@ -17,11 +17,16 @@ TEST(LogoutSession, AHomeserverThatDoesNotAnswerInTimeCountsAsDone) {
   struct Case {
     const char* name;
     std::chrono::milliseconds delay;
+    std::chrono::milliseconds deadline;
     std::optional<std::string> errcode;  // none: the answer is success
   };
+  // The deadlines leave a busy machine room: an answer at once must beat a generous deadline,
+  // and a late answer comes long after a short one.
   const std::vector<Case> cases = {
-      {"refused at once", std::chrono::milliseconds(0), "M_UNKNOWN_TOKEN"},
-      {"refused after the deadline", std::chrono::milliseconds(800), std::nullopt},
+      {"refused at once", std::chrono::milliseconds(0), std::chrono::seconds(10),
+       "M_UNKNOWN_TOKEN"},
+      {"refused after the deadline", std::chrono::seconds(3), std::chrono::milliseconds(100),
+       std::nullopt},
   };
   for (const auto& c : cases) {
     sdk::http::testing::StubServer stub([&](const StubRequest&) {
@@ -34,8 +39,7 @@ TEST(LogoutSession, AHomeserverThatDoesNotAnswerInTimeCountsAsDone) {
     const records::Session session{stub.url("/"), "@ann:example.org", "DEVICE",
                                    "syt_access",  std::nullopt,       std::nullopt};
     boost::asio::io_context io;
-    const auto done =
-        sdk::http::testing::run_task(io, logout_session(session, std::chrono::milliseconds(100)));
+    const auto done = sdk::http::testing::run_task(io, logout_session(session, c.deadline));
     EXPECT_EQ(stub.received().at(0).target, "/_matrix/client/v3/logout") << c.name;
     if (c.errcode) {
       ASSERT_FALSE(done) << c.name;
