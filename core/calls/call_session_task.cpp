@@ -5,6 +5,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/calls/call_members.hpp"
@@ -14,6 +17,7 @@
 #include "core/calls/membership_requests.hpp"
 #include "core/calls/membership_upkeep.hpp"
 #include "core/records/call_event.hpp"
+#include "core/timeline/json_readers.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/crypto/encryption.hpp"
 #include "sdk/rooms/room_store.hpp"
@@ -28,8 +32,10 @@ constexpr auto kTickEvery = std::chrono::seconds(1);
 constexpr std::uint64_t kRingAnswerWindowMs = 30'000;
 // Others who just received a new own key get this long to take it before the page uses it.
 constexpr std::uint64_t kOwnKeyHoldMs = 1'000;
-// How many of the room's newest events a task reads at its start for a decline it missed.
-constexpr std::size_t kEventsReadAtStart = 20;
+// How many of the room's newest events a task reads at its start for a decline it missed, and
+// again when some of the room's cached events were decrypted in place.
+constexpr std::size_t kNewestEventsRead = 20;
+constexpr std::string_view kEncryptedType = "m.room.encrypted";
 
 struct HeldKey {
   CallEvent::Key event;
@@ -42,6 +48,9 @@ struct TaskValues {
   bool someone_else_joined = false;
   RaisedHands raised_hands;
   std::optional<HeldKey> held_key;
+  // The room events already read (encrypted ones only once decrypted), so that reading the
+  // newest events again after a decryption reports each event once.
+  EmittedIds read_events;
 };
 
 using KeyFollower = sdk::Subscriber<sdk::crypto::DecryptedToDeviceBatch>;
@@ -136,15 +145,31 @@ awaitable<std::vector<records::JsonValue>> newest_events(const CallSession& sess
   co_return events;
 }
 
+// An event still encrypted is read once the encryption has decrypted it in the store: the
+// store rewrites it in place and reports the room among its rewritten timelines.
+std::optional<std::string> unread_event_id(const records::JsonValue& event,
+                                           const TaskValues& values) {
+  auto id = timeline::json_string_at(event, "/event_id");
+  if (!id || timeline::json_string_at(event, "/type") == kEncryptedType ||
+      values.read_events.contains(*id))
+    return std::nullopt;
+  return id;
+}
+
 // A decline that arrived before the task began: the ring goes out while the call is joined,
 // and the page starts the task only once the join has answered, so a quick decline can come
-// first.
+// first. Reactions from before the start are not reported.
 awaitable<void> declines_before_start(const CallSession& session, sdk::rooms::RoomStore& store,
-                                      const rpc::Listener& listener) {
-  const auto events = co_await newest_events(session, store, kEventsReadAtStart);
-  for (const auto& event : events)
-    if (report_decline(session, event, listener))
-      co_return;
+                                      const rpc::Listener& listener, TaskValues& values) {
+  const auto events = co_await newest_events(session, store, kNewestEventsRead);
+  bool declined = false;
+  for (const auto& event : events) {
+    auto id = unread_event_id(event, values);
+    if (!id)
+      continue;
+    values.read_events.add(std::move(*id));
+    declined = declined || report_decline(session, event, listener);
+  }
 }
 
 // The room's newest events: declines of this session's ring, in-call reactions and raised
@@ -153,6 +178,10 @@ awaitable<void> room_events(const CallSession& session, sdk::rooms::RoomStore& s
                             std::size_t count, const rpc::Listener& listener, TaskValues& values) {
   const auto events = co_await newest_events(session, store, count);
   for (const auto& event : events) {
+    auto id = unread_event_id(event, values);
+    if (!id)
+      continue;
+    values.read_events.add(std::move(*id));
     if (report_decline(session, event, listener))
       continue;
     const CallMembers none;
@@ -223,7 +252,7 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
   if (ended(*session))
     co_return;
   co_await members_changed(*session, listener, values);
-  co_await declines_before_start(*session, *store, listener);
+  co_await declines_before_start(*session, *store, listener, values);
   const auto& room = session->room_id();
   for (;;) {
     auto woken = co_await (changes.next() || ticker.async_wait(boost::asio::use_awaitable) ||
@@ -247,6 +276,8 @@ awaitable<void> run_call_session(std::shared_ptr<CallSession> session, rpc::List
       const auto& touched = **change;
       if (const auto append = touched.timelines.find(room); append != touched.timelines.end())
         co_await room_events(*session, *store, append->second.event_count + 1, listener, values);
+      if (touched.rewritten_timelines.contains(room))
+        co_await room_events(*session, *store, kNewestEventsRead, listener, values);
       if (touched.state.contains(room) || touched.rooms.contains(room))
         co_await members_changed(*session, listener, values);
       continue;

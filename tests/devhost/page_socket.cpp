@@ -9,10 +9,11 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/devhost/outgoing_queue.hpp"
 
 namespace halvorsine::devhost {
 
@@ -32,11 +33,11 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
       : socket_(std::move(stream)), sockets_(sockets) {}
 
   bool send_text(std::string text) override {
-    return enqueue(Outgoing{std::vector<std::uint8_t>(text.begin(), text.end()), false});
+    return enqueue(std::vector<std::uint8_t>(text.begin(), text.end()), false);
   }
 
   bool send_binary(std::vector<std::uint8_t> bytes) override {
-    return enqueue(Outgoing{std::move(bytes), true});
+    return enqueue(std::move(bytes), true);
   }
 
   static asio::awaitable<void> run(std::shared_ptr<PageSocket> self, UpgradeRequest request) {
@@ -59,7 +60,7 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
       co_return;
     page_ = sockets_.add(weak_from_this());
     const auto hello = hello_message(page_);
-    queue_.push_back(Outgoing{std::vector<std::uint8_t>(hello.begin(), hello.end()), false});
+    queue_.push_text(std::vector<std::uint8_t>(hello.begin(), hello.end()));
     write_next();
     beast::flat_buffer buffer;
     for (;;) {
@@ -70,38 +71,36 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
     }
   }
 
-  // One message waiting to be written, and whether it goes as a binary frame.
-  struct Outgoing {
-    std::vector<std::uint8_t> bytes;
-    bool binary;
-  };
-
-  bool enqueue(Outgoing message) {
+  bool enqueue(std::vector<std::uint8_t> bytes, bool binary) {
     if (closed_.load())
       return false;
     asio::post(socket_.get_executor(),
-               [self = shared_from_this(), message = std::move(message)]() mutable {
-                 self->queue_.push_back(std::move(message));
+               [self = shared_from_this(), bytes = std::move(bytes), binary]() mutable {
+                 if (binary)
+                   self->queue_.push_binary(std::move(bytes));
+                 else
+                   self->queue_.push_text(std::move(bytes));
                  self->write_next();
                });
     return true;
   }
 
-  // One write at a time, in queue order; the message stays in the queue until it is written.
+  // One write at a time, in queue order; the queue keeps the message alive until it is written.
   void write_next() {
-    if (writing_ || queue_.empty() || closed_.load())
+    if (closed_.load())
       return;
-    writing_ = true;
-    socket_.binary(queue_.front().binary);
-    socket_.async_write(asio::buffer(queue_.front().bytes),
+    const auto* message = queue_.begin_write();
+    if (!message)
+      return;
+    socket_.binary(message->binary);
+    socket_.async_write(asio::buffer(message->bytes),
                         [self = shared_from_this()](beast::error_code error, std::size_t) {
-                          self->writing_ = false;
                           if (error) {
                             self->closed_ = true;
                             self->queue_.clear();
                             return;
                           }
-                          self->queue_.pop_front();
+                          self->queue_.written();
                           self->write_next();
                         });
   }
@@ -109,8 +108,7 @@ class PageSocket : public PageLink, public std::enable_shared_from_this<PageSock
   websocket::stream<beast::tcp_stream> socket_;
   PageSockets& sockets_;
   std::uint64_t page_ = 0;
-  std::deque<Outgoing> queue_;
-  bool writing_ = false;
+  OutgoingQueue queue_;
   std::atomic<bool> closed_{false};
 };
 

@@ -1,10 +1,10 @@
 // An encrypted call between two people, each in a browser of their own with a fake camera,
 // microphone and screen, through a real media server on loopback: both see and hear each other
 // while a third party that joins the media room with a valid token but without the call's keys
-// gets only sealed frames; A shares the screen and B watches it; the renderers' CPU during the
-// two-person video call is measured. Then a call without encryption: the call badges of the
-// spaces bar and the narrow tab bar, A's raised hand and reaction seen by B, and the third
-// party's check against frames sent in the clear.
+// gets only sealed frames; A shares the screen and B watches it; A's raised hand and reaction
+// reach B; the renderers' CPU during the two-person video call is measured. Then a call without
+// encryption: the call badges of the spaces bar and the narrow tab bar, A's raised hand and
+// reaction seen by B, and the third party's check against frames sent in the clear.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -205,6 +205,32 @@ async function callAndAccept(room) {
   for (const page of [pageA, pageB]) await framesGrow(page);
 }
 
+/**
+ * A raises a hand and sends a reaction from the call's reactions panel (in German); B's tile of
+ * A shows both, the reaction fades and the hand stays until A lowers it. Screenshots are named
+ * after `shot`.
+ */
+async function handAndReactionReachB(shot) {
+  await pageA.getByTestId('call-more').click();
+  await pageA.getByRole('menuitem', { name: 'Reaktionen', exact: true }).click();
+  const panel = pageA.getByRole('toolbar', { name: 'Reaktionen' });
+  await panel.getByRole('button', { name: 'Hand heben' }).click();
+  const tileOfA = remoteTile(pageB, a.userId);
+  await tileOfA.getByLabel('Hand raised').waitFor();
+  await screenshot(pageB, `${shot}-hand-en`);
+  await screenshot(pageA, `${shot}-hand-de`);
+
+  await panel.getByRole('button', { name: 'thumbsup' }).click();
+  await until(async () => assert.equal(await tileOfA.locator('.hv-call-reaction').textContent(), '👍'));
+  await screenshot(pageB, `${shot}-reaction-en`);
+  // The reaction fades after its few seconds; the hand stays up until lowered.
+  await tileOfA.locator('.hv-call-reaction').waitFor({ state: 'detached', timeout: 15_000 });
+  assert.equal(await tileOfA.getByLabel('Hand raised').count(), 1);
+  await panel.getByRole('button', { name: 'Hand senken' }).click();
+  await tileOfA.getByLabel('Hand raised').waitFor({ state: 'detached' });
+  await pageA.keyboard.press('Escape');
+}
+
 /** Both hang up; the room's state then holds no call membership with a device. */
 async function hangUpBoth(room) {
   for (const page of [pageB, pageA]) await page.getByTestId('call-hangup').click();
@@ -258,6 +284,12 @@ test("A shares the screen through Chromium's picker; B watches it on the stage",
   await until(async () => assert.equal(await screenOfA(pageB).count(), 0));
 });
 
+// Raised hands and reactions travel as encrypted room events here: B's call reads them once
+// they are decrypted.
+test("in the encrypted call, A's raised hand and reaction reach B", async () => {
+  await handAndReactionReachB('call-encrypted');
+});
+
 test("the pages' CPU during the two-person encrypted video call (reported, not asserted)", async () => {
   for (const page of [pageA, pageB]) {
     assert.equal(await page.getByTestId('call-camera').getAttribute('aria-pressed'), 'true');
@@ -289,24 +321,7 @@ test("a call in a direct chat without encryption: its badges, and A's raised han
     await screenshot(page, `call-badges-narrow-${language}`);
     await page.setViewportSize({ width: 1280, height: 820 });
   }
-  await pageA.getByTestId('call-more').click();
-  await pageA.getByRole('menuitem', { name: 'Reaktionen', exact: true }).click();
-  const panel = pageA.getByRole('toolbar', { name: 'Reaktionen' });
-  await panel.getByRole('button', { name: 'Hand heben' }).click();
-  const tileOfA = remoteTile(pageB, a.userId);
-  await tileOfA.getByLabel('Hand raised').waitFor();
-  await screenshot(pageB, 'call-hand-en');
-  await screenshot(pageA, 'call-hand-de');
-
-  await panel.getByRole('button', { name: 'thumbsup' }).click();
-  await until(async () => assert.equal(await tileOfA.locator('.hv-call-reaction').textContent(), '👍'));
-  await screenshot(pageB, 'call-reaction-en');
-  // The reaction fades after its few seconds; the hand stays up until lowered.
-  await tileOfA.locator('.hv-call-reaction').waitFor({ state: 'detached', timeout: 15_000 });
-  assert.equal(await tileOfA.getByLabel('Hand raised').count(), 1);
-  await panel.getByRole('button', { name: 'Hand senken' }).click();
-  await tileOfA.getByLabel('Hand raised').waitFor({ state: 'detached' });
-  await pageA.keyboard.press('Escape');
+  await handAndReactionReachB('call');
 
   // The check of the encrypted call tells sealed frames apart: these, sent in the clear, are not.
   const stats = await outsiderView(plainRoomId);
@@ -314,7 +329,3 @@ test("a call in a direct chat without encryption: its badges, and A's raised han
   assert.ok(stats.audio.trailer < stats.audio.count / 2, 'sound frames in the clear look sealed');
   await hangUpBoth(plainRoomId);
 });
-
-// The call's session reads raised hands and reactions from the room's stored events, which an
-// encrypted room keeps sealed: in an encrypted call they do not reach the others yet.
-test.skip("in an encrypted call, A's raised hand and reaction reach B", () => {});

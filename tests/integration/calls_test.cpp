@@ -43,6 +43,14 @@ class Calls : public TwoUsers {
     return client;
   }
 
+  std::uint64_t signed_in_b(std::uint64_t load) {
+    const auto client =
+        handle_of(call("HalvorClient.loginPassword",
+                       args(server_.base_url(), b_.user_id, b_.password, "B", store_config("b"))));
+    start_and_wait_synced(client, load);
+    return client;
+  }
+
   // A room of A's (created by raw HTTP), once A's client knows it.
   std::string known_room(std::uint64_t client, const json& options = {{"preset", "private_chat"}}) {
     const auto room = create_room(a_.access_token, options);
@@ -79,11 +87,16 @@ class Calls : public TwoUsers {
     return answer.value.value("$handle", std::uint64_t{0});
   }
 
-  // A direct chat of A with B, once each of `clients` counts it as one.
-  std::string direct_chat(const std::vector<std::uint64_t>& clients) {
-    const auto room = create_room(
-        a_.access_token,
-        {{"preset", "trusted_private_chat"}, {"is_direct", true}, {"invite", {b_.user_id}}});
+  // A direct chat of A with B, once each of `clients` counts it as one (and as encrypted, when
+  // `encrypted`).
+  std::string direct_chat(const std::vector<std::uint64_t>& clients, bool encrypted = false) {
+    json options = {
+        {"preset", "trusted_private_chat"}, {"is_direct", true}, {"invite", {b_.user_id}}};
+    if (encrypted)
+      options["initial_state"] = {{{"type", "m.room.encryption"},
+                                   {"state_key", ""},
+                                   {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}}}}};
+    const auto room = create_room(a_.access_token, options);
     as(b_.access_token, "POST", build_path("/_matrix/client/v3/join", {room}));
     as(a_.access_token, "PUT",
        build_path("/_matrix/client/v3/user", {a_.user_id, "account_data", "m.direct"}),
@@ -94,10 +107,57 @@ class Calls : public TwoUsers {
     wait_until([&] {
       return std::all_of(clients.begin(), clients.end(), [&](std::uint64_t client) {
         const auto details = call("HalvorClient.roomDetails", args(room), client);
-        return details.ok && details.value.value("isDirect", false);
+        return details.ok && details.value.value("isDirect", false) &&
+               details.value.value("isEncrypted", false) == encrypted;
       });
     });
     return room;
+  }
+
+  struct Ring {
+    std::uint64_t session = 0;
+    json event;  // as B's watch of incoming calls reported it
+  };
+
+  // A joins the call of the direct chat `room` ringing B, whose watch `watch` reports the ring.
+  Ring b_rung(std::uint64_t a, std::uint64_t b, const std::string& room, std::uint64_t watch) {
+    EXPECT_TRUE(call("HalvorClient.watchIncomingCalls", args(watch), b).ok);
+    const auto answer =
+        call("HalvorClient.joinCall", args(room, false, true, "https://rtc.halvorsine.test"), a);
+    EXPECT_TRUE(answer.ok) << answer.value;
+    EXPECT_EQ(answer.value["props"].value("rang", false), true) << answer.value;
+    Ring ring{answer.value.value("$handle", std::uint64_t{0}), {}};
+    wait_until([&] {
+      for (const auto& event : events_of(watch))
+        if (!event.value("eventId", "").empty())
+          ring.event = event;
+      return !ring.event.is_null();
+    });
+    return ring;
+  }
+
+  // Waits for the run `listener` to report B's decline.
+  void expect_declined_by_b(std::uint64_t listener) {
+    wait_until([&] {
+      for (const auto& event : events_of(listener))
+        if (event.value("type", "") == "declined")
+          return event.value("user_id", "") == b_.user_id;
+      return false;
+    });
+  }
+
+  // Waits for the run `listener` to report an event with all of `fields`.
+  void expect_reported(std::uint64_t listener, const json& fields) {
+    wait_until([&] {
+      for (const auto& event : events_of(listener)) {
+        bool all = true;
+        for (const auto& [key, value] : fields.items())
+          all = all && event.contains(key) && event[key] == value;
+        if (all)
+          return true;
+      }
+      return false;
+    });
   }
 
   // The service's request lines reach this process a little after its answers: wait for them.
@@ -294,27 +354,11 @@ TEST_F(Calls, AJoinWhoseRingFailsLeavesNoMembershipBehind) {
 
 TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
   const auto a = signed_in_a();
-  const auto b =
-      handle_of(call("HalvorClient.loginPassword",
-                     args(server_.base_url(), b_.user_id, b_.password, "B", store_config("b"))));
-  start_and_wait_synced(b, 903);
+  const auto b = signed_in_b(903);
   const auto room = direct_chat({a, b});
-  ASSERT_TRUE(call("HalvorClient.watchIncomingCalls", args(904), b).ok);
-
-  const auto answer =
-      call("HalvorClient.joinCall", args(room, false, true, "https://rtc.halvorsine.test"), a);
-  ASSERT_TRUE(answer.ok) << answer.value;
-  const auto session = answer.value.value("$handle", std::uint64_t{0});
-  EXPECT_EQ(answer.value["props"].value("rang", false), true) << answer.value;
+  const auto [session, ring] = b_rung(a, b, room, 904);
   ASSERT_TRUE(call("CallSession.run", args(kRun), session).ok);
 
-  json ring;
-  wait_until([&] {
-    for (const auto& event : events_of(904))
-      if (!event.value("eventId", "").empty())
-        ring = event;
-    return !ring.is_null();
-  });
   EXPECT_EQ(ring["roomId"], room);
   EXPECT_EQ(ring["sender"], a_.user_id);
   EXPECT_EQ(ring["ring"], true);
@@ -325,12 +369,7 @@ TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
     EXPECT_TRUE(seen.insert(event.value("eventId", "") + "|" + event.dump()).second);
 
   EXPECT_EQ(call("HalvorClient.declineCall", args(room, ring["eventId"]), b).value, nullptr);
-  wait_until([&] {
-    for (const auto& event : events_of(kRun))
-      if (event.value("type", "") == "declined")
-        return event.value("user_id", "") == b_.user_id;
-    return false;
-  });
+  expect_declined_by_b(kRun);
   EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
 }
 
@@ -338,24 +377,10 @@ TEST_F(Calls, ARingInADirectChatReachesTheOtherUserWhoseDeclineEndsIt) {
 // came before is reported when the task starts.
 TEST_F(Calls, ADeclineThatCameBeforeTheTaskBeganIsReportedWhenItStarts) {
   const auto a = signed_in_a();
-  const auto b =
-      handle_of(call("HalvorClient.loginPassword",
-                     args(server_.base_url(), b_.user_id, b_.password, "B", store_config("b"))));
-  start_and_wait_synced(b, 913);
+  const auto b = signed_in_b(913);
   const auto room = direct_chat({a, b});
-  ASSERT_TRUE(call("HalvorClient.watchIncomingCalls", args(914), b).ok);
-  const auto answer =
-      call("HalvorClient.joinCall", args(room, false, true, "https://rtc.halvorsine.test"), a);
-  ASSERT_TRUE(answer.ok) << answer.value;
-  const auto session = answer.value.value("$handle", std::uint64_t{0});
-  std::string ring;
-  wait_until([&] {
-    for (const auto& event : events_of(914))
-      if (!event.value("eventId", "").empty())
-        ring = event.value("eventId", "");
-    return !ring.empty();
-  });
-  EXPECT_EQ(call("HalvorClient.declineCall", args(room, ring), b).value, nullptr);
+  const auto [session, ring] = b_rung(a, b, room, 914);
+  EXPECT_EQ(call("HalvorClient.declineCall", args(room, ring["eventId"]), b).value, nullptr);
   // A message after the decline: once A's timeline shows it, A's store holds the decline too.
   watched_timeline(a, room, 915);
   send_message(b_.access_token, room, {{"msgtype", "m.text"}, {"body", "after the decline"}});
@@ -367,13 +392,51 @@ TEST_F(Calls, ADeclineThatCameBeforeTheTaskBeganIsReportedWhenItStarts) {
     return false;
   });
   ASSERT_TRUE(call("CallSession.run", args(kRun), session).ok);
+  expect_declined_by_b(kRun);
+  EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
+}
+
+// In an encrypted direct chat the decline, the reactions and the raised hands travel encrypted:
+// each side's task reads them once they are decrypted.
+TEST_F(Calls, InAnEncryptedDirectChatDeclinesReactionsAndRaisedHandsReachTheOtherSide) {
+  const auto a = signed_in_a();
+  const auto b = signed_in_b(923);
+  const auto room = direct_chat({a, b}, true);
+  const auto [session_a, ring] = b_rung(a, b, room, 924);
+  ASSERT_TRUE(call("CallSession.run", args(kRun), session_a).ok);
+  EXPECT_EQ(call("HalvorClient.declineCall", args(room, ring["eventId"]), b).value, nullptr);
+  expect_declined_by_b(kRun);
+
+  // B joins after all, and hears A's raised hand and reaction once it knows A in the call.
+  const auto session_b = joined(b, room, "https://rtc.halvorsine.test");
+  ASSERT_TRUE(call("CallSession.run", args(925), session_b).ok);
   wait_until([&] {
-    for (const auto& event : events_of(kRun))
-      if (event.value("type", "") == "declined")
-        return event.value("user_id", "") == b_.user_id;
+    for (const auto& event : events_of(925))
+      if (event.value("type", "") == "members" && event["members"].size() == 2)
+        return true;
     return false;
   });
-  EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
+  const std::string identity_a = call("CallSession.identity", args(), session_a).value;
+  EXPECT_TRUE(call("CallSession.setHandRaised", args(true), session_a).ok);
+  EXPECT_TRUE(call("CallSession.sendReaction", args("🎉", "party"), session_a).ok);
+  expect_reported(925, {{"type", "handRaised"}, {"identity", identity_a}, {"raised", true}});
+  expect_reported(925, {{"type", "reaction"}, {"identity", identity_a}, {"emoji", "🎉"}});
+  EXPECT_TRUE(call("CallSession.setHandRaised", args(false), session_a).ok);
+  expect_reported(925, {{"type", "handRaised"}, {"identity", identity_a}, {"raised", false}});
+  // Each is reported once, though the room's newest events are read again after decryption.
+  std::size_t reactions = 0;
+  for (const auto& event : events_of(925))
+    reactions += event.value("type", "") == "reaction";
+  EXPECT_EQ(reactions, 1u);
+
+  // None of it went out in the clear.
+  const auto page =
+      as(a_.access_token, "GET",
+         build_path("/_matrix/client/v3/rooms", {room, "messages"}) + "?dir=b&limit=50");
+  for (const auto& event : page["chunk"])
+    EXPECT_NE(event.value("type", ""), "m.reaction") << event;
+  for (const auto session : {session_a, session_b})
+    EXPECT_TRUE(call("CallSession.leave", args(), session).ok);
 }
 
 TEST_F(Calls, ARingNobodyAnswersIsReportedUnansweredAfterThirtySeconds) {
