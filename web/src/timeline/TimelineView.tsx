@@ -38,6 +38,7 @@ import { useMessageActions } from './use_message_actions';
 import { useTimeline } from './use_timeline';
 import { UpgradedBanner } from './UpgradedBanner';
 import { useTimelineScroll } from './use_timeline_scroll';
+import { useRoomOpenMarks } from './use_room_open_marks';
 import { useRoomSearch } from './use_room_search';
 import { DropZoneOverlay } from '../attachments/DropZoneOverlay';
 import { useFileDrop } from '../attachments/use_file_drop';
@@ -199,6 +200,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
     }
   }, [events, range.start, range.end, ownUserId, memberNames, ignoredUsers, details, canSend, deleting, edits, t, i18n.language, now, focus.kind, view.divider?.firstUnread]);
   previousRows.current = rows;
+  useRoomOpenMarks(roomId, rows.length);
 
   const receiptsRef = useRef(new Map<string, ReceiptUser[]>());
   const receipts = useMemo(() => {

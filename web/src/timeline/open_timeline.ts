@@ -1,5 +1,6 @@
 /** Opening one of a room's timelines: the core object, its live list of entries and its
  * release. Shared by the conversation and the side panels that show a thread or a focus. */
+import { markRoomOpen } from '../app/page_marks';
 import { applyListDiff, type HalvorClient, type ListDiff, type RoomTimeline } from '../rpc';
 import type { TimelineEntry } from './entry_types';
 
@@ -31,14 +32,19 @@ export function openTimeline(
   let closed = false;
   let entries: TimelineEntry[] = [];
   let cancel: (() => void) | null = null;
+  const main = kind.type === 'main';
   const timeline = client.timelineOf(roomId, kind);
   timeline.catch(() => {});
   void (async () => {
     try {
       const opened = await timeline;
+      if (main) markRoomOpen('timeline-object');
       if (closed) return opened.free();
+      let first = main;
       const subscription = opened.watch((batch: ListDiff<TimelineEntry>[]) => {
         if (closed) return;
+        if (first) markRoomOpen('first-batch');
+        first = false;
         entries = applyListDiff(entries, batch);
         onEntries(entries);
       });
@@ -47,6 +53,7 @@ export function openTimeline(
         opened.free();
       };
       const reached = await opened.paginateBack<boolean>(FIRST_PAGE);
+      if (main) markRoomOpen('first-page');
       if (!closed) onStartReached(reached === true);
     } catch (error) {
       if (!closed) onError(error);
