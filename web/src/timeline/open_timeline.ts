@@ -18,6 +18,31 @@ export interface OpenedTimeline {
   close(): void;
 }
 
+/** A room's live timeline asked for ahead of its view: the room view asks for it as it starts to
+ * draw, so that the core builds it while the page draws the rest of the room. At most one is
+ * held; the view of that room takes it over, and one nobody took is released when the next is
+ * asked for. */
+let ahead: { client: HalvorClient; roomId: string; timeline: Promise<RoomTimeline> } | null = null;
+
+function release(timeline: Promise<RoomTimeline>) {
+  timeline.then((unused) => unused.free()).catch(() => {});
+}
+
+export function openLiveTimelineAhead(client: HalvorClient, roomId: string): void {
+  if (ahead?.client === client && ahead.roomId === roomId) return;
+  if (ahead) release(ahead.timeline);
+  const timeline = client.timelineOf(roomId, { type: 'main' });
+  timeline.catch(() => {});
+  ahead = { client, roomId, timeline };
+}
+
+function takeAhead(client: HalvorClient, roomId: string, kind: TimelineKind): Promise<RoomTimeline> | null {
+  if (kind.type !== 'main' || ahead?.client !== client || ahead.roomId !== roomId) return null;
+  const { timeline } = ahead;
+  ahead = null;
+  return timeline;
+}
+
 /** Opens the timeline and streams its entries to `onEntries` (each call with the whole list).
  * `onStartReached` hears whether the first page reached the start of history; failures leave
  * the list empty and are handed to `onError`. */
@@ -33,7 +58,7 @@ export function openTimeline(
   let entries: TimelineEntry[] = [];
   let cancel: (() => void) | null = null;
   const main = kind.type === 'main';
-  const timeline = client.timelineOf(roomId, kind);
+  const timeline = takeAhead(client, roomId, kind) ?? client.timelineOf(roomId, kind);
   timeline.catch(() => {});
   void (async () => {
     try {
