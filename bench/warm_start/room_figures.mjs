@@ -95,7 +95,7 @@ export function clickToLastMessages(browser, roomId, lastText) {
 }
 
 /** Puts the caret into the composer's empty line, as a click leaves it. */
-function focusComposer(browser) {
+export function focusComposer(browser) {
   return browser.executeAsync((selector, done) => {
     const field = document.querySelector(selector);
     field.focus();

@@ -220,7 +220,15 @@ async function signInAndSync(index, build) {
     const welcome = index === 0 ? await idlePss(driver) : null;
     const before = treeCpu(driver);
     const signInAt = performance.now();
-    await signInThroughWelcome(browser, user);
+    try {
+      await signInThroughWelcome(browser, user);
+    } catch (error) {
+      // On a busy machine the first sync of a large account can outlast the sign-in helper's
+      // wait for the signed-in frame: the bench waits as long as it waits for the sync.
+      console.error(`the sign-in took longer than its helper waits; waiting on: ${error.message.split('\n')[0]}`);
+      await browser.$('.hv-user-panel-id').waitForExist({ timeout: SYNC_TIMEOUT_MS });
+      await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SYNC_TIMEOUT_MS });
+    }
     await poll(async () => (await listedRooms(browser)) >= rooms, SYNC_TIMEOUT_MS, `${rooms} rooms in the list`);
     const listedAt = performance.now();
     const atIdle = await cpuAtIdle(driver);
