@@ -5,6 +5,7 @@ import fs from 'node:fs';
 
 import { startShellSession } from '../../tests/e2e-shell/shell_session.mjs';
 import { SIGN_IN_TIMEOUT_MS, signInThroughWelcome } from '../../tests/e2e-shell/shell_sign_in.mjs';
+import { focusComposer } from '../warm_start/room_figures.mjs';
 import { allFigures } from './figures.mjs';
 
 const INPUT = '[data-testid="composer-input"]';
@@ -18,19 +19,7 @@ try {
   const engine = {
     name: 'shell (WebKitGTK)',
     run: (fn, arg) => browser.executeAsync(fn, arg),
-    // A caret in the field's empty line, as a click leaves it.
-    focusComposer: () =>
-      browser.executeAsync((selector, done) => {
-        const field = document.querySelector(selector);
-        field.focus();
-        const leaf = field.querySelector('[data-slate-zero-width], [data-slate-string]');
-        const range = document.createRange();
-        range.setStart(leaf.firstChild ?? leaf, 0);
-        range.collapse(true);
-        window.getSelection().removeAllRanges();
-        window.getSelection().addRange(range);
-        requestAnimationFrame(() => requestAnimationFrame(() => done()));
-      }, INPUT),
+    focusComposer: () => focusComposer(browser),
     // The text as an input method inserts it: an insertText edit in the focused field.
     type: (text) => browser.execute((value) => document.execCommand('insertText', false, value), text),
     enter: () => browser.keys('Enter'),

@@ -1,6 +1,7 @@
 // Fills the bench account on the throwaway homeserver: ROOMS joined rooms in all, DIRECT_CHATS of
 // them direct chats with a second user, MESSAGES messages in each, and in MENTIONS of the direct
-// chats the last message mentions the bench user (unread). A fixed amount of work, CONCURRENCY
+// chats the last message mentions the bench user (unread); the first group room, "Bench big room",
+// holds BIG_ROOM_MESSAGES (default 2,000) messages instead. A fixed amount of work, CONCURRENCY
 // requests at once; the first failing request ends the run. Usage:
 //   node seed.mjs <base_url> <bench user JSON> <peer user JSON>
 // Prints what it made and how long it took; checks the joined count at the end.
@@ -13,6 +14,8 @@ const directChats = Math.min(Number(process.env.DIRECT_CHATS ?? 50), rooms);
 const mentions = Math.min(Number(process.env.MENTIONS ?? 12), directChats);
 const messages = Number(process.env.MESSAGES ?? 20);
 const concurrency = Number(process.env.ROOM_CONCURRENCY ?? 8);
+const bigRoomMessages = Number(process.env.BIG_ROOM_MESSAGES ?? 2000);
+const BIG_ROOM_NAME = 'Bench big room';
 
 let transaction = 0;
 
@@ -44,8 +47,10 @@ async function pool(count, work) {
 }
 
 async function groupRoom(i) {
-  const { room_id: roomId } = await call(bench, 'POST', '/createRoom', { name: `Bench room ${i + 1}`, preset: 'private_chat' });
-  for (let m = 0; m < messages; m++) {
+  const big = i === 0;
+  const name = big ? BIG_ROOM_NAME : `Bench room ${i + 1}`;
+  const { room_id: roomId } = await call(bench, 'POST', '/createRoom', { name, preset: 'private_chat' });
+  for (let m = 0; m < (big ? bigRoomMessages : messages); m++) {
     await send(bench, roomId, { msgtype: 'm.text', body: `Message ${m + 1} in bench room ${i + 1}` });
   }
 }
@@ -77,5 +82,5 @@ if (joined.length !== rooms) throw new Error(`the bench user is in ${joined.leng
 const seconds = (performance.now() - started) / 1000;
 console.log(
   `seeded ${rooms} rooms (${directChats} direct chats, ${mentions} with an unread mention), ` +
-    `${messages} messages each, in ${seconds.toFixed(1)} s (${concurrency} requests at once)`,
+    `${messages} messages each (${bigRoomMessages} in "${BIG_ROOM_NAME}"), in ${seconds.toFixed(1)} s (${concurrency} requests at once)`,
 );

@@ -6,7 +6,9 @@
 // the time from starting the shell to the room list drawn with its rows and the tree's idle PSS
 // with the list drawn; after each, a start of the real program without the driver, to the
 // page's mark of the rows painted; both with the start-up trace, whose steps are printed as
-// medians. Prints each figure as min/median/max. Run by ./measure, which provides
+// medians. After each warm start, in the same session: the CPU from the launch to the list
+// settled, then the big room's figures (room_figures.mjs), with the steps of its opening from
+// the trace. Prints each figure as min/median/max. Run by ./measure, which provides
 // the display, the D-Bus session with a keyring, the homeserver and the seeded user.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,6 +16,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { pause, poll, processTree } from '../process_tree.mjs';
+import { clickToLastMessages, enterToDrawn, findRoomByName, scrollUpTo, sendAsUser } from './room_figures.mjs';
 import { startSyncProxy } from './sync_proxy.mjs';
 
 const e2eShell = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/e2e-shell');
@@ -35,6 +38,13 @@ const realShell = process.env.HALVORSINE_REAL_SHELL;
 // A real program of another build (named by the same file name, so that it finds the same web
 // view data), started after each start of the real program: a before/after comparison in turns.
 const compareShell = process.env.HALVORSINE_COMPARE_SHELL;
+// The shells measured, in turns: this build's test shell and, with HALVORSINE_COMPARE_E2E_SHELL
+// naming another build's, that one (each sign-in and each warm start is taken with both, one
+// after the other, so that both see the same machine; each has profiles of its own).
+const builds = [
+  { key: 'this', label: 'this build', binary: shellBinary },
+  ...(process.env.HALVORSINE_COMPARE_E2E_SHELL ? [{ key: 'compared', label: `compared build (${process.env.HALVORSINE_COMPARE_E2E_SHELL})`, binary: process.env.HALVORSINE_COMPARE_E2E_SHELL }] : []),
+];
 const rooms = Number(process.env.BENCH_ROOMS);
 const user = JSON.parse(process.env.BENCH_USER);
 const SYNC_TIMEOUT_MS = 900_000;
@@ -46,6 +56,13 @@ const IDLE_SHARE = 0.05;
 const IDLE_SECONDS = 5;
 const CLOCK_TICKS = 100;
 const WEB_PROCESS = 'WebKitWebProces'; // the kernel keeps 15 characters of a process's name
+// The room the room figures open: seeded with BIG_ROOM_MESSAGES messages, "Message N in bench
+// room 1"; ECHOES own messages are sent in it after each warm start, then it is scrolled up
+// SCROLL_MESSAGES messages.
+const BIG_ROOM = 'Bench big room';
+const BIG_ROOM_MESSAGES = Number(process.env.BIG_ROOM_MESSAGES ?? 2000);
+const ECHOES = Number(process.env.ECHOES ?? 3);
+const SCROLL_MESSAGES = 500;
 
 const ROW = '.hv-room-list [role="option"][data-room-id]';
 
@@ -153,6 +170,19 @@ async function cpuAtIdle(driver) {
   }
 }
 
+/** Waits until the tree has used less than IDLE_SHARE of a core over one second (at most 15 s):
+ * a short quiet between steps that are measured apart. */
+async function quiet(driver) {
+  let previous = treeCpu(driver).total;
+  await poll(async () => {
+    await pause(1000);
+    const now = treeCpu(driver).total;
+    const calm = now - previous < IDLE_SHARE;
+    previous = now;
+    return calm;
+  }, 15_000, 'a quiet second').catch(() => {});
+}
+
 const alive = (pid) => fs.existsSync(`/proc/${pid}`);
 
 /** Ends a session and waits until its shell has quit: a shell still quitting when the next one
@@ -178,9 +208,11 @@ function freshProfile(name) {
   }
 }
 
-async function signInAndSync(index) {
-  freshProfile(`profile-${index}`);
-  const session = await startShellSession();
+const profileOf = (build, index) => `profile-${build.key}-${index}`;
+
+async function signInAndSync(index, build) {
+  freshProfile(profileOf(build, index));
+  const session = await startShellSession({ binary: build.binary });
   const { browser, driver } = session;
   try {
     await browser.url('halvorsine://app/welcome');
@@ -188,7 +220,15 @@ async function signInAndSync(index) {
     const welcome = index === 0 ? await idlePss(driver) : null;
     const before = treeCpu(driver);
     const signInAt = performance.now();
-    await signInThroughWelcome(browser, user);
+    try {
+      await signInThroughWelcome(browser, user);
+    } catch (error) {
+      // On a busy machine the first sync of a large account can outlast the sign-in helper's
+      // wait for the signed-in frame: the bench waits as long as it waits for the sync.
+      console.error(`the sign-in took longer than its helper waits; waiting on: ${error.message.split('\n')[0]}`);
+      await browser.$('.hv-user-panel-id').waitForExist({ timeout: SYNC_TIMEOUT_MS });
+      await browser.$('.hv-loading-view').waitForExist({ reverse: true, timeout: SYNC_TIMEOUT_MS });
+    }
     await poll(async () => (await listedRooms(browser)) >= rooms, SYNC_TIMEOUT_MS, `${rooms} rooms in the list`);
     const listedAt = performance.now();
     const atIdle = await cpuAtIdle(driver);
@@ -204,12 +244,12 @@ async function signInAndSync(index) {
       welcome,
     };
     console.log(
-      `sign-in ${index + 1}: all ${rooms} rooms listed after ${(run.listedMs / 1000).toFixed(1)} s; ` +
+      `${build.key} sign-in ${index + 1}: all ${rooms} rooms listed after ${(run.listedMs / 1000).toFixed(1)} s; ` +
         `CPU to idle ${run.cpu.toFixed(1)} s (web process ${run.webCpu.toFixed(1)} s)${run.idle ? '' : ' [never idle: the reading at the time-out]'}; ` +
         `idle PSS ${mib(totalKib(tree))}; ` +
         (sync ? `initial sync: server ${(sync.serverMs / 1000).toFixed(1)} s, ${mb(sync.bytes)} (${mb(sync.wireBytes)} on the wire), HTTP ${sync.status}` : 'no initial sync seen at the proxy'),
     );
-    await saveScreenshot(browser, `bench-signed-in-${index + 1}.png`);
+    await saveScreenshot(browser, `bench-${build.key}-signed-in-${index + 1}.png`);
     return run;
   } finally {
     await stopAndWait(session);
@@ -233,7 +273,7 @@ function traceSteps(text) {
 /** Starts the driver, then the shell through it, taking the wall clock just before the session
  * request (the driver launches the shell for it); answers the session and that time. The shell
  * traces its start into the driver's log of this launch. */
-async function launchTimed(index) {
+async function launchTimed(index, binary) {
   const port = await freePort();
   const logPath = path.join(artifacts, `bench-driver-${index + 1}.log`);
   const log = fs.openSync(logPath, 'w');
@@ -249,14 +289,14 @@ async function launchTimed(index) {
     logLevel: 'error',
     capabilities: {
       'wdio:enforceWebDriverClassic': true,
-      'webkitgtk:browserOptions': { binary: shellBinary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
     },
   });
   const sessionAt = Date.now();
   const stop = async () => {
     try { await browser.deleteSession(); } finally { driver.kill(); fs.closeSync(log); }
   };
-  return { browser, driver, stop, launchedAt, sessionAt, trace: () => traceSteps(fs.readFileSync(logPath, 'utf8')) };
+  return { browser, driver, stop, launchedAt, sessionAt, trace: () => traceSteps(fs.readFileSync(logPath, 'utf8')), traceText: () => fs.readFileSync(logPath, 'utf8') };
 }
 
 /** Watches the page every frame until rows of the room list are present and their count has
@@ -284,14 +324,57 @@ function waitForRows(browser) {
   }, ROW);
 }
 
-async function warmStart(index) {
-  const session = await launchTimed(index);
+/** The big room's figures in an open warm start: a click on its row to its last messages drawn,
+ * ECHOES own messages from Enter to drawn, then scrolling up SCROLL_MESSAGES messages: the CPU
+ * the tree spends from the first step of the scroll to idle and the PSS it grows by (idle
+ * before, idle after). */
+async function roomFigures(session, index, newest, key) {
+  const { browser, driver } = session;
+  const opened = await clickToLastMessages(browser, bigRoom, newest);
+  if (opened.error) throw new Error(opened.error);
+  await quiet(driver);
+  if (index === launches - 1) await saveScreenshot(browser, `bench-${key}-room-opened.png`);
+  const echoes = [];
+  for (let i = 0; i < ECHOES; i++) {
+    const ms = await enterToDrawn(browser, `Bench echo ${index + 1}.${i + 1} ${Date.now()}`);
+    if (ms !== null) echoes.push(ms);
+    await quiet(driver);
+  }
+  const before = await idlePss(driver, `room-open-${index + 1}`);
+  const cpuBefore = treeCpu(driver);
+  const scrolled = await scrollUpTo(browser, `Message ${BIG_ROOM_MESSAGES - SCROLL_MESSAGES} in bench room 1`);
+  if (scrolled.error) throw new Error(scrolled.error);
+  const atIdle = await cpuAtIdle(driver);
+  const after = await idlePss(driver, `scrolled-${index + 1}`);
+  if (index === launches - 1) await saveScreenshot(browser, `bench-${key}-room-scrolled.png`);
+  return {
+    open: opened.drawn,
+    firstRows: opened.firstRows,
+    echoes,
+    openPss: totalKib(before),
+    scrollPss: totalKib(after) - totalKib(before),
+    scrollCpu: atIdle.total - cpuBefore.total,
+    scrollWebCpu: atIdle.web - cpuBefore.web,
+    scrollFrames: scrolled.frames,
+  };
+}
+
+async function warmStart(index, build) {
+  // Every build starts on the profile of the last sign-in: the session in the keyring is that one.
+  freshProfile(lastProfile);
+  // A message sent before the launch brings the big room to the top of the list and is the
+  // newest message its timeline must show.
+  const newest = `Bench newest ${index + 1} ${Date.now()}`;
+  if (bigRoom) await sendAsUser(server.base_url, user, bigRoom, newest);
+  const session = await launchTimed(index, build.binary);
   try {
     await session.browser.setTimeout({ script: LAUNCH_TIMEOUT_MS });
     const seen = await waitForRows(session.browser);
     const listed = await listedRooms(session.browser);
     let steps = new Map();
     await poll(async () => (steps = session.trace()).has(ROWS_PAINTED), 10_000, 'the page\'s mark of the rows painted').catch(() => {});
+    // The tree is new: its CPU at idle is what the launch cost until the list settled.
+    const settled = await cpuAtIdle(session.driver);
     const run = {
       steps,
       drawn: seen.drawnAt - session.launchedAt,
@@ -299,17 +382,42 @@ async function warmStart(index) {
       navigation: seen.navigationAt - session.launchedAt,
       alreadyThere: seen.alreadyThere,
       launchedAt: session.launchedAt,
+      launchCpu: settled.total,
+      launchIdle: settled.idle,
       tree: await idlePss(session.driver, `warm-${index + 1}`),
     };
+    if (index === launches - 1) await saveScreenshot(session.browser, `bench-${build.key}-warm-start.png`);
+    const clickedAt = Date.now();
+    run.room = bigRoom ? await roomFigures(session, index, newest, build.key) : null;
+    run.roomSteps = roomOpenSteps(session.traceText(), clickedAt);
     console.log(
-      `launch ${index + 1}: list drawn ${run.alreadyThere ? '<= ' : ''}${ms(run.drawn)} (${seen.rows} rows drawn, ${listed} rooms listed;` +
-        ` navigation started ${ms(run.navigation)}, driver session ready ${ms(run.session)}); idle PSS ${mib(totalKib(run.tree))}`,
+      `${build.key} launch ${index + 1}: list drawn ${run.alreadyThere ? '<= ' : ''}${ms(run.drawn)} (${seen.rows} rows drawn, ${listed} rooms listed;` +
+        ` navigation started ${ms(run.navigation)}, driver session ready ${ms(run.session)}); CPU to the list settled ${seconds(run.launchCpu)}` +
+        `${run.launchIdle ? '' : ' [never idle]'}; idle PSS ${mib(totalKib(run.tree))}` +
+        (run.room
+          ? `; room: first rows ${ms(run.room.firstRows)}, last messages drawn ${ms(run.room.open)}; Enter to drawn ${run.room.echoes.map(ms).join(', ')};` +
+            ` PSS room open ${mib(run.room.openPss)}, +${mib(run.room.scrollPss)} by scrolling up ${SCROLL_MESSAGES} (${run.room.scrollFrames} frames), CPU ${seconds(run.room.scrollCpu)}`
+          : ''),
     );
-    if (index === launches - 1) await saveScreenshot(session.browser, 'bench-warm-start.png');
     return run;
   } finally {
     await stopAndWait(session);
   }
+}
+
+/** The traced steps of a room switch (the page's and the core's "room-open" steps) made after
+ * the wall-clock time `since`: each step's first time, in ms after the click's step. */
+function roomOpenSteps(text, since) {
+  const steps = new Map();
+  let clicked = null;
+  for (const line of text.split('\n')) {
+    const match = TRACE_LINE.exec(line.trim());
+    if (!match || Number(match[2]) < since || !match[3].includes('room-open')) continue;
+    const at = Number(match[1]);
+    if (clicked === null && match[3].endsWith('room-open-clicked')) clicked = at;
+    if (clicked !== null && !steps.has(match[3])) steps.set(match[3], { sinceStart: at - clicked });
+  }
+  return steps;
 }
 
 /** Starts the real program (no driver, no automation) on the same profile with its start-up
@@ -345,7 +453,7 @@ async function realStart(index, binary = realShell, label = 'real program') {
 }
 
 /** The median time of each traced step over the runs, in the order of those medians. */
-function breakdown(label, runs) {
+function breakdown(label, runs, since = 'the process started') {
   const names = [...new Set(runs.flatMap((run) => [...run.steps.keys()]))];
   const rows = names
     .map((name) => {
@@ -353,7 +461,7 @@ function breakdown(label, runs) {
       return { name, median: stats(values).median, count: values.length };
     })
     .sort((a, b) => a.median - b.median);
-  console.log(`${label} (median ms since the process started, over the runs that reached the step):`);
+  console.log(`${label} (median ms since ${since}, over the runs that reached the step):`);
   let previous = 0;
   for (const row of rows) {
     console.log(`  ${row.median.toFixed(0).padStart(6)}  (+${(row.median - previous).toFixed(0).padStart(4)})  ${row.name}${row.count < runs.length ? ` [${row.count} of ${runs.length}]` : ''}`);
@@ -383,23 +491,13 @@ function byProcess(runs) {
   return medians.sort((a, b) => b[1] - a[1]).map(([name, kib]) => `${name} ${mib(kib)}`).join(', ');
 }
 
-try {
-  fs.mkdirSync(artifacts, { recursive: true });
-  const fresh = [];
-  for (let i = 0; i < signIns; i++) fresh.push(await signInAndSync(i));
-  // Launches through the driver and of the real program take turns, so that both see the same
-  // machine.
-  const warm = [];
-  const real = [];
-  const compared = [];
-  for (let i = 0; i < launches; i++) {
-    warm.push(await warmStart(i));
-    if (realShell) real.push(await realStart(i));
-    if (realShell && compareShell) compared.push(await realStart(i, compareShell, 'compared program'));
-  }
+// The big room the room figures open; with BIG_ROOM_MESSAGES=0 (an account seeded without it)
+// the room figures are left out.
+const bigRoom = BIG_ROOM_MESSAGES > 0 ? await findRoomByName(server.base_url, user, BIG_ROOM) : null;
 
+function report({ fresh, warm, real, compared }, label) {
   const syncs = fresh.map((run) => run.sync).filter(Boolean);
-  console.log(`\nfigures (${rooms} rooms in the home list; ${signIns} sign-ins, ${launches} warm starts):`);
+  console.log(`\nfigures of ${label} (${rooms} rooms in the home list; ${signIns} sign-ins, ${launches} warm starts):`);
   line('warm start: launch to the room list drawn', warm.map((run) => run.drawn), ms);
   line('  launch to the page\'s navigation start', warm.map((run) => run.navigation), ms);
   line('  driver session ready', warm.map((run) => run.session), ms);
@@ -411,6 +509,18 @@ try {
     line('real program: launch to the rows painted', real.map((run) => run.launched), ms);
   }
   if (compared.length > 0) line(`compared program (${compareShell}): process start to the rows painted`, compared.map((run) => run.painted), ms);
+  line('CPU from launch to the list settled, whole tree', warm.map((run) => run.launchCpu), seconds);
+  if (warm.some((run) => !run.launchIdle)) console.log(`  (some launches never went idle within ${IDLE_TIMEOUT_MS / 1000} s: their CPU is the reading at that time)`);
+  const opens = warm.map((run) => run.room).filter(Boolean);
+  if (opens.length > 0) {
+    line(`click on the ${BIG_ROOM_MESSAGES}-message room to its last messages drawn`, opens.map((room) => room.open), ms);
+    line('  click to its first rows drawn', opens.map((room) => room.firstRows), ms);
+    line(`Enter to the own message drawn (${ECHOES} a launch)`, opens.flatMap((room) => room.echoes), ms);
+    line('idle PSS with the big room open, whole tree', opens.map((room) => room.openPss), mib);
+    line(`PSS grown by scrolling up ${SCROLL_MESSAGES} messages`, opens.map((room) => room.scrollPss), mib);
+    line(`CPU while scrolling up ${SCROLL_MESSAGES} messages, whole tree`, opens.map((room) => room.scrollCpu), seconds);
+    line(`CPU while scrolling up ${SCROLL_MESSAGES} messages, WebKit's web process`, opens.map((room) => room.scrollWebCpu), seconds);
+  }
   line('idle PSS after a warm start, whole tree, list drawn', warm.map((run) => totalKib(run.tree)), mib);
   console.log(`  per process (median): ${byProcess(warm)}`);
   if (fresh[0]?.welcome) console.log(`idle PSS on the welcome screen before the first sign-in: ${mib(totalKib(fresh[0].welcome))} (${byProcess([{ tree: fresh[0].welcome }])})`);
@@ -428,6 +538,31 @@ try {
   if (traced.length > 0) breakdown('\nwarm start through the driver, step by step', traced);
   if (real.length > 0) breakdown('\nwarm start of the real program, step by step', real);
   if (compared.length > 0) breakdown('\nwarm start of the compared program, step by step', compared);
+  const switches = warm.filter((run) => run.roomSteps?.size > 0).map((run) => ({ steps: run.roomSteps }));
+  if (switches.length > 0) breakdown('\nopening the big room, step by step', switches, 'the click');
+}
+
+const lastProfile = profileOf(builds[builds.length - 1], signIns - 1);
+
+try {
+  fs.mkdirSync(artifacts, { recursive: true });
+  const runs = new Map(builds.map((build) => [build.key, { fresh: [], warm: [] }]));
+  for (let i = 0; i < signIns; i++) {
+    for (const build of builds) runs.get(build.key).fresh.push(await signInAndSync(i, build));
+  }
+  // Launches through the driver and of the real program take turns, so that both see the same
+  // machine.
+  const real = [];
+  const compared = [];
+  for (let i = 0; i < launches; i++) {
+    for (const build of builds) runs.get(build.key).warm.push(await warmStart(i, build));
+    if (realShell) real.push(await realStart(i));
+    if (realShell && compareShell) compared.push(await realStart(i, compareShell, 'compared program'));
+  }
+  for (const build of builds) {
+    const { fresh, warm } = runs.get(build.key);
+    report(build.key === 'this' ? { fresh, warm, real, compared } : { fresh, warm, real: [], compared: [] }, build.label);
+  }
 } finally {
   await proxy.stop();
 }

@@ -1,6 +1,7 @@
 #include "core/timeline/build_room_timeline.hpp"
 
 #include "core/client/find_room.hpp"
+#include "core/client/startup_trace.hpp"
 #include "core/rpc/error_conversion.hpp"
 #include "core/timeline/timeline_event_filter.hpp"
 #include "core/timeline/timeline_ids.hpp"
@@ -51,7 +52,12 @@ boost::asio::awaitable<Expected<std::shared_ptr<RoomTimeline>, rpc::CoreError>> 
   setup.filter = timeline_event_filter;
   if (focus->shows_echoes && state->send_queue)
     setup.echoes = state->send_queue->echoes(room_id);
+  const bool main = std::holds_alternative<records::TimelineKind::Main>(kind.value);
+  if (main)
+    client::startup_step("core room-open-build");
   auto built = co_await sdk::timeline::Timeline::build(std::move(setup));
+  if (main)
+    client::startup_step("core room-open-built");
   if (!built)
     co_return unexpected(rpc::core_error_from_timeline(built.error()));
   auto own_user_id = client::own_user_id(*state);

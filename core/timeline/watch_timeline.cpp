@@ -4,7 +4,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <utility>
 
+#include "core/client/startup_trace.hpp"
 #include "core/timeline/timeline_entry.hpp"
 #include "sdk/timeline/timeline.hpp"
 
@@ -73,6 +75,8 @@ boost::asio::awaitable<void> watch_timeline_task(std::shared_ptr<RoomTimeline> t
   // reset to the items as they stood.
   auto items = timeline->items()->items().subscribe();
   const auto& own_user_id = timeline->own_user_id();
+  // The first batch (the reset) is a step of a room's opening in the start-up trace.
+  bool first = true;
   for (;;) {
     auto [failed, batch] = co_await items.next(boost::asio::as_tuple(boost::asio::use_awaitable));
     if (failed || !batch)
@@ -82,6 +86,8 @@ boost::asio::awaitable<void> watch_timeline_task(std::shared_ptr<RoomTimeline> t
     for (const auto& change : *batch)
       diffs.push_back(timeline_diff(change, own_user_id));
     rpc::emit_event(listener, diffs);
+    if (std::exchange(first, false))
+      client::startup_step("core room-open-first-batch");
   }
 }
 

@@ -14,6 +14,8 @@ import { SidePanel } from '../room_panels/SidePanel';
 import { VoiceRoomStage } from '../room_panels/VoiceRoomStage';
 import { roomSearchFieldAtom } from '../search/room_search_state';
 import { useElementWidth } from '../kit/use_element_width';
+import { useClient } from '../hooks/use_client';
+import { openLiveTimelineAhead } from '../timeline/open_timeline';
 import { Timeline } from '../timeline/Timeline';
 import type { TimelineActions, TimelineFocus } from '../timeline/TimelineView';
 import '../room_panels/room_panels.css';
@@ -23,6 +25,14 @@ const LIVE: TimelineFocus = { kind: 'live' };
 export function RoomPane() {
   const roomId = useParams().roomId ?? '';
   const room = useRoomSummary(roomId);
+  const client = useClient();
+  // The conversation's timeline is asked for as the room starts to draw, once per room shown:
+  // the core builds it while the page draws the header, the composer and the panel.
+  const askedAhead = useRef<string | null>(null);
+  if (askedAhead.current !== roomId && room && !room.isInvite && !room.isVoice) {
+    askedAhead.current = roomId;
+    openLiveTimelineAhead(client, roomId);
+  }
   // One watch of the room's details serves the header and the side panel.
   const details = useRoomDetails(roomId);
   // A jump or a reply belongs to the room it was made in: another room opens live, with no reply.

@@ -6,9 +6,12 @@
  * first rows, at every start. */
 import { lazy, Suspense, type ComponentType, type ReactNode } from 'react';
 
+import { preloadComposerEditor } from '../composer/lazy_editor';
+import { preloadTimelineView } from '../timeline/Timeline';
 import { afterRowsPainted } from './page_marks';
+import { preloadedLazy } from './preloaded_lazy';
 
-const RoomPaneChunk = lazy(() => import('./RoomPane').then((module) => ({ default: module.RoomPane })));
+const roomPane = preloadedLazy(() => import('./RoomPane').then((module) => module.RoomPane));
 const WelcomeScreenChunk = lazy(() => import('../signin/WelcomeScreen').then((module) => ({ default: module.WelcomeScreen })));
 
 function inSuspense<P extends object>(Chunk: ComponentType<P>, fallback: ReactNode = null) {
@@ -22,11 +25,11 @@ function inSuspense<P extends object>(Chunk: ComponentType<P>, fallback: ReactNo
 }
 
 // The room's pane keeps its place in the layout while its chunk loads.
-export const RoomPane = inSuspense(RoomPaneChunk, <section className="hv-room-pane" />);
+export const RoomPane = inSuspense(roomPane.Component, <section className="hv-room-pane" />);
 export const WelcomeScreen = inSuspense(WelcomeScreenChunk);
 
 afterRowsPainted(() => {
-  void import('./RoomPane');
-  void import('../timeline/TimelineView');
-  void import('../composer/editor/ComposerEditor');
+  void roomPane.preload().catch(() => {});
+  void preloadTimelineView().catch(() => {});
+  void preloadComposerEditor().catch(() => {});
 });

@@ -24,6 +24,17 @@ export function markStartup(step: string): void {
   startupHandler()?.postMessage(step);
 }
 
+/** Marks a step of opening a room in the shell's trace, each time it happens (only while the
+ * shell traces): the steps of a room switch from the click to its rows painted. */
+export function markRoomOpen(step: string): void {
+  startupHandler()?.postMessage(`room-open-${step}`);
+}
+
+/** Whether the shell traces steps: the page skips the work of marking otherwise. */
+export function tracingSteps(): boolean {
+  return startupHandler() !== undefined;
+}
+
 export function markInteractive(): void {
   markStartup(INTERACTIVE_MARK);
 }

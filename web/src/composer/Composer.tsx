@@ -33,7 +33,7 @@ import { EditPanel } from './EditPanel';
 import { IdentityBanner } from './IdentityBanner';
 import { ReplyPreview } from './ReplyPreview';
 import { composerKey, timelineFor } from './timeline_access';
-import { isEditableEntry, useTimelineEntries, type EventEntry } from './timeline_entries';
+import { isEditableEntry, useTimelineEntryReader, type EventEntry } from './timeline_entries';
 import { useComposerSend, type ReplyTarget } from './use_composer_send';
 import { useTypingNotices } from './typing_notices';
 import { useFocusOnPrintableKey } from './use_focus_on_key';
@@ -99,9 +99,8 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const room = useRoomSummary(roomId);
   const members = useMembers(roomId).data ?? [];
   const timeline = useComposerTimeline(roomId, threadId);
-  const entries = useTimelineEntries(timeline);
-  const entriesRef = useRef(entries);
-  entriesRef.current = entries;
+  // Read on demand: the composer is not drawn again for every change of the timeline.
+  const entries = useTimelineEntryReader(timeline, replyToEventId);
   const editorRef = useRef<ComposerEditorHandle>(null);
   const editPanelRef = useRef<ComposerEditorHandle>(null);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -125,8 +124,8 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
 
   const findEntry = useCallback(
     (eventId: string | null) =>
-      eventId ? entriesRef.current.find((entry) => entry.eventId === eventId || entry.itemKey === eventId) : undefined,
-    [],
+      eventId ? entries().find((entry) => entry.eventId === eventId || entry.itemKey === eventId) : undefined,
+    [entries],
   );
   const replyTo = replyTargetOf(findEntry(replyToEventId), replyToEventId, t('timeline.couldNotDecrypt'));
 
@@ -189,7 +188,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
 
   const editLatestOwn = (atStart: boolean, isEmpty: boolean) => {
     if (!atStart || !isEmpty) return false;
-    const latest = [...entriesRef.current].reverse().find(isEditableEntry);
+    const latest = [...entries()].reverse().find(isEditableEntry);
     if (!latest) return false;
     setEdit(editStateOf(latest, roomId, threadId));
     return true;
@@ -244,7 +243,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
         <EditPanel
           key={`${editingHere.eventId}|${editingHere.draft ?? ''}`}
           state={editingHere}
-          entries={() => entriesRef.current}
+          entries={entries}
           members={editorMembers}
           markdown={preferences.markdown}
           emojiUseCounts={emojiUseCounts}
@@ -385,7 +384,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
         roomId={roomId}
         threadId={threadId}
         replyTo={replyTo}
-        entries={() => entriesRef.current}
+        entries={entries}
         onClearReply={onClearReply}
         onClose={() => setSpecial(null)}
       />

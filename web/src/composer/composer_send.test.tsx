@@ -92,6 +92,16 @@ describe('sending from the composer', () => {
     expect(composer.document().map((block) => block.children[0])).toEqual([{ text: '/spoiler' }]);
   });
 
+  it('hands a message to an opened timeline in the same task as the key press', async () => {
+    const composer = setup(async () => null);
+    composer.type('first');
+    await composer.send();
+    composer.type('second');
+    const sending = composer.startSend();
+    expect(composer.timeline.sendMessage).toHaveBeenLastCalledWith('text', 'second', null, null, {});
+    await act(() => sending);
+  });
+
   it('sends an unknown command name as ordinary text', async () => {
     const composer = setup(async () => null);
     composer.type('/shrug ok');

@@ -1,6 +1,6 @@
 /** The event entries of a timeline the composer holds: what ArrowUp edits, and the echo an
  * edit of a message still being sent waits for. */
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { applyListDiff, type ListDiff, type RoomTimeline } from '../rpc';
 
@@ -49,4 +49,27 @@ export function useTimelineEntries(timeline: RoomTimeline | null): EventEntry[] 
   }, [timeline]);
   const list = entries && entries.timeline === timeline ? entries.list : [];
   return list.filter(isEventEntry);
+}
+
+/** Follows the timeline's entries without drawing again at each change: answers a reader of the
+ * current event entries. Only a change of the `watched` entry (by event id or item key) draws the
+ * caller again. The composer reads entries on demand, so a message arriving or being sent does
+ * not redraw it. */
+export function useTimelineEntryReader(timeline: RoomTimeline | null, watched: string | null): () => EventEntry[] {
+  const held = useRef<{ timeline: RoomTimeline | null; list: TimelineEntry[] }>({ timeline: null, list: [] });
+  const watchedRef = useRef(watched);
+  watchedRef.current = watched;
+  const [, setWatchedEntry] = useState<EventEntry | undefined>();
+  useEffect(() => {
+    if (!timeline) return;
+    held.current = { timeline, list: [] };
+    const subscription = timeline.watch((diffs: ListDiff<TimelineEntry>[]) => {
+      const list = applyListDiff(held.current.list, diffs);
+      held.current = { timeline, list };
+      const id = watchedRef.current;
+      if (id) setWatchedEntry(list.find((entry): entry is EventEntry => isEventEntry(entry) && (entry.eventId === id || entry.itemKey === id)));
+    });
+    return () => subscription.cancel();
+  }, [timeline]);
+  return useCallback(() => (held.current.timeline === timeline ? held.current.list.filter(isEventEntry) : []), [timeline]);
 }

@@ -14,7 +14,7 @@ import { buildMessageContent, mentionsInput } from './message_content';
 import type { MentionToken } from './parse_markdown';
 import { runCommand } from './run_command';
 import { parseSlashCommand } from './slash_commands';
-import { timelineFor } from './timeline_access';
+import { openedTimelineFor, timelineFor } from './timeline_access';
 import type { OutgoingMessage } from '../attachments/send_queue';
 
 export interface ReplyTarget {
@@ -119,7 +119,11 @@ export function useComposerSend(holder: () => DocumentHolder | null, options: Se
           const { body, formattedBody: html, mentionedUserIds, roomMentioned } = message;
           files!.send({ body, html, mentionedUserIds, roomMentioned }, reply);
         } else {
-          const timeline = await timelineFor(current.client, current.roomId, current.threadId);
+          // An opened timeline takes the message at once, before the cleared composer is drawn:
+          // its echo comes back sooner.
+          const timeline =
+            openedTimelineFor(current.client, current.roomId, current.threadId) ??
+            (await timelineFor(current.client, current.roomId, current.threadId));
           await timeline.sendMessage(
             'text',
             message.body,

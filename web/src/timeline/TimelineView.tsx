@@ -39,6 +39,7 @@ import { useMessageActions } from './use_message_actions';
 import { useTimeline } from './use_timeline';
 import { UpgradedBanner } from './UpgradedBanner';
 import { useTimelineScroll } from './use_timeline_scroll';
+import { useRoomOpenMarks } from './use_room_open_marks';
 import { useRoomSearch } from './use_room_search';
 import { DropZoneOverlay } from '../attachments/DropZoneOverlay';
 import { useFileDrop } from '../attachments/use_file_drop';
@@ -209,6 +210,7 @@ export function TimelineView({ roomId, focus, actions, searchQuery }: TimelineVi
     }
   }, [events, range.start, range.end, ownUserId, memberNames, ignoredUsers, details, canSend, deleting, edits, dateLabel, now, focus.kind, view.divider?.firstUnread]);
   previousRows.current = rows;
+  useRoomOpenMarks(roomId, rows.length);
 
   // Receipts are worked out for the drawn rows only: a receipt counts for the latest countable
   // entry at or before the one it points at, so none inside the window lands outside it.
