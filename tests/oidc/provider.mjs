@@ -217,7 +217,9 @@ async function introspect(req, res) {
   if (result.device_id) {
     await askHomeserver('upsert_device', { localpart: result.sub, device_id: result.device_id });
   }
-  return answerJson(res, 200, { ...result, username: result.sub });
+  // The homeserver reads a token's end from its remaining lifetime, as of the answer.
+  const expiresIn = result.exp ? Math.max(0, result.exp - Math.floor(Date.now() / 1000)) : undefined;
+  return answerJson(res, 200, { ...result, username: result.sub, expires_in: expiresIn });
 }
 
 // A revoked grant ends its device on the homeserver, as an account service does at sign-out:
