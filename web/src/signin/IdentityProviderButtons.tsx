@@ -49,10 +49,21 @@ export function IdentityProviderButtons({
           </Button>
         );
       })}
-      {waiting !== null && (
+      <BrowserSignInState sso={sso} />
+    </div>
+  );
+}
+
+/** While a browser sign-in waits: the hint to finish it in the browser and the way to stop
+ * waiting; after a failed one, its reason. */
+export function BrowserSignInState({ sso }: { sso?: SsoSignIn }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      {sso?.waiting && (
         <div className="hv-sso-waiting" role="status">
           <span>{t('welcome.finishInBrowser')}</span>
-          <button type="button" className="hv-link-button" onClick={sso?.cancel}>
+          <button type="button" className="hv-link-button" onClick={sso.cancel}>
             {t('common.cancel')}
           </button>
         </div>
@@ -62,6 +73,6 @@ export function IdentityProviderButtons({
           {sso.error}
         </p>
       )}
-    </div>
+    </>
   );
 }

@@ -5,7 +5,7 @@ import { Button } from '../kit/Button';
 import { IconQrcode } from '../kit/icons';
 import { Input } from '../kit/Input';
 import { Spinner } from '../kit/Spinner';
-import { IdentityProviderButtons, type SsoButton } from './IdentityProviderButtons';
+import { BrowserSignInState, IdentityProviderButtons, type SsoButton } from './IdentityProviderButtons';
 import type { ServerChoice } from './server_choice';
 import { ServerPicker } from './ServerPicker';
 import type { SsoSignIn } from './use_sso_sign_in';
@@ -32,6 +32,8 @@ export interface LoginFormModel {
   onShowRegister(): void;
   /** Browser and QR sign-ins; without a handler their buttons show but are disabled. */
   onOidcLogin?(): void;
+  /** The OAuth sign-in waiting in the browser, or its failure. */
+  oauth?: SsoSignIn;
   sso?: SsoSignIn;
   onQrLogin?(): void;
 }
@@ -61,8 +63,15 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
       )}
       {model.delegatedAuth && (
             <div className="hv-sign-in-actions">
-              <Button fullWidth size="lg" disabled={!model.onOidcLogin} onClick={model.onOidcLogin}>
-                {t('welcome.oidcLogin')}
+              <Button
+                fullWidth
+                size="lg"
+                disabled={!model.onOidcLogin || Boolean(model.oauth?.waiting)}
+                loading={Boolean(model.oauth?.waiting)}
+                keepLabelWhileLoading
+                onClick={model.onOidcLogin}
+              >
+                {model.oauth?.waiting ? t('welcome.redirecting') : t('welcome.oidcLogin')}
               </Button>
               {model.qrLogin && (
                 <Button fullWidth variant="secondary" disabled={!model.onQrLogin} onClick={model.onQrLogin}>
@@ -70,6 +79,7 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
                   <span>{t('qrLogin.signInTitle')}</span>
                 </Button>
               )}
+              <BrowserSignInState sso={model.oauth} />
             </div>
           )}
           {model.showPasswordForm && (
