@@ -76,3 +76,15 @@ export function BrowserSignInState({ sso }: { sso?: SsoSignIn }) {
     </>
   );
 }
+
+/** The button that starts a browser sign-in through the homeserver's OAuth server: while it
+ * waits it says so and rests. Without `onClick` it shows but is disabled. */
+export function OAuthSignInButton({ sso, label, onClick }: { sso?: SsoSignIn; label: string; onClick?(): void }) {
+  const { t } = useTranslation();
+  const waiting = Boolean(sso?.waiting);
+  return (
+    <Button fullWidth size="lg" disabled={!onClick || waiting} loading={waiting} keepLabelWhileLoading onClick={onClick}>
+      {waiting ? t('welcome.redirecting') : label}
+    </Button>
+  );
+}

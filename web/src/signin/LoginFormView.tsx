@@ -5,7 +5,12 @@ import { Button } from '../kit/Button';
 import { IconQrcode } from '../kit/icons';
 import { Input } from '../kit/Input';
 import { Spinner } from '../kit/Spinner';
-import { BrowserSignInState, IdentityProviderButtons, type SsoButton } from './IdentityProviderButtons';
+import {
+  BrowserSignInState,
+  IdentityProviderButtons,
+  OAuthSignInButton,
+  type SsoButton,
+} from './IdentityProviderButtons';
 import type { ServerChoice } from './server_choice';
 import { ServerPicker } from './ServerPicker';
 import type { SsoSignIn } from './use_sso_sign_in';
@@ -63,16 +68,7 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
       )}
       {model.delegatedAuth && (
             <div className="hv-sign-in-actions">
-              <Button
-                fullWidth
-                size="lg"
-                disabled={!model.onOidcLogin || Boolean(model.oauth?.waiting)}
-                loading={Boolean(model.oauth?.waiting)}
-                keepLabelWhileLoading
-                onClick={model.onOidcLogin}
-              >
-                {model.oauth?.waiting ? t('welcome.redirecting') : t('welcome.oidcLogin')}
-              </Button>
+              <OAuthSignInButton sso={model.oauth} label={t('welcome.oidcLogin')} onClick={model.onOidcLogin} />
               {model.qrLogin && (
                 <Button fullWidth variant="secondary" disabled={!model.onQrLogin} onClick={model.onQrLogin}>
                   <IconQrcode size={18} aria-hidden="true" />

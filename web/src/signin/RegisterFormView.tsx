@@ -5,7 +5,12 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';
 import { Spinner } from '../kit/Spinner';
-import { BrowserSignInState, IdentityProviderButtons, type SsoButton } from './IdentityProviderButtons';
+import {
+  BrowserSignInState,
+  IdentityProviderButtons,
+  OAuthSignInButton,
+  type SsoButton,
+} from './IdentityProviderButtons';
 import type { PasswordStrength } from './password_checks';
 import { PasswordStrengthMeter } from './PasswordStrengthMeter';
 import type { UsernameState } from './registration_rules';
@@ -85,16 +90,7 @@ export function RegisterFormView({ model }: { model: RegisterFormModel }) {
         <>
           {model.delegatedAuth && (
             <div className="hv-sign-in-actions">
-              <Button
-                fullWidth
-                size="lg"
-                disabled={!model.onOidcRegister || Boolean(model.oauth?.waiting)}
-                loading={Boolean(model.oauth?.waiting)}
-                keepLabelWhileLoading
-                onClick={model.onOidcRegister}
-              >
-                {model.oauth?.waiting ? t('welcome.redirecting') : t('welcome.oidcRegister')}
-              </Button>
+              <OAuthSignInButton sso={model.oauth} label={t('welcome.oidcRegister')} onClick={model.onOidcRegister} />
               <BrowserSignInState sso={model.oauth} />
             </div>
           )}
