@@ -24,7 +24,7 @@ Expected<records::Session, rpc::CoreError> session_of(const ClientState& state) 
   return records::Session{
       state.client->homeserver().as_string(),   session->meta.user_id.as_string(),
       std::move(session->meta.device_id),       std::move(session->tokens.access_token),
-      std::move(session->tokens.refresh_token), std::nullopt};
+      std::move(session->tokens.refresh_token), state.client->oauth_client_id()};
 }
 
 std::optional<std::string> own_user_id(const ClientState& state) {

@@ -72,13 +72,17 @@ boost::asio::awaitable<Expected<Unit, rpc::CoreError>> logout_session(
   auto user_id = parse_user_id(session.user_id);
   if (!user_id)
     co_return unexpected(std::move(user_id.error()));
-  if (session.oauth_client_id)
-    co_return unexpected(rpc::CoreError::sdk("OAuth sessions cannot be signed out yet"));
-
   sdk::client::MatrixSession stored{
       {std::move(*user_id), std::move(session.device_id)},
       {std::move(session.access_token), std::move(session.refresh_token)}};
-  if (auto restored = co_await (*client)->restore_session(std::move(stored)); !restored)
+  // An OAuth session signs out by revoking its tokens, which needs its client id.
+  Expected<Unit, sdk::Error> restored = Unit{};
+  if (session.oauth_client_id)
+    restored =
+        co_await (*client)->restore_oauth_session(*session.oauth_client_id, std::move(stored));
+  else
+    restored = co_await (*client)->restore_session(std::move(stored));
+  if (!restored)
     co_return unexpected(rpc::core_error_from_sdk(restored.error()));
 
   auto race = std::make_shared<LogoutRace>(executor, patience);

@@ -34,11 +34,15 @@ boost::asio::awaitable<Expected<std::shared_ptr<ClientState>, rpc::CoreError>> r
   if (session.oauth_client_id) {
     if (auto installed = (*client)->set_session_callbacks(reload_callbacks(cell)); !installed)
       co_return unexpected(rpc::core_error_from_sdk(installed.error()));
-    co_return unexpected(rpc::CoreError::sdk("OAuth sessions cannot be restored yet"));
   }
   sdk::client::MatrixSession matrix_session{{std::move(*user_id), session.device_id},
                                             std::move(tokens)};
-  auto restored = co_await (*client)->restore_session(std::move(matrix_session));
+  Expected<Unit, sdk::Error> restored = Unit{};
+  if (session.oauth_client_id)
+    restored = co_await (*client)->restore_oauth_session(*session.oauth_client_id,
+                                                         std::move(matrix_session));
+  else
+    restored = co_await (*client)->restore_session(std::move(matrix_session));
   if (!restored)
     co_return unexpected(rpc::core_error_from_sdk(restored.error()));
   startup_step("core session restored");

@@ -111,12 +111,15 @@ TEST_F(Restore, ReleasingTheStoreClosesItForDeletion) {
   EXPECT_TRUE(release_store("../elsewhere"));
 }
 
-TEST_F(Restore, AnOAuthSessionCannotBeRestoredYet) {
+TEST_F(Restore, AnOAuthSessionKeepsItsClientIdAndAnswersReloadsFromTheCell) {
   json oauth = kSession;
   oauth["oauthClientId"] = "client-id";
-  const auto answer = call("HalvorClient.restore", json::array({oauth, {{"location", "acct"}}}));
-  EXPECT_EQ(answer,
-            json::parse(R"({"code":"sdk","message":"OAuth sessions cannot be restored yet"})"));
+  const auto client = restore(oauth);
+  EXPECT_EQ(call("HalvorClient.session", json::array(), client), oauth);
+  const auto state = state_of(client);
+  EXPECT_EQ(state->client->oauth_client_id(), "client-id");
+  EXPECT_EQ(reload_session(*state->session_tokens).value(),
+            (sdk::auth::SessionTokens{"syt_access", "syr_refresh"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/account/username_available.hpp"
 #include "core/auth/discover.hpp"
 #include "core/auth/finish_pending_login.hpp"
+#include "core/auth/oauth_login.hpp"
 #include "core/auth/password_login.hpp"
 #include "core/auth/sso_login.hpp"
 #include "core/client/logout.hpp"
@@ -64,6 +65,16 @@ rpc_client_start_sso_login(std::string homeserver, records::StoreConfig store,
                            std::string redirect_uri, std::optional<std::string> provider_id) {
   co_return co_await auth::start_sso_login(std::move(homeserver), std::move(store),
                                            std::move(redirect_uri), std::move(provider_id));
+}
+
+boost::asio::awaitable<Expected<std::shared_ptr<PendingLogin>, CoreError>>
+rpc_client_start_oauth_login(std::string homeserver, records::StoreConfig store,
+                             std::string redirect_uri, records::AppInfo app,
+                             std::optional<bool> create_account,
+                             std::optional<records::SharedJson> known_client_ids) {
+  co_return co_await auth::start_oauth_login(
+      std::move(homeserver), std::move(store), std::move(redirect_uri), std::move(app),
+      create_account.value_or(false), std::move(known_client_ids));
 }
 
 boost::asio::awaitable<Expected<std::shared_ptr<HalvorClient>, CoreError>> rpc_pending_login_finish(

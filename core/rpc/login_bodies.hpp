@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "core/records/app_info.hpp"
 #include "core/records/registration_info.hpp"
 #include "core/records/server_info.hpp"
 #include "core/records/session.hpp"
+#include "core/records/shared_json.hpp"
 #include "core/records/store_config.hpp"
 #include "core/rpc/core_error.hpp"
 #include "core/rpc/live_classes.hpp"
@@ -36,6 +38,12 @@ boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_logout_sessio
 boost::asio::awaitable<Expected<std::shared_ptr<PendingLogin>, CoreError>>
 rpc_client_start_sso_login(std::string homeserver, records::StoreConfig store,
                            std::string redirect_uri, std::optional<std::string> provider_id);
+
+boost::asio::awaitable<Expected<std::shared_ptr<PendingLogin>, CoreError>>
+rpc_client_start_oauth_login(std::string homeserver, records::StoreConfig store,
+                             std::string redirect_uri, records::AppInfo app,
+                             std::optional<bool> create_account,
+                             std::optional<records::SharedJson> known_client_ids);
 
 boost::asio::awaitable<Expected<std::shared_ptr<HalvorClient>, CoreError>> rpc_pending_login_finish(
     std::shared_ptr<PendingLogin> login, std::string redirect_url, std::string device_name);

@@ -43,6 +43,10 @@ Expected<AuthorizationServerMetadata, Error> read_metadata(const nlohmann::json&
     metadata.account_management_uri = *account;
   metadata.account_management_actions_supported =
       strings_at(answer, "account_management_actions_supported");
+  if (const std::string* registration = api::string_field(answer, "registration_endpoint"))
+    metadata.registration_endpoint = *registration;
+  if (const std::string* revocation = api::string_field(answer, "revocation_endpoint"))
+    metadata.revocation_endpoint = *revocation;
   return metadata;
 }
 

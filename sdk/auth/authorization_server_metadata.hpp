@@ -20,6 +20,9 @@ struct AuthorizationServerMetadata {
   // The account page, and the actions it can be opened at (empty when not stated).
   std::optional<std::string> account_management_uri;
   std::vector<std::string> account_management_actions_supported;
+  // Where clients register themselves and revoke their tokens; none when not offered.
+  std::optional<std::string> registration_endpoint{};
+  std::optional<std::string> revocation_endpoint{};
 };
 
 // GET /_matrix/client/v1/auth_metadata, unauthenticated; a server that does not know the

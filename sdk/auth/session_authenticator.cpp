@@ -113,7 +113,7 @@ boost::asio::awaitable<api::Authenticator::Renewal> SessionAuthenticator::renew_
   if (auto newer = newer_token(rejected))
     co_return Renewal{std::move(newer), std::nullopt};
   const bool soft_logout = says_soft_logout(refusal.body);
-  if (refresh_automatically_ && soft_logout) {
+  if (refresh_automatically_ && (soft_logout || renew_every_unknown_token_)) {
     if (auto renewed = co_await renew(rejected))
       co_return Renewal{std::move(renewed), std::nullopt};
     if (auto failure = passing_renewal_failure(rejected))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <boost/asio/awaitable.hpp>
 #include <chrono>
 #include <cstdint>
@@ -63,6 +64,10 @@ class SessionAuthenticator final : public api::Authenticator {
   // Fails when callbacks were installed already.
   Expected<Unit, Error> set_callbacks(SessionCallbacks callbacks);
 
+  // Renew after every M_UNKNOWN_TOKEN, not only a soft logout: a homeserver that delegates
+  // sign-in to an OAuth server says no more than that the token is not active once it expired.
+  void renew_every_unknown_token(bool renew) { renew_every_unknown_token_ = renew; }
+
   SessionChangeReceiver subscribe_to_changes() { return changes_.subscribe(); }
 
   boost::asio::awaitable<std::optional<std::string>> access_token() override;
@@ -89,6 +94,7 @@ class SessionAuthenticator final : public api::Authenticator {
 
   const RefreshTokens refresh_;
   const bool refresh_automatically_;
+  std::atomic<bool> renew_every_unknown_token_{false};
 
   mutable std::mutex mutex_;
   std::optional<SessionTokens> tokens_;

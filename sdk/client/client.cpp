@@ -2,6 +2,8 @@
 
 #include "sdk/api/account.hpp"
 #include "sdk/api/login.hpp"
+#include "sdk/auth/authorization_server_metadata.hpp"
+#include "sdk/auth/oauth_exchanges.hpp"
 #include "sdk/client/blocking_work.hpp"
 #include "sdk/client/client_log.hpp"
 #include "sdk/client/session_meta_store.hpp"
@@ -12,13 +14,27 @@ namespace halvorsine::sdk::client {
 namespace {
 
 // Refreshes through an API client of its own that sends no token, so that the authenticator
-// and the client's API do not hold each other.
+// and the client's API do not hold each other: at the authorization server's token endpoint for
+// an OAuth session, with the homeserver's refresh request otherwise.
 auth::RefreshTokens refresh_through(std::shared_ptr<http::HttpClient> http,
-                                    const api::HomeserverUrl& homeserver) {
-  auto api = std::make_shared<const api::ApiClient>(std::move(http), homeserver);
-  return [api](std::string refresh_token)
+                                    const api::HomeserverUrl& homeserver,
+                                    std::shared_ptr<auth::OAuthState> oauth) {
+  auto api = std::make_shared<const api::ApiClient>(http, homeserver);
+  return [api, http, oauth](std::string refresh_token)
              -> boost::asio::awaitable<Expected<api::RefreshedTokens, Error>> {
-    co_return co_await api::refresh_access_token(*api, std::move(refresh_token));
+    const auto client_id = oauth->client_id();
+    if (!client_id)
+      co_return co_await api::refresh_access_token(*api, std::move(refresh_token));
+    auto metadata = oauth->metadata();
+    if (!metadata) {
+      auto read = co_await auth::get_authorization_server_metadata(*api);
+      if (!read)
+        co_return unexpected(std::move(read.error()));
+      oauth->set_metadata(*read);
+      metadata = std::move(*read);
+    }
+    co_return co_await auth::refresh_oauth_tokens(*http, metadata->token_endpoint, *client_id,
+                                                  std::move(refresh_token));
   };
 }
 
@@ -34,8 +50,9 @@ Client::Client(Parts parts)
       homeserver_(std::move(parts.homeserver)),
       server_(std::move(parts.server)),
       encryption_(parts.encryption),
+      oauth_(std::make_shared<auth::OAuthState>()),
       authenticator_(std::make_shared<auth::SessionAuthenticator>(
-          refresh_through(http_, homeserver_), parts.refresh_automatically)),
+          refresh_through(http_, homeserver_, oauth_), parts.refresh_automatically)),
       api_(http_, homeserver_, authenticator_),
       store_secret_(std::move(parts.store_secret)),
       store_(std::move(parts.store)),
@@ -134,9 +151,15 @@ boost::asio::awaitable<Expected<Unit, Error>> Client::restore_session(MatrixSess
 }
 
 boost::asio::awaitable<Expected<Unit, Error>> Client::logout() {
-  auto result = co_await api::logout(api_);
+  Expected<Unit, Error> result = Unit{};
+  if (oauth_client_id())
+    result = co_await revoke_oauth_session();
+  else
+    result = co_await api::logout(api_);
   if (!result)
     co_return unexpected(std::move(result.error()));
+  oauth_->set_client_id(std::nullopt);
+  authenticator_->renew_every_unknown_token(false);
   {
     std::lock_guard lock(mutex_);
     meta_.reset();

@@ -11,6 +11,7 @@
 #include "sdk/api/api_client.hpp"
 #include "sdk/api/homeserver_url.hpp"
 #include "sdk/api/login.hpp"
+#include "sdk/auth/oauth_state.hpp"
 #include "sdk/auth/session_authenticator.hpp"
 #include "sdk/client/encryption_settings.hpp"
 #include "sdk/client/matrix_session.hpp"
@@ -43,6 +44,22 @@ struct PasswordLoginRequest {
 
 // Names the user only.
 std::ostream& operator<<(std::ostream& out, const PasswordLoginRequest& request);
+
+// A sign-in through an OAuth 2.0 authorization server, as the browser will be sent there.
+struct OAuthLoginRequest {
+  std::string redirect_uri;           // where the browser comes back, port included
+  std::string registration_metadata;  // the client-registration document (JSON text)
+  // Client ids this program got earlier, by the server's URL (a homeserver's base URL or an
+  // authorization server's issuer).
+  std::vector<std::pair<std::string, std::string>> known_client_ids;
+  bool prompt_create = false;  // ask the server to offer account creation first
+};
+
+// The authorization URL for the browser and the state value that names the request.
+struct OAuthLoginStart {
+  std::string url;
+  std::string state;
+};
 
 // The Matrix client of one account (or a throw-away one): its homeserver, the session and its
 // tokens, and the account's local store when it has one. Made by `ClientBuilder`; shared by
@@ -97,8 +114,29 @@ class Client {
   // token, too. Fails, changing nothing, without a session or when the server answers for
   // another user or device.
   boost::asio::awaitable<Expected<Unit, Error>> renew_session_with_password(std::string password);
-  // Ends the session on the homeserver; the client then holds none. On failure it keeps it.
+  // Ends the session on the homeserver (for an OAuth session: revokes its tokens at the
+  // authorization server); the client then holds none. On failure it keeps it.
   boost::asio::awaitable<Expected<Unit, Error>> logout();
+
+  // Prepares an OAuth sign-in: reads the authorization server's metadata through the
+  // homeserver, picks the client id (the session's own, else a known one for the homeserver,
+  // else one for the issuer, else registers the program dynamically) and answers the
+  // authorization URL with PKCE and a fresh state. What finishing needs stays in the client.
+  boost::asio::awaitable<Expected<OAuthLoginStart, Error>> oauth_login_url(
+      OAuthLoginRequest request);
+  // Finishes the OAuth sign-in started under `state` with the browser's return address. The
+  // request is spent whatever the outcome: an error answer, a state that does not match and a
+  // refused code all leave nothing waiting.
+  boost::asio::awaitable<Expected<Unit, Error>> oauth_finish_login(std::string redirect_url,
+                                                                   std::string state);
+  // Forgets the OAuth sign-in waiting under `state`, if any.
+  void oauth_abort_login(const std::string& state);
+  bool oauth_login_pending(const std::string& state) const;
+  // Takes an OAuth session signed in earlier with client `client_id`, as `restore_session`.
+  boost::asio::awaitable<Expected<Unit, Error>> restore_oauth_session(std::string client_id,
+                                                                      MatrixSession session);
+  // The OAuth client id of the session; none for a homeserver-native session.
+  std::optional<std::string> oauth_client_id() const { return oauth_->client_id(); }
 
   // The session as it is now (renewed tokens included); none when signed out.
   std::optional<MatrixSession> session() const;
@@ -145,12 +183,17 @@ class Client {
   void take_session(SessionMeta meta, auth::SessionTokens tokens,
                     std::optional<std::chrono::milliseconds> expires_in);
   boost::asio::awaitable<Expected<Unit, Error>> remember_session(const SessionMeta& meta);
+  boost::asio::awaitable<Expected<auth::AuthorizationServerMetadata, Error>> oauth_metadata();
+  boost::asio::awaitable<Expected<std::string, Error>> oauth_client_for(
+      const OAuthLoginRequest& request, const auth::AuthorizationServerMetadata& metadata);
+  boost::asio::awaitable<Expected<Unit, Error>> revoke_oauth_session();
 
   const boost::asio::any_io_executor executor_;
   const std::shared_ptr<http::HttpClient> http_;
   const api::HomeserverUrl homeserver_;
   const std::optional<ids::ServerName> server_;
   const EncryptionSettings encryption_;
+  const std::shared_ptr<auth::OAuthState> oauth_;
   const std::shared_ptr<auth::SessionAuthenticator> authenticator_;
   const api::ApiClient api_;
 

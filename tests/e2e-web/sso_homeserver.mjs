@@ -15,8 +15,10 @@ const START_LIMIT_MS = 120_000;
 
 /** Starts the homeserver with its provider; answers its state (`base_url`, `server_name`,
  * `oidc` with the provider's `idp_id`, `login` and `password`), the provider user's Matrix id
- * as `ssoUserId`, and `stop`. Its log goes to `logFile`. */
-export async function startSsoHomeserver(logFile) {
+ * as `ssoUserId`, and `stop`. Its log goes to `logFile`. With `mode` "oauth" the homeserver
+ * delegates sign-in to the provider instead, and the state names it under `oauth` (and `oidc`,
+ * for `signInAtProvider`). */
+export async function startSsoHomeserver(logFile, mode = 'oidc') {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'halvorsine-sso-homeserver-'));
   const stateFile = path.join(dir, 'homeserver.json');
   const stop = async () => {
@@ -24,17 +26,18 @@ export async function startSsoHomeserver(logFile) {
     fs.rmSync(dir, { recursive: true, force: true });
   };
   try {
-    const { stdout, stderr } = await run(homeserverctl, ['start', '--oidc', '--state', stateFile], {
+    const { stdout, stderr } = await run(homeserverctl, ['start', `--${mode}`, '--state', stateFile], {
       timeout: START_LIMIT_MS,
     });
     fs.appendFileSync(logFile, stdout + stderr);
   } catch (error) {
     fs.appendFileSync(logFile, `${error.stdout ?? ''}${error.stderr ?? ''}`);
     await stop();
-    throw new Error(`the single sign-on homeserver did not start (see ${logFile})`);
+    throw new Error(`the ${mode} homeserver did not start (see ${logFile})`);
   }
   const state = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
-  return { ...state, ssoUserId: `@${state.oidc.login}:${state.server_name}`, stop };
+  const provider = state.oidc ?? state.oauth;
+  return { ...state, oidc: provider, ssoUserId: `@${provider.login}:${state.server_name}`, stop };
 }
 
 /** Signs in on the provider's page that `tab` (a Playwright page) was sent to and allows the

@@ -3,7 +3,7 @@
 
 Run with the interpreter of the virtualenv that setup-venv builds (homeserverctl does that).
 
-  start    --state FILE [--access-token-lifetime SECONDS] [--timeout SECONDS] [--oidc]
+  start    --state FILE [--access-token-lifetime SECONDS] [--timeout SECONDS] [--oidc | --oauth]
   stop     --state FILE
   register --state FILE [--admin] [--user NAME] [--password PW]
 
@@ -16,6 +16,13 @@ With --oidc the server also offers single sign-on through an OpenID provider of 
 test provider of tests/oidc (oidc-provider on another loopback port, started first and stopped
 with the server), with one test user whose login and password the state file names under
 "oidc".
+
+With --oauth the server delegates sign-in to that provider as its OAuth 2.0 authorization server
+(no password sign-in, no registration of its own): the provider takes dynamic client
+registration, the authorization code with PKCE, refresh, revocation, introspection and the device
+grant; the homeserver asks a small adapter beside the provider (tests/oidc/provider.mjs) about
+tokens, which asks the provider's own introspection. The state file names the provider and its
+one user under "oauth".
 """
 
 from __future__ import annotations
@@ -288,6 +295,43 @@ def oidc_provider_settings(homeserver_port: int) -> dict[str, Any]:
     }
 
 
+def oauth_provider_settings(
+    homeserver_port: int, shared_secret: str, access_token_lifetime_s: int
+) -> dict[str, Any]:
+    """The test provider as the homeserver's authorization server, with the adapter's settings."""
+    provider = oidc_provider_settings(homeserver_port)
+    provider["clients"] = [{
+        "client_id": "homeserver-introspection",
+        "client_secret": secrets.token_urlsafe(32),
+        "redirect_uris": ["http://127.0.0.1/unused"],
+        "token_endpoint_auth_method": "client_secret_basic",
+    }]
+    adapter_port = free_loopback_port()
+    while adapter_port in (provider["port"], homeserver_port):
+        adapter_port = free_loopback_port()
+    provider["oauth"] = {
+        "adapterPort": adapter_port,
+        "homeserver": f"http://127.0.0.1:{homeserver_port}",
+        "secret": shared_secret,
+        "introspector": {k: provider["clients"][0][k] for k in ("client_id", "client_secret")},
+        "accessTokenLifetime": access_token_lifetime_s,
+    }
+    return provider
+
+
+def oauth_delegation_config(provider: dict[str, Any]) -> dict[str, Any]:
+    """Synapse delegating sign-in to the test provider through the adapter."""
+    return {
+        "enable_registration": False,
+        "password_config": {"enabled": False},
+        "matrix_authentication_service": {
+            "enabled": True,
+            "endpoint": f"http://127.0.0.1:{provider['oauth']['adapterPort']}/",
+            "secret": provider["oauth"]["secret"],
+        },
+    }
+
+
 def oidc_login_config(provider: dict[str, Any]) -> dict[str, Any]:
     """Synapse's single sign-on through the test provider."""
     client = provider["clients"][0]
@@ -319,7 +363,9 @@ def prepare_directory(
     directory = Path(tempfile.mkdtemp(prefix=TEMP_PREFIX))  # mode 0700
     config = homeserver_config(directory, port, smtp_port, secret, access_token_lifetime_s)
     if oidc_provider is not None:
-        config.update(oidc_login_config(oidc_provider))
+        delegated = "oauth" in oidc_provider
+        config.update(
+            oauth_delegation_config(oidc_provider) if delegated else oidc_login_config(oidc_provider))
         write_private(directory / OIDC_CONFIG_FILE, json.dumps(oidc_provider, indent=2))
     # JSON is valid YAML, which is what Synapse reads.
     write_private(directory / "homeserver.yaml", json.dumps(config, indent=2))
@@ -441,8 +487,9 @@ def stop_recorded_server(state_file: Path) -> bool:
     if state is None:
         return False
     terminate(int(state.get("pid", 0)), str(state.get("dir", "")))
-    if "oidc" in state:
-        terminate(int(state["oidc"].get("pid", 0)), str(state.get("dir", "")))
+    for provider in ("oidc", "oauth"):
+        if provider in state:
+            terminate(int(state[provider].get("pid", 0)), str(state.get("dir", "")))
     remove_directory(str(state.get("dir", "")))
     state_file.unlink(missing_ok=True)
     return True
@@ -462,6 +509,9 @@ def command_start(args: argparse.Namespace) -> None:
             smtp_port = free_loopback_port()
         secret = secrets.token_hex(32)
         oidc = oidc_provider_settings(port) if args.oidc else None
+        if args.oauth:
+            oidc = oauth_provider_settings(
+                port, secrets.token_urlsafe(32), args.access_token_lifetime)
         directory = prepare_directory(
             port, smtp_port, secret, args.access_token_lifetime, oidc)
         base_url = f"http://127.0.0.1:{port}"
@@ -515,7 +565,14 @@ def command_start(args: argparse.Namespace) -> None:
         "port": port,
         "smtp_port": smtp_port,
     }
-    if oidc is not None:
+    if oidc is not None and "oauth" in oidc:
+        state["oauth"] = {
+            "pid": provider.pid,
+            "issuer": f"http://127.0.0.1:{oidc['port']}",
+            "login": oidc["user"]["id"],
+            "password": oidc["user"]["password"],
+        }
+    elif oidc is not None:
         state["oidc"] = {
             "pid": provider.pid,
             "issuer": f"http://127.0.0.1:{oidc['port']}",
@@ -585,6 +642,8 @@ def parse_arguments(argv: list[str]) -> argparse.Namespace:
                        help="lifetime of refreshable access tokens (default 300)")
     start.add_argument("--timeout", type=float, default=DEFAULT_START_TIMEOUT_S,
                        metavar="SECONDS", help="how long to wait for the server to answer")
+    start.add_argument("--oauth", action="store_true",
+                       help="delegate sign-in to a test OAuth 2.0 authorization server")
     start.add_argument("--oidc", action="store_true",
                        help="offer single sign-on through a test OpenID provider of its own")
     start.set_defaults(run=command_start)

@@ -31,10 +31,10 @@ std::string launcher() {
 std::filesystem::path start_server(const std::filesystem::path& directory,
                                    const PrivateHomeserverOptions& options) {
   const auto state_file = directory / "state.json";
-  const auto command = launcher() + " start --state " + quoted(state_file) +
-                       " --access-token-lifetime " +
-                       std::to_string(options.access_token_lifetime.count()) +
-                       (options.single_sign_on ? " --oidc" : "") + " >/dev/null";
+  const auto command =
+      launcher() + " start --state " + quoted(state_file) + " --access-token-lifetime " +
+      std::to_string(options.access_token_lifetime.count()) +
+      (options.single_sign_on ? " --oidc" : "") + (options.oauth ? " --oauth" : "") + " >/dev/null";
   if (std::system(command.c_str()) != 0) {
     std::filesystem::remove_all(directory);
     throw std::runtime_error("the private homeserver did not start");
@@ -62,6 +62,14 @@ std::optional<SingleSignOn> single_sign_on_of(const std::filesystem::path& state
   return SingleSignOn{oidc.at("issuer"), oidc.at("idp_id"), oidc.at("login"), oidc.at("password")};
 }
 
+std::optional<OAuthServer> oauth_of(const std::filesystem::path& state_file) {
+  const auto state = read_state(state_file);
+  if (!state.is_object() || !state.contains("oauth"))
+    return std::nullopt;
+  const auto& oauth = state["oauth"];
+  return OAuthServer{oauth.at("issuer"), oauth.at("login"), oauth.at("password")};
+}
+
 }  // namespace
 
 PrivateHomeserver::PrivateHomeserver(PrivateHomeserverOptions options)
@@ -73,12 +81,19 @@ PrivateHomeserver::PrivateHomeserver(std::filesystem::path state_directory,
       state_file_(start_server(state_directory_, options)),
       server_directory_(server_directory(state_file_)),
       server_(read_state_file(state_file_)),
-      single_sign_on_(single_sign_on_of(state_file_)) {}
+      single_sign_on_(single_sign_on_of(state_file_)),
+      oauth_(oauth_of(state_file_)) {}
 
 const SingleSignOn& PrivateHomeserver::single_sign_on() const {
   if (!single_sign_on_)
     throw std::logic_error("this homeserver was started without single sign-on");
   return *single_sign_on_;
+}
+
+const OAuthServer& PrivateHomeserver::oauth() const {
+  if (!oauth_)
+    throw std::logic_error("this homeserver was started without delegated sign-in");
+  return *oauth_;
 }
 
 PrivateHomeserver::~PrivateHomeserver() {

@@ -18,6 +18,9 @@ struct PrivateHomeserverOptions {
   std::chrono::seconds access_token_lifetime{300};
   // Single sign-on through a test OpenID provider of the server's own (tests/oidc).
   bool single_sign_on = false;
+  // Sign-in delegated to a test OAuth 2.0 authorization server (tests/oidc); the server then
+  // takes no password sign-in and no registration of its own.
+  bool oauth = false;
 };
 
 // The single sign-on of a private homeserver: its OpenID provider and the one user there.
@@ -25,6 +28,13 @@ struct SingleSignOn {
   std::string issuer;       // "http://127.0.0.1:<port>"
   std::string provider_id;  // the homeserver's id of the provider ("oidc-test")
   std::string login;        // the user's login name at the provider, and the user's localpart
+  std::string password;
+};
+
+// The authorization server of a private homeserver that delegates sign-in, and its one user.
+struct OAuthServer {
+  std::string issuer;  // "http://127.0.0.1:<port>"
+  std::string login;   // the user's login name there, and the user's localpart
   std::string password;
 };
 
@@ -40,6 +50,8 @@ class PrivateHomeserver {
   const TestHomeserver& server() const { return server_; }
   // Only with the option `single_sign_on`; throws std::logic_error otherwise.
   const SingleSignOn& single_sign_on() const;
+  // Only with the option `oauth`; throws std::logic_error otherwise.
+  const OAuthServer& oauth() const;
 
   // How many requests the server's log records so far with this method and path (such as
   // "POST /_matrix/client/v3/refresh").
@@ -53,6 +65,7 @@ class PrivateHomeserver {
   std::filesystem::path server_directory_;
   TestHomeserver server_;
   std::optional<SingleSignOn> single_sign_on_;
+  std::optional<OAuthServer> oauth_;
 };
 
 }  // namespace halvorsine::test_homeserver

@@ -1,5 +1,6 @@
 // The program's log over a whole run at trace level, against a homeserver whose access tokens
-// expire quickly: sign-in over a sealed store, a second account signed in by single sign-on,
+// expire quickly: sign-in over a sealed store, a second account signed in by single sign-on, a
+// third through an OAuth server (signed out again by revoking its tokens),
 // sync, a token refresh, room operations, a sent message, calls (one exchanging media keys),
 // recovery keys made and used, a password change and sign-out. No password, passphrase,
 // recovery key, media key or token (login, OpenID and media-server tokens included) may appear
@@ -7,6 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <boost/url/parse.hpp>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +101,28 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                   pending.value.value("$handle", std::uint64_t{0}));
   const json sso_session = sso_signed_in.value["props"]["session"];
   const auto second = handle_of(sso_signed_in);
+
+  // A third account through a homeserver's OAuth server: the code and the tokens it brings
+  // cross the core, and signing out revokes them.
+  PrivateHomeserver delegating({.oauth = true});
+  const auto& oauth = delegating.oauth();
+  const auto oauth_pending =
+      call("HalvorClient.startOAuthLogin",
+           args(delegating.server().base_url(), store_config("oauth"), redirect,
+                json{{"name", "Halvorsine"}, {"clientUri", "https://halvorsine.test/"}}, nullptr,
+                nullptr));
+  ASSERT_TRUE(oauth_pending.ok) << oauth_pending.value;
+  const std::string oauth_back = test_homeserver::sign_in_through_provider(
+      oauth_pending.value["props"]["url"], redirect, oauth.login, oauth.password);
+  std::string oauth_code;
+  for (const auto& param : boost::urls::parse_uri(oauth_back)->params())
+    if (param.key == "code")
+      oauth_code = param.value;
+  ASSERT_FALSE(oauth_code.empty()) << oauth_back;
+  const auto oauth_signed_in = call("PendingLogin.finish", args(oauth_back, ""),
+                                    oauth_pending.value.value("$handle", std::uint64_t{0}));
+  const json oauth_session = oauth_signed_in.value["props"]["session"];
+  expect_ok(call("HalvorClient.logout", args(), handle_of(oauth_signed_in)));
   expect_ok(call("HalvorClient.watchSession", args(kSession), client));
   expect_ok(call("HalvorClient.startSync", args(), client));
   expect_ok(call("HalvorClient.watchLoadState", args(kLoad), client));
@@ -271,6 +295,9 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                {"the last access token", last_session["accessToken"]},
                                {"the single sign-on login token", login_token},
                                {"the single sign-on access token", sso_session["accessToken"]},
+                               {"the OAuth code", oauth_code},
+                               {"the OAuth access token", oauth_session["accessToken"]},
+                               {"the OAuth refresh token", oauth_session["refreshToken"]},
                                {"the first recovery key", first_key.value},
                                {"the recovery key", recovery_key.value},
                            });

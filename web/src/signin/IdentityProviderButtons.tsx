@@ -49,10 +49,21 @@ export function IdentityProviderButtons({
           </Button>
         );
       })}
-      {waiting !== null && (
+      <BrowserSignInState sso={sso} />
+    </div>
+  );
+}
+
+/** While a browser sign-in waits: the hint to finish it in the browser and the way to stop
+ * waiting; after a failed one, its reason. */
+export function BrowserSignInState({ sso }: { sso?: SsoSignIn }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      {sso?.waiting && (
         <div className="hv-sso-waiting" role="status">
           <span>{t('welcome.finishInBrowser')}</span>
-          <button type="button" className="hv-link-button" onClick={sso?.cancel}>
+          <button type="button" className="hv-link-button" onClick={sso.cancel}>
             {t('common.cancel')}
           </button>
         </div>
@@ -62,6 +73,18 @@ export function IdentityProviderButtons({
           {sso.error}
         </p>
       )}
-    </div>
+    </>
+  );
+}
+
+/** The button that starts a browser sign-in through the homeserver's OAuth server: while it
+ * waits it says so and rests. Without `onClick` it shows but is disabled. */
+export function OAuthSignInButton({ sso, label, onClick }: { sso?: SsoSignIn; label: string; onClick?(): void }) {
+  const { t } = useTranslation();
+  const waiting = Boolean(sso?.waiting);
+  return (
+    <Button fullWidth size="lg" disabled={!onClick || waiting} loading={waiting} keepLabelWhileLoading onClick={onClick}>
+      {waiting ? t('welcome.redirecting') : label}
+    </Button>
   );
 }

@@ -5,7 +5,12 @@ import { Button } from '../kit/Button';
 import { IconQrcode } from '../kit/icons';
 import { Input } from '../kit/Input';
 import { Spinner } from '../kit/Spinner';
-import { IdentityProviderButtons, type SsoButton } from './IdentityProviderButtons';
+import {
+  BrowserSignInState,
+  IdentityProviderButtons,
+  OAuthSignInButton,
+  type SsoButton,
+} from './IdentityProviderButtons';
 import type { ServerChoice } from './server_choice';
 import { ServerPicker } from './ServerPicker';
 import type { SsoSignIn } from './use_sso_sign_in';
@@ -32,6 +37,8 @@ export interface LoginFormModel {
   onShowRegister(): void;
   /** Browser and QR sign-ins; without a handler their buttons show but are disabled. */
   onOidcLogin?(): void;
+  /** The OAuth sign-in waiting in the browser, or its failure. */
+  oauth?: SsoSignIn;
   sso?: SsoSignIn;
   onQrLogin?(): void;
 }
@@ -61,15 +68,14 @@ export function LoginFormView({ model }: { model: LoginFormModel }) {
       )}
       {model.delegatedAuth && (
             <div className="hv-sign-in-actions">
-              <Button fullWidth size="lg" disabled={!model.onOidcLogin} onClick={model.onOidcLogin}>
-                {t('welcome.oidcLogin')}
-              </Button>
+              <OAuthSignInButton sso={model.oauth} label={t('welcome.oidcLogin')} onClick={model.onOidcLogin} />
               {model.qrLogin && (
                 <Button fullWidth variant="secondary" disabled={!model.onQrLogin} onClick={model.onQrLogin}>
                   <IconQrcode size={18} aria-hidden="true" />
                   <span>{t('qrLogin.signInTitle')}</span>
                 </Button>
               )}
+              <BrowserSignInState sso={model.oauth} />
             </div>
           )}
           {model.showPasswordForm && (

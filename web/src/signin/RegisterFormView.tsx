@@ -5,7 +5,12 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';
 import { Spinner } from '../kit/Spinner';
-import { IdentityProviderButtons, type SsoButton } from './IdentityProviderButtons';
+import {
+  BrowserSignInState,
+  IdentityProviderButtons,
+  OAuthSignInButton,
+  type SsoButton,
+} from './IdentityProviderButtons';
 import type { PasswordStrength } from './password_checks';
 import { PasswordStrengthMeter } from './PasswordStrengthMeter';
 import type { UsernameState } from './registration_rules';
@@ -35,6 +40,8 @@ export interface RegisterFormModel {
   status: 'rateLimited' | 'unreachable' | 'wellKnownInvalid' | 'unavailable' | null;
   onShowLogin(): void;
   onOidcRegister?(): void;
+  /** The OAuth sign-up waiting in the browser, or its failure. */
+  oauth?: SsoSignIn;
   /** Without it the single sign-on buttons show but are disabled. */
   sso?: SsoSignIn;
 }
@@ -82,9 +89,10 @@ export function RegisterFormView({ model }: { model: RegisterFormModel }) {
       ) : (
         <>
           {model.delegatedAuth && (
-            <Button fullWidth size="lg" disabled={!model.onOidcRegister} onClick={model.onOidcRegister}>
-              {t('welcome.oidcRegister')}
-            </Button>
+            <div className="hv-sign-in-actions">
+              <OAuthSignInButton sso={model.oauth} label={t('welcome.oidcRegister')} onClick={model.onOidcRegister} />
+              <BrowserSignInState sso={model.oauth} />
+            </div>
           )}
           {model.showForm && (
             <form className="hv-sign-in-fields" onSubmit={submit} aria-busy={model.busy || undefined}>

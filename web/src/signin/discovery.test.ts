@@ -33,6 +33,7 @@ function services(overrides: Partial<SignInServices> = {}): SignInServices {
     passwordSignIn: fail,
     registerAccount: fail,
     ssoSignIn: fail,
+    oauthSignIn: fail,
     fetch: async () => new Response('{}', { status: 404 }),
     openExternal: async () => {},
     ...overrides,

@@ -32,18 +32,24 @@ export interface SignInServices {
   /** Single sign-on through the browser, at the identity provider of the id (the server's
    * generic entry for null); `signal` stops waiting for the browser. */
   ssoSignIn(homeserver: string, providerId: string | null, signal: AbortSignal): Promise<CurrentSession>;
+  /** Sign-in through the homeserver's OAuth server in the browser; `createAccount` asks it to
+   * offer account creation first. `signal` stops waiting for the browser. */
+  oauthSignIn(homeserver: string, createAccount: boolean, signal: AbortSignal): Promise<CurrentSession>;
   /** Reads a document of the homeserver (the authorisation server's metadata). */
   fetch(url: string): Promise<Response>;
   openExternal(url: string): Promise<void>;
 }
 
+/** How this program describes itself to an OAuth server that it registers with. */
+export const APP_INFO = { name: 'Halvorsine', clientUri: 'https://halvorsine.org/' };
+
 export function makeSignInServices(
-  accounts: Pick<PageAccounts, 'sessionStore'>,
+  accounts: Pick<PageAccounts, 'sessionStore' | 'registry'>,
   clients: ProxyClass<'HalvorClient'>,
   shellTransport: ShellTransport,
   trip: BrowserTrip = shellBrowserTrip(shellTransport),
 ): SignInServices {
-  const { sessionStore } = accounts;
+  const { sessionStore, registry } = accounts;
   return {
     connect: () => sessionStore.connect(),
     discover: (server) => clients.discover<ServerInfo>(server),
@@ -59,6 +65,13 @@ export function makeSignInServices(
     ssoSignIn: (homeserver, providerId, signal) =>
       sessionStore.browserSignIn(
         (store, redirectUri) => clients.startSsoLogin(homeserver, store, redirectUri, providerId),
+        trip,
+        signal,
+      ),
+    oauthSignIn: (homeserver, createAccount, signal) =>
+      sessionStore.browserSignIn(
+        (store, redirectUri) =>
+          clients.startOAuthLogin(homeserver, store, redirectUri, APP_INFO, createAccount, registry.knownClientIds()),
         trip,
         signal,
       ),

@@ -8,7 +8,7 @@ import { serverFailureText } from './server_failure';
 import type { ServerChoice } from './server_choice';
 import type { SignInServices } from './sign_in_services';
 import { ssoButtons } from './sso_buttons';
-import { useSsoSignIn } from './use_sso_sign_in';
+import { useOAuthSignIn, useSsoSignIn } from './use_sso_sign_in';
 
 export interface LoginFormProps {
   server: ServerChoice;
@@ -34,6 +34,7 @@ export function useLoginForm(
     !delegatedAuth && (!capabilities || capabilities.discoveryStatus !== 'ok' || capabilities.hasPasswordLogin);
   const sso = ssoButtons(capabilities);
   const ssoSignIn = useSsoSignIn(server.resolvedUrl, services, onSignedIn, serverFailureText);
+  const oauthSignIn = useOAuthSignIn(server.resolvedUrl, services, false, onSignedIn, serverFailureText);
 
   const submit = async () => {
     if (busy) return;
@@ -72,6 +73,8 @@ export function useLoginForm(
     onSubmit: () => void submit(),
     delegatedAuth,
     qrLogin: delegatedAuth && capabilities?.qrLogin === true,
+    oauth: oauthSignIn,
+    onOidcLogin: () => oauthSignIn.start(null),
     ssoButtons: sso,
     sso: ssoSignIn,
     noLoginMethod: !server.loading && !showPasswordForm && sso.length === 0 && !delegatedAuth,

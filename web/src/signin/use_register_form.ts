@@ -9,7 +9,7 @@ import { blockingFlows, cleanUsername, registrationFailureText, userIdPreview } 
 import type { ServerChoice } from './server_choice';
 import type { SignInServices } from './sign_in_services';
 import { ssoButtons } from './sso_buttons';
-import { useSsoSignIn } from './use_sso_sign_in';
+import { useOAuthSignIn, useSsoSignIn } from './use_sso_sign_in';
 import { useUsernameCheck } from './use_username_check';
 
 export interface RegisterFormProps {
@@ -38,9 +38,9 @@ export function useRegisterForm(
   const usernameState = useUsernameCheck(name, server.resolvedUrl, available && !delegatedAuth, services);
   const showForm = available && !delegatedAuth;
   const sso = ssoButtons(capabilities);
-  const ssoSignIn = useSsoSignIn(server.resolvedUrl, services, onSignedIn, (failure) =>
-    t('welcome.registrationFailed', { error: errorText(failure) }),
-  );
+  const browserFailure = (failure: unknown) => t('welcome.registrationFailed', { error: errorText(failure) });
+  const ssoSignIn = useSsoSignIn(server.resolvedUrl, services, onSignedIn, browserFailure);
+  const oauthSignIn = useOAuthSignIn(server.resolvedUrl, services, true, onSignedIn, browserFailure);
 
   const submit = async () => {
     if (busy) return;
@@ -79,6 +79,8 @@ export function useRegisterForm(
     error,
     onSubmit: () => void submit(),
     delegatedAuth,
+    oauth: oauthSignIn,
+    onOidcRegister: () => oauthSignIn.start(null),
     ssoButtons: sso,
     sso: ssoSignIn,
     status: showForm || delegatedAuth || sso.length > 0 || !capabilities ? null : statusOf(capabilities),

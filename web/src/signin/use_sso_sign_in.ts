@@ -23,6 +23,30 @@ export function useSsoSignIn(
   onSignedIn: (value: CurrentSession) => void,
   failureText: (failure: unknown) => string,
 ): SsoSignIn {
+  return useBrowserSignIn((id, signal) => services.ssoSignIn(homeserver, id, signal), onSignedIn, failureText);
+}
+
+/** The OAuth sign-in through the browser, run as a single sign-on is (its `start` takes null);
+ * `createAccount` asks the server to offer account creation first. */
+export function useOAuthSignIn(
+  homeserver: string,
+  services: SignInServices,
+  createAccount: boolean,
+  onSignedIn: (value: CurrentSession) => void,
+  failureText: (failure: unknown) => string,
+): SsoSignIn {
+  return useBrowserSignIn(
+    (_id, signal) => services.oauthSignIn(homeserver, createAccount, signal),
+    onSignedIn,
+    failureText,
+  );
+}
+
+function useBrowserSignIn(
+  signIn: (id: string | null, signal: AbortSignal) => Promise<CurrentSession>,
+  onSignedIn: (value: CurrentSession) => void,
+  failureText: (failure: unknown) => string,
+): SsoSignIn {
   const [waiting, setWaiting] = useState<{ id: string | null } | null>(null);
   const [error, setError] = useState<string | null>(null);
   const attempt = useRef<AbortController | null>(null);
@@ -31,7 +55,7 @@ export function useSsoSignIn(
 
   const run = async (id: string | null, controller: AbortController) => {
     try {
-      const value = await services.ssoSignIn(homeserver, id, controller.signal);
+      const value = await signIn(id, controller.signal);
       if (attempt.current === controller) onSignedIn(value);
     } catch (failure) {
       // A cancelled attempt has already given the form back; a newer one owns it now.

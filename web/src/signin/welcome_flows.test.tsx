@@ -144,6 +144,42 @@ describe('password sign-in', () => {
     expect((screen.getByRole('button', { name: 'Continue with GitLab' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it('signs in and signs up through the OAuth server, shows the wait, and can stop it', async () => {
+    const attempts: { createAccount: boolean; signal: AbortSignal; settle: (outcome: unknown) => void }[] = [];
+    const oauthSignIn = vi.fn(
+      (_server: string, createAccount: boolean, signal: AbortSignal) =>
+        new Promise<never>((_resolve, reject) => attempts.push({ createAccount, signal, settle: reject })),
+    );
+    renderApp(
+      '/welcome/hs.test',
+      {
+        'HalvorClient.discover': () => ({ ...SERVER_INFO, oauth: true, password: false }),
+        'HalvorClient.registrationInfo': () => ({ enabled: false, flows: [] }),
+      },
+      { oauthSignIn, fetch: async () => new Response('{}', { status: 404 }) },
+    );
+    await continueWithServer();
+    fireEvent.click(await screen.findByRole('button', { name: 'Continue to sign in' }));
+    expect(oauthSignIn.mock.calls[0].slice(0, 2)).toEqual(['https://hs.test', false]);
+    expect((screen.getByRole('button', { name: 'Opening your browser...' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(attempts[0].signal.aborted).toBe(true);
+    await act(async () => attempts[0].settle(new Error('the sign-in was cancelled')));
+    expect(screen.queryByRole('alert')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Continue to sign in' }));
+    await act(async () => attempts[1].settle({ code: 'sdk', message: 'the authorization server refused the sign-in: access_denied' }));
+    expect(await screen.findByRole('alert')).toHaveProperty(
+      'textContent',
+      'the authorization server refused the sign-in: access_denied',
+    );
+    expect((screen.getByRole('button', { name: 'Continue to sign in' }) as HTMLButtonElement).disabled).toBe(false);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Create account' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Continue to create an account' }));
+    expect(oauthSignIn.mock.calls[2].slice(0, 2)).toEqual(['https://hs.test', true]);
+  });
+
   it('lets a password be tried when discovery fails, and says when a server offers nothing', async () => {
     const failed = await welcome({
       'HalvorClient.discover': () => coreError({ code: 'homeserver', message: 'unreachable' }),
