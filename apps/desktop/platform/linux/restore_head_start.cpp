@@ -1,5 +1,6 @@
 #include "apps/desktop/platform/linux/restore_head_start.hpp"
 
+#include <boost/asio/post.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,11 +13,6 @@
 
 namespace halvorsine::desktop {
 namespace {
-
-struct HeadStart {
-  boost::asio::any_io_executor executor;
-  client::RestoreNote note;
-};
 
 // The page's credential entry of an account: its tokens and store passphrase, as JSON.
 std::string account_entry_key(const std::string& user_id) {
@@ -41,22 +37,24 @@ bool fill_secrets(client::RestoreNote& note, const nlohmann::json& entry) {
   return true;
 }
 
-void on_entry(GObject*, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<HeadStart> head_start(static_cast<HeadStart*>(data));
+// Looks the account's entry up and starts the restore. Runs on a core thread, so that the
+// Secret Service's answer does not wait for the main loop, busy making the web context.
+void look_up_and_restore(boost::asio::any_io_executor executor, client::RestoreNote note) {
+  const auto key = account_entry_key(note.session.user_id);
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_finish(result, &error);
+  gchar* secret = secret_password_lookup_sync(credential_schema(), nullptr, &error, "key",
+                                              key.c_str(), nullptr);
   if (error)
     g_error_free(error);
   if (!secret)
     return;
   auto entry = nlohmann::json::parse(secret, nullptr, /*allow_exceptions=*/false);
   secret_password_free(secret);
-  const bool filled = entry.is_object() && fill_secrets(head_start->note, entry);
+  const bool filled = entry.is_object() && fill_secrets(note, entry);
   entry.clear();
   if (!filled)
     return;
-  client::prepare_restore(head_start->executor, std::move(head_start->note.session),
-                          std::move(head_start->note.store));
+  client::prepare_restore(std::move(executor), std::move(note.session), std::move(note.store));
 }
 
 }  // namespace
@@ -65,11 +63,10 @@ void start_restore_head_start(boost::asio::any_io_executor executor) {
   auto note = client::read_restore_note();
   if (!note)
     return;
-  const auto key = account_entry_key(note->session.user_id);
-  secret_password_lookup(credential_schema(), nullptr, on_entry,
-                         new HeadStart{std::move(executor), std::move(*note)}, "key", key.c_str(),
-                         nullptr);
   client::startup_step("restore head start asked for its secrets");
+  boost::asio::post(executor, [executor, note = std::move(*note)]() mutable {
+    look_up_and_restore(executor, std::move(note));
+  });
 }
 
 }  // namespace halvorsine::desktop
