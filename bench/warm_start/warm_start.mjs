@@ -17,6 +17,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { pause, poll, processTree } from '../process_tree.mjs';
 import { clickToLastMessages, enterToDrawn, findRoomByName, scrollUpTo, sendAsUser } from './room_figures.mjs';
+import { ROWS_PAINTED, traceSteps } from './startup_trace.mjs';
 import { startSyncProxy } from './sync_proxy.mjs';
 
 const e2eShell = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/e2e-shell');
@@ -254,20 +255,6 @@ async function signInAndSync(index, build) {
   } finally {
     await stopAndWait(session);
   }
-}
-
-const TRACE_LINE = /^halvorsine startup: \+([\d.]+) @(\d+) (.+)$/;
-const ROWS_PAINTED = 'page room-list-rows-painted';
-
-/** The steps of a launch from the shell's start-up trace: each step's first time, in ms since
- * the process started and as wall-clock ms. */
-function traceSteps(text) {
-  const steps = new Map();
-  for (const line of text.split('\n')) {
-    const match = TRACE_LINE.exec(line.trim());
-    if (match && !steps.has(match[3])) steps.set(match[3], { sinceStart: Number(match[1]), wall: Number(match[2]) });
-  }
-  return steps;
 }
 
 /** Starts the driver, then the shell through it, taking the wall clock just before the session

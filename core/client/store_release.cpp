@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/client/client_environment.hpp"
+#include "core/client/prepared_restore.hpp"
 #include "sdk/client/store_release.hpp"
 #include "sdk/store/store_location.hpp"
 #include "sdk/store/store_lock.hpp"
@@ -17,6 +18,13 @@ constexpr std::chrono::milliseconds kLockRetry{20};
 
 bool release_store(std::string_view location, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
+  // A restore started ahead for this store may be opening it right now: it ends first.
+  const auto prepared = drop_prepared_restore(location);
+  while (!prepared.expired()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(kLockRetry);
+  }
   if (!sdk::store::check_store_location(location))
     return true;  // no client can hold a store there
   std::error_code error;

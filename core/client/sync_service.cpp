@@ -39,6 +39,13 @@ BuildOutcome build_once(const ClientState& state) {
 
 }  // namespace
 
+boost::asio::awaitable<void> prepare_sync_service(const ClientState& state) {
+  if (state.sync_service->get())
+    co_return;
+  auto build = [&state] { return build_once(state); };
+  [[maybe_unused]] auto built = co_await sdk::client::run_blocking(build);
+}
+
 boost::asio::awaitable<Expected<Unit, rpc::CoreError>> start_sync_service(
     const ClientState& state) {
   SyncServiceSlot& slot = *state.sync_service;

@@ -15,6 +15,10 @@ namespace halvorsine::client {
 // again at once. Fails with `sdk` when the service cannot be built, leaving the slot empty.
 boost::asio::awaitable<Expected<Unit, rpc::CoreError>> start_sync_service(const ClientState& state);
 
+// Builds the client's service over its room store (reading the rooms it holds) without starting
+// it, so that the first start does not wait for that. A failure is left for the start to meet.
+boost::asio::awaitable<void> prepare_sync_service(const ClientState& state);
+
 // Stops the client's sync, if it was ever started; the service stays for a later start.
 void stop_sync_service(const ClientState& state);
 

@@ -8,7 +8,10 @@
 #include "core/auth/password_login.hpp"
 #include "core/auth/sso_login.hpp"
 #include "core/client/logout.hpp"
+#include "core/client/prepared_restore.hpp"
 #include "core/client/restore.hpp"
+#include "core/client/restore_note.hpp"
+#include "core/client/startup_trace.hpp"
 
 namespace halvorsine::rpc {
 namespace {
@@ -48,8 +51,14 @@ rpc_client_login_password(std::string homeserver, std::string user, std::string 
 
 boost::asio::awaitable<Expected<std::shared_ptr<HalvorClient>, CoreError>> rpc_client_restore(
     records::Session session, records::StoreConfig store) {
-  auto state = co_await client::restore_client(std::move(session), std::move(store));
-  co_return as_client_object(std::move(state));
+  auto state = co_await client::take_prepared_restore(session, store);
+  if (state)
+    client::startup_step("core restore taken over");
+  else
+    state = co_await client::restore_client(session, store);
+  if (*state)
+    client::write_restore_note(session, store);
+  co_return as_client_object(std::move(*state));
 }
 
 boost::asio::awaitable<Expected<NullResult, CoreError>> rpc_client_logout_session(

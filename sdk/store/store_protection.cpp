@@ -1,8 +1,12 @@
 #include "sdk/store/store_protection.hpp"
 
+#include <sodium.h>
+
 #include <chrono>
 #include <cstring>
+#include <utility>
 
+#include "sdk/store/store_key_cache.hpp"
 #include "sdk/store/store_key_derivation.hpp"
 #include "sdk/store/store_log.hpp"
 
@@ -15,6 +19,13 @@ constexpr std::string_view kCheckTable = "store_meta";
 constexpr std::string_view kCheckName = "key_check";
 
 enum class Protection { none, key, passphrase };
+
+// What an open is given: the secret, the store's name, and where derived keys are kept.
+struct Opening {
+  const std::optional<StoreSecret>& secret;
+  const std::string& location;
+  std::shared_ptr<StoreKeyCache> cache;
+};
 
 std::string_view name_of(Protection protection) {
   switch (protection) {
@@ -114,8 +125,33 @@ Expected<StoreKey, Error> timed_derivation(const StorePassphrase& passphrase, co
   return key;
 }
 
-Expected<StoreCipher, Error> create_record(SqliteConnection& connection,
-                                           const std::optional<StoreSecret>& secret) {
+// Keeps a key just derived from `passphrase` in the key cache, if there is one.
+void keep_derived_key(const Opening& opening, const StoreKey& key,
+                      const StorePassphrase& passphrase) {
+  if (!opening.cache)
+    return;
+  auto entry = store_key_cache_entry(key, passphrase);
+  opening.cache->keep(opening.location, entry);
+  sodium_memzero(entry.data(), entry.size());
+}
+
+// The key the key cache holds for this store and passphrase, if any.
+std::optional<StoreKey> cached_key(const Opening& opening, const StorePassphrase& passphrase) {
+  if (!opening.cache)
+    return std::nullopt;
+  auto entry = opening.cache->find(opening.location);
+  if (!entry)
+    return std::nullopt;
+  auto key = key_from_cache_entry(*entry, passphrase);
+  sodium_memzero(entry->data(), entry->size());
+  if (!key)
+    store_log().debug("the kept key of the store \"{}\" is not for its passphrase",
+                      opening.location);
+  return key;
+}
+
+Expected<StoreCipher, Error> create_record(SqliteConnection& connection, const Opening& opening) {
+  const auto& secret = opening.secret;
   const auto protection = protection_of(secret);
   if (auto written = write_row(connection, "protection", name_of(protection)); !written) {
     return unexpected(std::move(written.error()));
@@ -127,11 +163,13 @@ Expected<StoreCipher, Error> create_record(SqliteConnection& connection,
   if (protection == Protection::key) {
     key.emplace(std::get<StoreKey>(*secret));
   } else {
+    const auto& passphrase = std::get<StorePassphrase>(*secret);
     const auto salt = random_kdf_salt();
-    auto derived = timed_derivation(std::get<StorePassphrase>(*secret), salt, kDefaultKdfLimits);
+    auto derived = timed_derivation(passphrase, salt, kDefaultKdfLimits);
     if (!derived)
       return unexpected(std::move(derived.error()));
     key.emplace(std::move(*derived));
+    keep_derived_key(opening, *key, passphrase);
     if (auto written = write_kdf_rows(connection, salt, kDefaultKdfLimits); !written) {
       return unexpected(std::move(written.error()));
     }
@@ -149,30 +187,66 @@ Error wrong_secret(const std::string& location) {
   return Error::local("the passphrase or key does not open the store \"" + location + "\"");
 }
 
-// The key for an existing protected store, from the given secret and the stored record.
-Expected<StoreKey, Error> key_for(const Record& record, const StoreSecret& secret,
-                                  const std::string& location) {
-  if (record.protection == name_of(Protection::key)) {
-    if (const auto* key = std::get_if<StoreKey>(&secret))
-      return *key;
-    return unexpected(wrong_secret(location));
-  }
-  const auto* passphrase = std::get_if<StorePassphrase>(&secret);
-  if (!passphrase)
-    return unexpected(wrong_secret(location));
+// The cipher of `key` if it opens the store's check value.
+std::optional<StoreCipher> opening_cipher(const Record& record, const StoreKey& key) {
+  auto cipher = StoreCipher::with_key(key);
+  auto check = cipher.open({kCheckTable, kCheckName}, record.check);
+  if (!check || *check != kCheckText)
+    return std::nullopt;
+  return cipher;
+}
+
+// The Argon2id settings the store was made with.
+Expected<std::pair<KdfSalt, KdfLimits>, Error> derivation_of(const Record& record,
+                                                             const std::string& location) {
   KdfSalt salt{};
   if (record.salt.size() != salt.size() || record.operations <= 0 || record.memory <= 0) {
     return unexpected(Error::local("the store \"" + location + "\" has a damaged key record"));
   }
   std::memcpy(salt.data(), record.salt.data(), salt.size());
-  return timed_derivation(*passphrase, salt,
-                          KdfLimits{static_cast<std::uint64_t>(record.operations),
-                                    static_cast<std::size_t>(record.memory)});
+  return std::pair{salt, KdfLimits{static_cast<std::uint64_t>(record.operations),
+                                   static_cast<std::size_t>(record.memory)}};
 }
 
-Expected<StoreCipher, Error> check_record(SqliteConnection& connection,
-                                          const std::optional<StoreSecret>& secret,
-                                          const std::string& location) {
+// Opens a passphrase store: with the kept key when it opens the store, else with the key
+// derived again (kept for the next open when it opens the store).
+Expected<StoreCipher, Error> open_with_passphrase(const Record& record,
+                                                  const StorePassphrase& passphrase,
+                                                  const Opening& opening) {
+  auto derivation = derivation_of(record, opening.location);
+  if (!derivation)
+    return unexpected(std::move(derivation.error()));
+  if (auto kept = cached_key(opening, passphrase)) {
+    if (auto cipher = opening_cipher(record, *kept))
+      return std::move(*cipher);
+    store_log().debug("the kept key does not open the store \"{}\": deriving it again",
+                      opening.location);
+  }
+  auto key = timed_derivation(passphrase, derivation->first, derivation->second);
+  if (!key)
+    return unexpected(std::move(key.error()));
+  auto cipher = opening_cipher(record, *key);
+  if (!cipher)
+    return unexpected(wrong_secret(opening.location));
+  keep_derived_key(opening, *key, passphrase);
+  return std::move(*cipher);
+}
+
+// Opens a raw-key store.
+Expected<StoreCipher, Error> open_with_key(const Record& record, const StoreSecret& secret,
+                                           const std::string& location) {
+  const auto* key = std::get_if<StoreKey>(&secret);
+  if (!key)
+    return unexpected(wrong_secret(location));
+  auto cipher = opening_cipher(record, *key);
+  if (!cipher)
+    return unexpected(wrong_secret(location));
+  return std::move(*cipher);
+}
+
+Expected<StoreCipher, Error> check_record(SqliteConnection& connection, const Opening& opening) {
+  const auto& secret = opening.secret;
+  const auto& location = opening.location;
   auto record = read_record(connection);
   if (!record)
     return unexpected(std::move(record.error()));
@@ -191,14 +265,12 @@ Expected<StoreCipher, Error> check_record(SqliteConnection& connection,
     return unexpected(
         Error::local("the store \"" + location + "\" is protected: its passphrase is needed"));
   }
-  auto key = key_for(*record, *secret, location);
-  if (!key)
-    return unexpected(std::move(key.error()));
-  auto cipher = StoreCipher::with_key(*key);
-  auto check = cipher.open({kCheckTable, kCheckName}, record->check);
-  if (!check || *check != kCheckText)
+  if (record->protection == name_of(Protection::key))
+    return open_with_key(*record, *secret, location);
+  const auto* passphrase = std::get_if<StorePassphrase>(&*secret);
+  if (!passphrase)
     return unexpected(wrong_secret(location));
-  return cipher;
+  return open_with_passphrase(*record, *passphrase, opening);
 }
 
 }  // namespace
@@ -206,8 +278,8 @@ Expected<StoreCipher, Error> check_record(SqliteConnection& connection,
 Expected<StoreCipher, Error> unlock_store(SqliteConnection& connection,
                                           const std::optional<StoreSecret>& secret, bool is_new,
                                           const std::string& location) {
-  auto cipher =
-      is_new ? create_record(connection, secret) : check_record(connection, secret, location);
+  const Opening opening{secret, location, store_key_cache()};
+  auto cipher = is_new ? create_record(connection, opening) : check_record(connection, opening);
   if (cipher && !cipher->seals()) {
     store_log().warn(
         "the store \"{}\" has no passphrase: its contents are kept on disk unencrypted", location);

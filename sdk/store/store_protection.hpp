@@ -16,6 +16,8 @@ namespace halvorsine::sdk::store {
 // passphrase), the Argon2id salt and limits for a passphrase, and a check value sealed under
 // the key, so a wrong secret is told apart from a damaged value. Checking an existing store
 // only reads. Runs inside the caller's transaction; the `store_meta` table must exist.
+// A passphrase store tries the key the key cache keeps for it first (`store_key_cache`); one
+// that is missing or does not open it is derived again and kept.
 Expected<StoreCipher, Error> unlock_store(SqliteConnection& connection,
                                           const std::optional<StoreSecret>& secret, bool is_new,
                                           const std::string& location);

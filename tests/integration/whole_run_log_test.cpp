@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "sdk/store/testing/memory_key_cache.hpp"
 #include "tests/homeserver/browser_walk.hpp"
 #include "tests/homeserver/path_encoding.hpp"
 #include "tests/homeserver/private_homeserver.hpp"
@@ -79,6 +80,10 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
             {{"events", {{"m.room.topic", 0}, {"org.matrix.msc3401.call.member", 0}}}}}});
   ASSERT_EQ(created.status, 200u) << created.body;
   const std::string room_id = created.json()["room_id"];
+
+  // The sealed store's derived key is kept (as the shell keeps it in the credential store).
+  auto key_cache = std::make_shared<sdk::store::testing::MemoryKeyCache>();
+  sdk::store::set_store_key_cache(key_cache);
 
   LogCapture capture(data_directory() / "program.log");
   const auto signed_in =
@@ -279,6 +284,7 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
   });
   EXPECT_GE(loggers.size(), 3u);
   const std::string log = capture.finish();
+  sdk::store::set_store_key_cache(nullptr);
   // Debug lines of the HTTP layer (request, status, time) are there: the level took effect.
   EXPECT_NE(log.find("POST /_matrix/client/v3/refresh 200"), std::string::npos) << log;
   EXPECT_NE(log.find("GET /_matrix/client/v3/sync"), std::string::npos) << log;
@@ -302,6 +308,10 @@ TEST_F(WholeRunLog, NoSecretReachesTheTraceLogOfARunThatSyncsRefreshesSendsAndRu
                                {"the recovery key", recovery_key.value},
                            });
   expect_no_secret_in(log, call_secrets);
+  ASSERT_EQ(key_cache->entries.count("acct"), 1u);
+  const auto& kept_key = key_cache->entries.at("acct");
+  expect_no_secret_in(log, {{"the kept store key", kept_key},
+                            {"the store key", kept_key.substr(0, kept_key.find('.'))}});
   // Nor does a recovery key reach the files the program keeps.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(data_directory())) {
     if (!entry.is_regular_file() || entry.path().filename() == "program.log")

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sdk/store/store_key_cache.hpp"
+
 namespace halvorsine::desktop {
 
 std::optional<std::string> store_directory_name(std::string_view location) {
@@ -27,6 +29,9 @@ std::optional<std::string> delete_store(std::string_view location, StoreHolders&
   std::filesystem::remove_all(std::filesystem::path(*name), error);
   if (error && error != std::errc::no_such_file_or_directory)
     return error.message();
+  // The store's derived key goes with it.
+  if (auto cache = sdk::store::store_key_cache())
+    cache->forget(*name);
   return std::nullopt;
 }
 

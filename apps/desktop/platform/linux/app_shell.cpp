@@ -20,6 +20,8 @@
 #include "apps/desktop/platform/linux/main_thread.hpp"
 #include "apps/desktop/platform/linux/page_scheme.hpp"
 #include "apps/desktop/platform/linux/page_script.hpp"
+#include "apps/desktop/platform/linux/restore_head_start.hpp"
+#include "apps/desktop/platform/linux/secret_store_key_cache.hpp"
 #include "apps/desktop/update/install_package.hpp"
 #include "apps/desktop/update/update_settings.hpp"
 #include "apps/desktop/update/updater.hpp"
@@ -116,6 +118,9 @@ AppShell::~AppShell() {
 std::optional<std::string> AppShell::setup() {
   if (auto failure = enter_data_directory(app_data_directory()))
     return failure;
+  keep_store_keys_in_credential_store();
+  // The core opens the last account's store while the web process launches.
+  start_restore_head_start(state_.core.executor());
   register_own_link_scheme();
   start_update_task();
 
@@ -143,6 +148,12 @@ std::optional<std::string> AppShell::setup() {
   window_->load_entry_page();
   client::startup_step("page load requested");
   return std::nullopt;
+}
+
+// A store opened with a text passphrase derives its key once; later opens find it beside the
+// passphrase in the system's credential store.
+void AppShell::keep_store_keys_in_credential_store() {
+  sdk::store::set_store_key_cache(std::make_shared<SecretStoreKeyCache>());
 }
 
 // Links of the application's scheme open in this program: its desktop entry in the user's

@@ -49,6 +49,7 @@ class AppShell {
   const std::optional<std::filesystem::path>& restart_program() const { return restart_program_; }
 
  private:
+  void keep_store_keys_in_credential_store();
   void register_own_link_scheme();
   void start_update_task();
 

@@ -1,26 +1,10 @@
 #include "apps/desktop/platform/linux/secret_credential_store.hpp"
 
-#include <libsecret/secret.h>
+#include "apps/desktop/platform/linux/credential_schema.hpp"
 
 namespace halvorsine::desktop {
 
 namespace {
-
-const SecretSchema* credential_schema() {
-  static const SecretSchema schema = {
-      "org.halvorsine.desktop.Credential",
-      SECRET_SCHEMA_NONE,
-      {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr};
-  return &schema;
-}
 
 CredentialResult failure(GError* error) {
   CredentialResult result;
