@@ -214,10 +214,19 @@ int main() {
                  timelines[static_cast<std::size_t>(i % kSenders)]);
     std::size_t backed_up = 0;
     std::size_t reported = 0;
+    int nudges = 0;
+    std::size_t last_count = 0;
+    auto last_growth = Clock::now();
     // On a busy machine the keys come slowly: the figure names the keys the backup held.
     bench.wait_at_most(std::chrono::minutes(20), [&] {
       // The whole backup is read each time: once a second, not to slow the server down.
       std::this_thread::sleep_for(std::chrono::seconds(1));
+      // The client backs keys up after a sync turn: once the senders are done, nothing else
+      // would end the first sign-in's sync for the last keys.
+      server.request("PUT",
+                     test_homeserver::build_path("/_matrix/client/v3/user",
+                                                 {user.user_id, "account_data", "bench.nudge"}),
+                     user.access_token, json{{"at", ++nudges}});
       const auto keys = server
                             .request("GET", "/_matrix/client/v3/room_keys/keys?version=" + version,
                                      user.access_token)
@@ -228,6 +237,12 @@ int main() {
       for (const auto& [room, sessions] : keys["rooms"].items())
         if (sessions.is_object() && sessions.contains("sessions"))
           backed_up += sessions["sessions"].size();
+      if (backed_up != last_count) {
+        last_count = backed_up;
+        last_growth = Clock::now();
+      } else if (Clock::now() - last_growth > std::chrono::minutes(1)) {
+        return true;  // no more keys are coming: the figure names the count held
+      }
       if (backed_up >= reported + 100) {
         reported = backed_up;
         std::printf("  %zu room keys backed up\n", backed_up);
