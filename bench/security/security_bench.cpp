@@ -2,12 +2,14 @@
 // a full emoji self-verification of a new sign-in by the first one (request, accept, start,
 // accept, both confirms; until both watches say done), a few rounds with a new sign-in each;
 // and `recover` by recovery key on a new sign-in when the key backup holds 1,000 room keys
-// (secrets opened and imported, this device signed, the whole backup imported).
+// (secrets opened and imported, this device signed, the whole backup imported), three rounds
+// with a new sign-in each.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int kVerificationRounds = 3;
 constexpr int kRoomKeys = 1000;
+constexpr int kSenders = 8;
+constexpr int kRecoverRounds = 3;
 
 class Bench {
  public:
@@ -37,6 +41,14 @@ class Bench {
     const auto answer = driver_.call(method, args.dump(), self);
     if (!answer.ok)
       throw std::runtime_error(method + ": " + answer.json);
+    return json::parse(answer.json);
+  }
+
+  // The call's answer, or nothing when it failed.
+  std::optional<json> try_call(const std::string& method, const json& args, std::uint64_t self) {
+    const auto answer = driver_.call(method, args.dump(), self);
+    if (!answer.ok)
+      return std::nullopt;
     return json::parse(answer.json);
   }
 
@@ -144,6 +156,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
   test_homeserver::PrivateHomeserver homeserver;
   const auto& server = homeserver.server();
   const auto user = server.register_user();
@@ -165,47 +178,89 @@ int main() {
     std::printf("emoji self-verification: %.3f s (median of %zu rounds, min %.3f s)\n",
                 median(rounds), rounds.size(), *std::min_element(rounds.begin(), rounds.end()));
 
-    // A room that takes a new room key for every message: each message backs one key up.
-    const json encryption = {
-        {"type", "m.room.encryption"},
-        {"state_key", ""},
-        {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}, {"rotation_period_msgs", 1}}}};
-    const std::string room =
-        server
-            .request("POST", "/_matrix/client/v3/createRoom", user.access_token,
-                     json{{"preset", "private_chat"}, {"initial_state", {encryption}}})
-            .json()
-            .at("room_id");
-    const auto timeline = bench.call("HalvorClient.timeline", json::array({room}), first)
-                              .at("$handle")
-                              .get<std::uint64_t>();
-    for (int i = 0; i < kRoomKeys; ++i)
-      bench.call("RoomTimeline.sendText", json::array({"message " + std::to_string(i), nullptr}),
-                 timeline);
+    // The room keys, made the way the client makes them: senders (more sign-ins of the account)
+    // each send into a room of their own that takes a new room key for every message; each
+    // shares its key with the account's devices, and the first one, holding the backup key,
+    // backs every key up. The senders work side by side, so the keys come quickly.
     const std::string key =
         bench.call("HalvorClient.enableRecovery", json::array(), first).get<std::string>();
     const auto version =
         server.request("GET", "/_matrix/client/v3/room_keys/version", user.access_token)
             .json()
             .value("version", "");
+    const json encryption = {
+        {"type", "m.room.encryption"},
+        {"state_key", ""},
+        {"content", {{"algorithm", "m.megolm.v1.aes-sha2"}, {"rotation_period_msgs", 1}}}};
+    const auto keys_start = Clock::now();
+    std::vector<std::uint64_t> timelines;
+    for (int sender = 0; sender < kSenders; ++sender) {
+      const auto client = bench.sign_in("sender" + std::to_string(sender));
+      const std::string room =
+          server
+              .request("POST", "/_matrix/client/v3/createRoom", user.access_token,
+                       json{{"preset", "private_chat"}, {"initial_state", {encryption}}})
+              .json()
+              .at("room_id");
+      bench.wait("the sender's room", [&] {
+        return bench.try_call("HalvorClient.timeline", json::array({room}), client).has_value();
+      });
+      timelines.push_back(bench.call("HalvorClient.timeline", json::array({room}), client)
+                              .at("$handle")
+                              .get<std::uint64_t>());
+    }
+    for (int i = 0; i < kRoomKeys; ++i)
+      bench.call("RoomTimeline.sendText", json::array({"message " + std::to_string(i), nullptr}),
+                 timelines[static_cast<std::size_t>(i % kSenders)]);
     std::size_t backed_up = 0;
-    // Sending is slow with a new room key per message: the figure names the keys it had.
-    bench.wait_at_most(std::chrono::minutes(3), [&] {
+    std::size_t reported = 0;
+    int nudges = 0;
+    std::size_t last_count = 0;
+    auto last_growth = Clock::now();
+    // On a busy machine the keys come slowly: the figure names the keys the backup held.
+    bench.wait_at_most(std::chrono::minutes(20), [&] {
+      // The whole backup is read each time: once a second, not to slow the server down.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      // The client backs keys up after a sync turn: once the senders are done, nothing else
+      // would end the first sign-in's sync for the last keys.
+      server.request("PUT",
+                     test_homeserver::build_path("/_matrix/client/v3/user",
+                                                 {user.user_id, "account_data", "bench.nudge"}),
+                     user.access_token, json{{"at", ++nudges}});
       const auto keys = server
                             .request("GET", "/_matrix/client/v3/room_keys/keys?version=" + version,
                                      user.access_token)
                             .json();
-      backed_up = keys.value("rooms", json::object())
-                      .value(room, json::object())
-                      .value("sessions", json::object())
-                      .size();
+      if (!keys.is_object() || !keys.contains("rooms") || !keys["rooms"].is_object())
+        return false;
+      backed_up = 0;
+      for (const auto& [room, sessions] : keys["rooms"].items())
+        if (sessions.is_object() && sessions.contains("sessions"))
+          backed_up += sessions["sessions"].size();
+      if (backed_up != last_count) {
+        last_count = backed_up;
+        last_growth = Clock::now();
+      } else if (Clock::now() - last_growth > std::chrono::minutes(1)) {
+        return true;  // no more keys are coming: the figure names the count held
+      }
+      if (backed_up >= reported + 100) {
+        reported = backed_up;
+        std::printf("  %zu room keys backed up\n", backed_up);
+      }
       return backed_up >= static_cast<std::size_t>(kRoomKeys);
     });
-    const auto later = bench.sign_in("later");
-    const auto start = Clock::now();
-    bench.call("HalvorClient.recover", json::array({key}), later);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("recover by key with %zu backed-up room keys: %.3f s\n", backed_up, seconds);
+    std::printf("%zu room keys made and backed up in %.1f s by %d senders\n", backed_up,
+                std::chrono::duration<double>(Clock::now() - keys_start).count(), kSenders);
+    std::vector<double> recoveries;
+    for (int round = 0; round < kRecoverRounds; ++round) {
+      const auto later = bench.sign_in("later" + std::to_string(round));
+      const auto start = Clock::now();
+      bench.call("HalvorClient.recover", json::array({key}), later);
+      recoveries.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::printf("recover by key with %zu backed-up room keys: %.3f s (median of %zu, min %.3f s)\n",
+                backed_up, median(recoveries), recoveries.size(),
+                *std::min_element(recoveries.begin(), recoveries.end()));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "%s\n", failure.what());
     status = 1;

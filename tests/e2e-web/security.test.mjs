@@ -180,9 +180,13 @@ describe('the security screens on the dev host', { timeout: 900_000 }, () => {
 
     test('a user verified from the profile popup', async () => {
       const banner = await startVerification();
+      // B's other session, at its gate, shows the request too, until this one takes it.
+      const bannerLater = pageLater.getByTestId('verification-banner');
+      await bannerLater.waitFor({ timeout: LIVE_TIMEOUT_MS });
       await screenshot(pageA, 'security-emoji-waiting-user-en');
       await screenshot(pageB, 'security-banner-user-de');
       await banner.getByRole('button', { name: 'Annehmen' }).click();
+      await bannerLater.waitFor({ state: 'detached', timeout: LIVE_TIMEOUT_MS });
       const [emojisA, emojisB] = await Promise.all([emojisIn(pageA), emojisIn(pageB)]);
       assert.deepEqual(emojisB, emojisA);
       await screenshot(pageA, 'security-emoji-compare-user-en');

@@ -65,11 +65,12 @@ class Verification : public TwoUsers {
     return found;
   }
 
-  // The first flow that `watchVerificationRequests` on `listener` reported.
-  json wait_for_incoming_flow(std::uint64_t listener) {
-    wait_until([&] { return !driver_.events_for(listener).empty(); });
-    return driver_.events_for(listener).empty() ? json()
-                                                : json::parse(driver_.events_for(listener)[0]);
+  // The flow that `watchVerificationRequests` on `listener` reported `index`th (the first by
+  // default), waited for.
+  json wait_for_incoming_flow(std::uint64_t listener, std::size_t index = 0) {
+    wait_until([&] { return driver_.events_for(listener).size() > index; });
+    const auto reported = driver_.events_for(listener);
+    return reported.size() > index ? json::parse(reported[index]) : json();
   }
 
   static std::uint64_t handle(const json& object) {
@@ -145,6 +146,23 @@ class Verification : public TwoUsers {
     wait_until([&] { return other.said("done"); });
   }
 
+  // B joins the room he is invited to (waited for); answers it.
+  std::string join_invited_room_of_b() {
+    std::string joined;
+    wait_until([&] {
+      const auto sync = server_.request("GET", "/_matrix/client/v3/sync?timeout=0", b_.access_token,
+                                        json::object());
+      const auto invited =
+          sync.json().value("rooms", json::object()).value("invite", json::object());
+      for (const auto& [room, _] : invited.items()) {
+        as(b_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
+        joined = room;
+      }
+      return !invited.empty();
+    });
+    return joined;
+  }
+
   // A asks B to verify in a direct chat, which B joins; both compare the emojis and confirm,
   // and each then trusts the other. B's incoming requests, A's flow and B's flow are watched on
   // `listeners`, `listeners` + 1 and `listeners` + 2. Answers the chat.
@@ -165,18 +183,7 @@ class Verification : public TwoUsers {
     EXPECT_TRUE(call("VerificationFlow.watch", args(requester_listener), requester).ok);
 
     // B joins the direct chat that the request made; the request shows once it is read there.
-    VerifiedChat chat;
-    wait_until([&] {
-      const auto sync = server_.request("GET", "/_matrix/client/v3/sync?timeout=0", b_.access_token,
-                                        json::object());
-      const auto invited =
-          sync.json().value("rooms", json::object()).value("invite", json::object());
-      for (const auto& [room, _] : invited.items()) {
-        as(b_.access_token, "POST", test_homeserver::build_path("/_matrix/client/v3/join", {room}));
-        chat.room = room;
-      }
-      return !invited.empty();
-    });
+    VerifiedChat chat{join_invited_room_of_b()};
     const json incoming = wait_for_incoming_flow(incoming_listener);
     EXPECT_EQ(incoming.at("props"),
               (json{{"otherUserId", a_.user_id}, {"isSelfVerification", false}}));
@@ -276,6 +283,85 @@ TEST_F(Verification, TwoSignInsOfOneAccountVerifyEachOtherByEmoji) {
         return device.value("isVerified", false) && device.value("crossSignedByOwner", false);
     return false;
   });
+}
+
+TEST_F(Verification, ARequestToAllOwnSessionsEndsOnTheOthersOnceOneAnswersIt) {
+  // Requests go to the sessions that the account's identity signed: the second one signs
+  // itself with the recovery key.
+  const auto first = sign_in(a_, "a", 900);
+  wait_cross_signed(first);
+  wait_until([&] {
+    return call("HalvorClient.encryptionStatus", args(), first).value.value("backupEnabled", false);
+  });
+  const auto key = call("HalvorClient.enableRecovery", args(), first);
+  ASSERT_TRUE(key.ok) << key.value;
+  const auto second = sign_in(a_, "a2", 901);
+  ASSERT_TRUE(call("HalvorClient.recover", args(key.value), second).ok);
+  wait_cross_signed(second);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(10), first).ok);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(11), second).ok);
+  const auto newcomer = sign_in(a_, "a3", 902);
+
+  // Each request goes to both older sessions; `answering` takes it, the other must see it end
+  // (without answering anything itself).
+  const auto request = [&](std::size_t index, std::uint64_t listeners) {
+    Answer requested;
+    wait_until([&] {
+      requested = call("HalvorClient.requestSelfVerification", args(), newcomer);
+      return requested.ok;
+    });
+    EXPECT_TRUE(call("VerificationFlow.watch", args(listeners), handle(requested.value)).ok);
+    const auto at_first = handle(wait_for_incoming_flow(10, index));
+    const auto at_second = handle(wait_for_incoming_flow(11, index));
+    EXPECT_TRUE(call("VerificationFlow.watch", args(listeners + 1), at_first).ok);
+    EXPECT_TRUE(call("VerificationFlow.watch", args(listeners + 2), at_second).ok);
+    wait_for_state(listeners + 1, "incoming");
+    wait_for_state(listeners + 2, "incoming");
+    return at_first;
+  };
+
+  // Accepted on the first: the request is ready there and ends on the second.
+  const auto accepted = request(0, 20);
+  flow_call("accept", accepted);
+  wait_for_state(20, "ready");
+  const auto accepted_elsewhere = wait_for_state(22, "cancelled");
+  EXPECT_EQ(accepted_elsewhere.at("byUs"), false) << accepted_elsewhere;
+  EXPECT_EQ(states(22), (std::vector<std::string>{"incoming", "cancelled"}));
+  flow_call("cancel", accepted);  // one request at a time between two sessions
+  wait_for_state(20, "cancelled");
+
+  // Declined on the first: it ends on the requester and on the second.
+  flow_call("cancel", request(1, 30));
+  EXPECT_EQ(wait_for_state(30, "cancelled").at("byUs"), false);
+  EXPECT_EQ(wait_for_state(32, "cancelled").at("byUs"), false);
+  EXPECT_EQ(states(32), (std::vector<std::string>{"incoming", "cancelled"}));
+}
+
+TEST_F(Verification, ARequestInADirectChatEndsOnTheOtherSessionOnceOneAnswersIt) {
+  const auto a = sign_in(a_, "a", 900);
+  const auto b = sign_in(b_, "b", 901);
+  const auto b_elsewhere = sign_in(b_, "b2", 902);
+  wait_cross_signed(a);
+  wait_cross_signed(b);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(10), b).ok);
+  ASSERT_TRUE(call("HalvorClient.watchVerificationRequests", args(11), b_elsewhere).ok);
+  const auto requested = call("HalvorClient.requestUserVerification", args(b_.user_id), a);
+  ASSERT_TRUE(requested.ok) << requested.value;
+  ASSERT_TRUE(call("VerificationFlow.watch", args(20), handle(requested.value)).ok);
+  join_invited_room_of_b();
+
+  // Both of B's sessions show the request; the first accepts, and it ends on the other.
+  const auto at_b = handle(wait_for_incoming_flow(10));
+  const auto at_elsewhere = handle(wait_for_incoming_flow(11));
+  ASSERT_TRUE(call("VerificationFlow.watch", args(21), at_b).ok);
+  ASSERT_TRUE(call("VerificationFlow.watch", args(22), at_elsewhere).ok);
+  wait_for_state(21, "incoming");
+  wait_for_state(22, "incoming");
+  flow_call("accept", at_b);
+  wait_for_state(20, "ready");
+  EXPECT_EQ(wait_for_state(22, "cancelled").at("byUs"), false);
+  EXPECT_EQ(states(22), (std::vector<std::string>{"incoming", "cancelled"}));
+  EXPECT_EQ(states(21), (std::vector<std::string>{"incoming", "ready"}));
 }
 
 TEST_F(Verification, AnIndependentClientVerifiesWithOursByEmojiInBothDirections) {
@@ -408,6 +494,51 @@ TEST_F(Verification, TwoAccountsVerifyEachOtherInADirectChat) {
             "invalidId");
   EXPECT_EQ(call("HalvorClient.acknowledgeIdentity", args("@nobody:localhost"), a).value,
             error("sdk", "unknown identity"));
+}
+
+TEST_F(Verification, TheSameTwoAccountsVerifyAgainAfterAVerificationAndAfterACancel) {
+  const auto a = sign_in(a_, "a", 900);
+  const auto b = sign_in(b_, "b", 901);
+  wait_cross_signed(a);
+  wait_cross_signed(b);
+  verify_in_direct_chat(a, b);  // B's incoming requests on 10
+
+  // Each later request goes into the same direct chat; its comparison must start afresh
+  // rather than be taken for a second comparison running beside the finished one.
+  struct Again {
+    std::uint64_t requester;
+    std::uint64_t responder;
+  };
+  const auto request_again = [&](std::size_t index, std::uint64_t listeners) {
+    const auto requested = call("HalvorClient.requestUserVerification", args(b_.user_id), a);
+    EXPECT_TRUE(requested.ok) << requested.value;
+    const Again flows{handle(requested.value), handle(wait_for_incoming_flow(10, index))};
+    EXPECT_TRUE(call("VerificationFlow.watch", args(listeners), flows.requester).ok);
+    EXPECT_TRUE(call("VerificationFlow.watch", args(listeners + 1), flows.responder).ok);
+    const auto compared =
+        compare_emojis(flows.requester, listeners, flows.responder, listeners + 1);
+    EXPECT_EQ(symbols_of(compared.requester_emojis).size(), 7u) << json(states(listeners));
+    EXPECT_EQ(compared.requester_emojis, compared.responder_emojis);
+    return flows;
+  };
+
+  // After a finished verification: compared, then cancelled by the requester.
+  const auto second = request_again(1, 20);
+  flow_call("cancel", second.requester);
+  EXPECT_EQ(wait_for_state(20, "cancelled").at("byUs"), true);
+  EXPECT_EQ(wait_for_state(21, "cancelled").at("byUs"), false);
+
+  // After a cancelled one: compared and confirmed by both.
+  const auto third = request_again(2, 30);
+  flow_call("confirm", third.requester);
+  flow_call("confirm", third.responder);
+  wait_for_state(30, "done");
+  wait_for_state(31, "done");
+
+  // At once after a finished one, before either side's next sync.
+  const auto fourth = request_again(3, 40);
+  flow_call("cancel", fourth.requester);
+  wait_for_state(41, "cancelled");
 }
 
 TEST_F(Verification, AResetIdentityWarnsUntilAcceptedAndIsAVerificationViolationOnceVerified) {

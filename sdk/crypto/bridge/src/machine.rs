@@ -1,4 +1,4 @@
-use std::collections::BTreeMap;
+use std::collections::{BTreeMap, HashSet};
 use std::mem::ManuallyDrop;
 use std::path::Path;
 use std::sync::Mutex;
@@ -35,6 +35,8 @@ pub struct Machine {
     /// Verification messages this side decided to send on its own (a cancellation), sent with
     /// the next outgoing requests.
     pending_verification: Mutex<Vec<Value>>,
+    /// The in-room requests that another session of this account answered.
+    answered_elsewhere: Mutex<HashSet<String>>,
     /// The identity held before a reset that the server has not accepted yet.
     pub(crate) identity_snapshot: Mutex<Option<IdentitySnapshot>>,
 }
@@ -112,6 +114,7 @@ pub fn open_machine(
                 pending_backup_key: Mutex::new(None),
                 backup_on_server: AtomicBool::new(false),
                 pending_verification: Mutex::new(Vec::new()),
+                answered_elsewhere: Mutex::new(HashSet::new()),
                 identity_snapshot: Mutex::new(None),
             }))
         })
@@ -381,7 +384,7 @@ impl Machine {
     }
 
     pub fn verification(&self, command_json: &str) -> Result<String> {
-        shielded(|| verification::run(&self.inner, command_json))
+        shielded(|| verification::run(&self.inner, &self.answered_elsewhere, command_json))
     }
 
     pub fn receive_verification_event(&self, room_id: &str, event_json: &str) -> Result<String> {
@@ -389,6 +392,7 @@ impl Machine {
             verification::receive_room_event(
                 &self.inner,
                 &self.pending_verification,
+                &self.answered_elsewhere,
                 room_id,
                 event_json,
             )

@@ -5,13 +5,15 @@
 //! advertises QR codes, and a QR start from the other side is cancelled as an unknown method
 //! (the machine would otherwise ignore it and leave the request hanging).
 
+use std::collections::{BTreeMap, HashSet};
 use std::sync::Mutex;
 
 use matrix_sdk_crypto::types::requests::OutgoingVerificationRequest;
 use matrix_sdk_crypto::{
-    CancelInfo, OlmMachine, OtherUserIdentity, Sas, SasState, UserIdentity, Verification,
-    VerificationRequest, VerificationRequestState,
+    CancelInfo, EncryptionSyncChanges, OlmMachine, OtherUserIdentity, Sas, SasState, UserIdentity,
+    Verification, VerificationRequest, VerificationRequestState,
 };
+use ruma::api::client::sync::sync_events::DeviceLists;
 use ruma::events::key::verification::VerificationMethod;
 use ruma::events::key::verification::cancel::CancelCode;
 use ruma::events::{AnyMessageLikeEvent, AnyToDeviceEvent};
@@ -138,6 +140,37 @@ fn active_sas(machine: &OlmMachine, command: &Value) -> Result<Option<Box<Sas>>>
         .and_then(sas_of))
 }
 
+/// Lets the machine forget the requests and emoji flows that are over, before a new one with
+/// the same user begins. The machine takes any request or flow with that user that was not
+/// cancelled (a finished one too) for one still running, and cancels both it and the new one;
+/// it forgets finished ones only while taking a sync's to-device changes, which an in-room
+/// verification never brings. Without this, a second in-room verification between the same
+/// two users was cancelled as soon as it began.
+async fn forget_finished(machine: &OlmMachine) -> Result<()> {
+    let no_device_changes = DeviceLists::new();
+    let no_key_counts = BTreeMap::new();
+    let nothing = EncryptionSyncChanges {
+        to_device_events: Vec::new(),
+        changed_devices: &no_device_changes,
+        one_time_keys_counts: &no_key_counts,
+        unused_fallback_keys: None,
+        next_batch_token: None,
+    };
+    machine
+        .receive_sync_changes(nothing, &crate::machine::decryption_settings(0))
+        .await
+        .map_err(context("the finished verifications cannot be forgotten"))?;
+    Ok(())
+}
+
+/// Whether the op begins a request or an emoji flow on this side.
+fn begins_verification(op: &str) -> bool {
+    matches!(
+        op,
+        "request_self" | "request_device" | "request_user" | "start_sas"
+    )
+}
+
 /// The cross-signing identity of the other user the command names.
 async fn other_identity(machine: &OlmMachine, command: &Value) -> Result<OtherUserIdentity> {
     let identity = machine
@@ -150,11 +183,62 @@ async fn other_identity(machine: &OlmMachine, command: &Value) -> Result<OtherUs
     }
 }
 
-pub fn run(machine: &OlmMachine, command_json: &str) -> Result<String> {
+/// The request's state, where a waiting in-room request that another session of this account
+/// answered reads as cancelled: the machine follows only the other party's answers in a room.
+fn request_state_here(
+    request: &VerificationRequest,
+    answered_elsewhere: &Mutex<HashSet<String>>,
+) -> Value {
+    let state = request_state(request);
+    let answered = answered_elsewhere
+        .lock()
+        .map(|flows| flows.contains(request.flow_id().as_str()))
+        .unwrap_or(false);
+    if answered && state["state"] == "requested" {
+        return json!({
+            "state": "cancelled",
+            "reason": "The request was answered by another session of this account.",
+            "by_us": false,
+        });
+    }
+    state
+}
+
+/// The flow id of an in-room request that another session of this account answered (ready,
+/// started or declined) with the event.
+fn answered_by_other_session(machine: &OlmMachine, event: &Value) -> Option<String> {
+    let answer = matches!(
+        event.get("type")?.as_str()?,
+        "m.key.verification.ready" | "m.key.verification.start" | "m.key.verification.cancel"
+    );
+    if !answer || event.get("sender")?.as_str()? != machine.user_id().as_str() {
+        return None;
+    }
+    let content = event.get("content")?;
+    if content.get("from_device").and_then(Value::as_str) == Some(machine.device_id().as_str()) {
+        return None;
+    }
+    Some(
+        content
+            .get("m.relates_to")?
+            .get("event_id")?
+            .as_str()?
+            .to_string(),
+    )
+}
+
+pub fn run(
+    machine: &OlmMachine,
+    answered_elsewhere: &Mutex<HashSet<String>>,
+    command_json: &str,
+) -> Result<String> {
     let command: Value =
         serde_json::from_str(command_json).map_err(context("verification command"))?;
     let op = text(&command, "op")?;
     block_on(async {
+        if begins_verification(op) {
+            forget_finished(machine).await?;
+        }
         match op {
             "request_self" => {
                 let identity = machine
@@ -207,7 +291,7 @@ pub fn run(machine: &OlmMachine, command_json: &str) -> Result<String> {
                     .get_verification(user(&command)?, text(&command, "flow_id")?)
                     .and_then(sas_of);
                 Ok(json!({
-                    "request": request_state(&request),
+                    "request": request_state_here(&request, answered_elsewhere),
                     "sas": sas.as_deref().map(sas_state),
                 })
                 .to_string())
@@ -385,6 +469,7 @@ pub fn incoming_requests(machine: &OlmMachine, events: &[Raw<AnyToDeviceEvent>])
 pub fn receive_room_event(
     machine: &OlmMachine,
     pending: &Mutex<Vec<Value>>,
+    answered_elsewhere: &Mutex<HashSet<String>>,
     room_id: &str,
     event_json: &str,
 ) -> Result<String> {
@@ -427,6 +512,16 @@ pub fn receive_room_event(
     }
     let parsed: AnyMessageLikeEvent =
         serde_json::from_value(event.clone()).map_err(context("verification event"))?;
+    if let Some(flow_id) = answered_by_other_session(machine, &event) {
+        answered_elsewhere
+            .lock()
+            .map_err(|_| "the answered requests are poisoned".to_string())?
+            .insert(flow_id);
+    }
+    let event_type = event.get("type").and_then(Value::as_str);
+    if is_request || event_type == Some("m.key.verification.start") {
+        block_on(forget_finished(machine))?;
+    }
     block_on(machine.receive_verification_event(&parsed))
         .map_err(context("the verification event cannot be taken"))?;
     if foreign_start(&event) {
