@@ -7,7 +7,7 @@ import { describe, test } from 'node:test';
 
 import { registerUser } from '../e2e-web/homeserver.mjs';
 import { NEEDS_SECRET_SERVICE, bridge, eventually, openBridgePage, useShellSession } from './shell_session.mjs';
-import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome } from './shell_sign_in.mjs';
+import { SIGN_IN_TIMEOUT_MS, saveScreenshot, signInThroughWelcome, signOutThroughSettings } from './shell_sign_in.mjs';
 
 const invoke = (browser, command, args = {}) => bridge(browser, 'invoke', command, args);
 const xdotool = (...args) => execFileSync('xdotool', args);
@@ -134,6 +134,11 @@ describe(
       // Each press is heard going down and then up, never twice the same way.
       const events = await eventually(seen, (list) => list.length % 2 === 0, 'the chord went up');
       assert.deepEqual(events, events.map((_, i) => i % 2 === 0));
+
+      // The journeys after this one share the profile and start on the welcome screen.
+      await browser.keys('Escape');
+      await browser.$('.hv-us-dialog').waitForExist({ reverse: true, timeout: SIGN_IN_TIMEOUT_MS });
+      await signOutThroughSettings(browser);
     });
   },
 );
