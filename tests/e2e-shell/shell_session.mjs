@@ -69,25 +69,54 @@ export async function startShellSession({ binary = shellBinary, env = {} } = {})
     stdio: ['ignore', log, log],
     env: { ...process.env, ...env },
   });
-  await waitForPort(port, 10_000);
-  const browser = await remote({
-    hostname: '127.0.0.1',
-    port,
-    logLevel: 'error',
-    capabilities: {
-      'wdio:enforceWebDriverClassic': true,
-      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-    },
-  });
+  let browser;
+  try {
+    await waitForPort(port, 10_000);
+    browser = await remote({
+      hostname: '127.0.0.1',
+      port,
+      logLevel: 'error',
+      capabilities: {
+        'wdio:enforceWebDriverClassic': true,
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      },
+    });
+  } catch (failure) {
+    // A driver left running keeps the test file's process alive, and a shell it started keeps
+    // the next journey's shell from starting (the program runs once per profile).
+    await endLeftovers(driver, shellPids(driver));
+    fs.closeSync(log);
+    throw failure;
+  }
+  // Taken now: once the driver is gone, the shell it started is no longer its child.
+  const shells = shellPids(driver);
   const stop = async () => {
     try {
       await browser.deleteSession();
     } finally {
-      driver.kill();
+      await endLeftovers(driver, shells);
       fs.closeSync(log);
     }
   };
   return { browser, driver, stop };
+}
+
+const running = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+/** Stops the driver, and ends the shells it started that are still running a while after: a
+ * session that ended normally lets its shell quit on its own first. */
+async function endLeftovers(driver, shells) {
+  driver.kill();
+  const deadline = Date.now() + 10_000;
+  while (shells.some(running) && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+  for (const pid of shells.filter(running)) process.kill(pid, 'SIGKILL');
 }
 
 /** Runs one of the bridge test page's operations (window.bridgeTest) and answers its result. */
