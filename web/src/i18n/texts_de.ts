@@ -1219,6 +1219,7 @@ export const de: TextTable = {
       renameSessionHint: 'Sitzungsnamen sind für die Personen sichtbar, mit denen du schreibst.',
       sessionNotSupported: 'Dieser Server verlangt eine Bestätigung, die diese App nicht geben kann. Entferne die Sitzung auf deiner Kontoseite.',
       sessionRemoved: 'Sitzung entfernt',
+      startVerificationFailed: 'Die Verifizierung konnte nicht gestartet werden: {{error}}',
       showDetails: 'Details anzeigen',
       ssoCancelled: 'Die SSO-Anmeldung wurde abgebrochen oder das Fenster geschlossen. Bitte versuche es erneut.',
       unverified: 'Nicht verifiziert',

@@ -1216,6 +1216,7 @@ export const en = {
       renameSessionHint: 'Session names are visible to people you talk to.',
       sessionNotSupported: "This server asks for a kind of confirmation this app can't give. Remove the session from your account page.",
       sessionRemoved: 'Session removed',
+      startVerificationFailed: "Couldn't start the verification: {{error}}",
       showDetails: 'Show details',
       ssoCancelled: 'SSO authentication was cancelled or the popup was closed. Please try again.',
       unverified: 'Unverified',

@@ -53,7 +53,8 @@ export function SessionsPage() {
       rename: actions.rename,
       remove: (one: SessionRow) => void actions.remove([one]),
       signOut: actions.signOut,
-      verify: (one: SessionRow) => void startVerification(() => verification.verifyDevice(one.deviceId)),
+      verify: (one: SessionRow) =>
+        void startVerification(() => verification.verifyDevice(one.deviceId), 'settings.sessions.startVerificationFailed'),
     },
     busy: !!actions.running?.deviceIds.includes(row.deviceId),
     locked: anyRunning && !actions.running?.deviceIds.includes(row.deviceId),
@@ -67,11 +68,14 @@ export function SessionsPage() {
     });
   const hasOtherVerified = others.some((row) => row.isVerified);
   /** A verification that could not even be requested says why; the dialog takes over otherwise. */
-  const startVerification = async (start: () => Promise<void>) => {
+  const startVerification = async (
+    start: () => Promise<void>,
+    failedKey: 'verifySession.failed' | 'settings.sessions.startVerificationFailed' = 'verifySession.failed',
+  ) => {
     try {
       await start();
     } catch (failure) {
-      toast.error(t('verifySession.failed', { error: errorText(failure) }));
+      toast.error(t(failedKey, { error: errorText(failure) }));
     }
   };
   const useRecoveryKey = recovery.enterRecoveryKey;
