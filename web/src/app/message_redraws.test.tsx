@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { act, screen, waitFor } from '@testing-library/react';
 import { Profiler, type ReactNode } from 'react';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 
 import { Composer } from '../composer/Composer';
 import { RoomHeader } from '../room_header/RoomHeader';
 import { MembersList } from '../room_panels/MembersList';
-import { renderWithClient } from '../room_list/test_harness';
+import { giveElementsSize, renderWithClient } from '../room_list/test_harness';
 import { room } from '../room_list/test_rooms';
 import { sameAsListed } from '../room_list/use_room_list_model';
 import { forgetLoadedValues } from '../settings/local_value';
@@ -14,14 +14,7 @@ import { rawRoomsAtom } from '../state/rooms';
 import { ClientLayout } from './ClientLayout';
 import { useClient } from '../hooks/use_client';
 
-// The virtual lists draw what fits their scroller; jsdom lays nothing out.
-const sizes = ['clientHeight', 'clientWidth', 'offsetHeight', 'offsetWidth'] as const;
-beforeAll(() => {
-  for (const size of sizes) Object.defineProperty(HTMLElement.prototype, size, { configurable: true, get: () => 800 });
-});
-afterAll(() => {
-  for (const size of sizes) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[size];
-});
+giveElementsSize();
 afterEach(() => {
   localStorage.clear();
   forgetLoadedValues();
