@@ -45,8 +45,9 @@ import { useSyncedSettings } from '../settings/use_synced_settings';
 import { AccountSwitchGuard } from '../signin/AccountSwitchGuard';
 import { SpaceOverview } from '../spaces/SpaceOverview';
 import { SpacesList } from '../spaces/SpacesList';
-import { roomsByIdAtom, spacesAtom } from '../state/rooms';
-import { roomName } from '../state/room_records';
+import { useRoomSummaryPart } from '../hooks/core_queries';
+import { spacesAtom } from '../state/rooms';
+import { roomName, type RoomSummary } from '../state/room_records';
 import { Home } from './Home';
 import { RoomPane } from './lazy_screens';
 import { UpdateButton } from './UpdateButton';
@@ -66,18 +67,28 @@ function RoomRoute() {
   return <RoomPane key={roomId} />;
 }
 
+const nameOf = (room: RoomSummary | undefined) => room && roomName(room);
+
 /** The name of the open room or space, for the window title. */
 function useOpenName(): string | null {
   const layout = useAtomValue(layoutAtom);
-  const rooms = useAtomValue(roomsByIdAtom);
+  const name = useRoomSummaryPart(layout.currentRoomId, nameOf);
   const spaces = useAtomValue(spacesAtom);
-  if (layout.currentRoomId) {
-    const room = rooms.get(layout.currentRoomId);
-    return room ? roomName(room) : layout.currentRoomId;
-  }
+  if (layout.currentRoomId) return name ?? layout.currentRoomId;
   if (layout.sidebarView === 'space' && layout.currentSpaceId) {
     return spaces.find((space) => space.id === layout.currentSpaceId)?.name || layout.currentSpaceId;
   }
+  return null;
+}
+
+/** The frame's followers of the room list: the route's layout, the window's title and icon,
+ * notifications. The room list changes with every message; they live apart so that the frame,
+ * which shows nothing of it, is not drawn again each time. */
+function RoomListFollowers({ client, userId }: { client: HalvorClient; userId: string }) {
+  useRouteLayout();
+  useWindowTitle(useOpenName());
+  useNotificationHandler(client, userId);
+  useWindowIcon();
   return null;
 }
 
@@ -110,9 +121,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
   // A narrow window shows either the list or what is open, never both.
   const { pathname } = useLocation();
   const showingMain = layout.currentRoomId !== null || pathname.startsWith('/space/');
-  useRouteLayout();
   useSidePanelFollowsWindow();
-  useWindowTitle(useOpenName());
   const openSettingsPage = useSetAtom(userSettingsOpenAtom);
   const createDialogs = useCreateDialogs();
   const shortcuts = useMemo(
@@ -125,11 +134,9 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
     [setInboxOpen, openSettingsPage, createDialogs],
   );
   useAppShortcuts(shortcuts);
-  useNotificationHandler(client, userId);
   useSyncedSettings(client);
   useOwnPresence(client, userId);
   usePresencePolling(client, userId);
-  useWindowIcon();
   const media = useMemo(() => ({ client, sniff: (head: Uint8Array) => HalvorClient.sniffMimeType(head) }), [client]);
 
   // A session the server ended, soft logout included, ends in a full sign-out.
@@ -137,6 +144,7 @@ export function ClientLayout({ client }: { client: HalvorClient }) {
 
   return (
     <MediaSourceContext.Provider value={media}>
+      <RoomListFollowers client={client} userId={userId} />
       <div
         className={classNames(
           'hv-client-layout',

@@ -1,11 +1,11 @@
 /** An open room: its header, the conversation with the composer under it, and the side panel.
  * An invite shows nothing here; the inbox answers it. */
 import { useAtomValue, useSetAtom } from 'jotai';
-import { useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { useParams } from 'react-router';
 
 import { Composer, type ComposerHandle } from '../composer/Composer';
-import { useRoomSummary } from '../hooks/core_queries';
+import { useRoomSummaryPart } from '../hooks/core_queries';
 import { useRoomDetails } from '../hooks/live_values';
 import { RoomHeader } from '../room_header/RoomHeader';
 import { sidePanelAtom } from '../room_panels/panel_state';
@@ -19,17 +19,25 @@ import { openLiveTimelineAhead } from '../timeline/open_timeline';
 import { Timeline } from '../timeline/Timeline';
 import type { TimelineActions, TimelineFocus } from '../timeline/TimelineView';
 import '../room_panels/room_panels.css';
+import type { RoomSummary } from '../state/room_records';
 
 const LIVE: TimelineFocus = { kind: 'live' };
 
+/** What the pane itself needs of the room: a message arriving changes none of it. */
+const paneKindOf = (room: RoomSummary | undefined) => ({
+  known: !!room,
+  isInvite: !!room?.isInvite,
+  isVoice: !!room?.isVoice,
+});
+
 export function RoomPane() {
   const roomId = useParams().roomId ?? '';
-  const room = useRoomSummary(roomId);
+  const room = useRoomSummaryPart(roomId, paneKindOf);
   const client = useClient();
   // The conversation's timeline is asked for as the room starts to draw, once per room shown:
   // the core builds it while the page draws the header, the composer and the panel.
   const askedAhead = useRef<string | null>(null);
-  if (askedAhead.current !== roomId && room && !room.isInvite && !room.isVoice) {
+  if (askedAhead.current !== roomId && room.known && !room.isInvite && !room.isVoice) {
     askedAhead.current = roomId;
     openLiveTimelineAhead(client, roomId);
   }
@@ -62,17 +70,19 @@ export function RoomPane() {
     }),
     [setPanel, openProfile, roomId],
   );
-  if (room?.isInvite) return <section className="hv-room-pane" />;
+  const jumpTo = useCallback((eventId: string) => setJump({ roomId, focus: { kind: 'event', eventId } }), [roomId]);
+  const clearReply = useCallback(() => setReply(null), []);
+  if (room.isInvite) return <section className="hv-room-pane" />;
   return (
     <section className="hv-room-pane" data-room-id={roomId}>
       <RoomHeader
         roomId={roomId}
         details={details}
-        voice={!!room?.isVoice}
-        onJump={(eventId) => setJump({ roomId, focus: { kind: 'event', eventId } })}
+        voice={room.isVoice}
+        onJump={jumpTo}
       />
       <div className="hv-room-pane-main" ref={area}>
-        {room?.isVoice ? (
+        {room.isVoice ? (
           <VoiceRoomStage roomId={roomId} />
         ) : (
           <div className="hv-room-pane-conversation">
@@ -82,7 +92,7 @@ export function RoomPane() {
             <Composer
               roomId={roomId}
               replyToEventId={replyTo}
-              onClearReply={() => setReply(null)}
+              onClearReply={clearReply}
               handle={composer}
             />
           </div>

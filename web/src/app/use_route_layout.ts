@@ -12,17 +12,30 @@ import {
   persistLayout,
   rememberPlace,
   type LastRooms,
+  type RoomPlace,
   type NavigationState,
 } from '../room_list/navigation';
 import { accountKey, readValue, writeValue } from '../settings/local_value';
-import { roomsByIdAtom, roomsInSpacesAtom, spaceGraphAtom } from '../state/rooms';
+import { useRoomSummaryPart } from '../hooks/core_queries';
+import { roomsInSpacesAtom, spaceGraphAtom } from '../state/rooms';
+import type { RoomSummary } from '../state/room_records';
+
+/** Where the open room belongs: a message into it changes none of it. */
+const placeOf = (room: RoomSummary | undefined): RoomPlace | undefined =>
+  room && {
+    id: room.id,
+    isInvite: room.isInvite,
+    isTombstoned: room.isTombstoned,
+    isDirect: room.isDirect,
+    isSpace: room.isSpace,
+  };
 
 export function useRouteLayout(): void {
   const location = useLocation();
   const store = useStore();
   const userId = useOwnUserId();
   const layout = useAtomValue(layoutAtom);
-  const rooms = useAtomValue(roomsByIdAtom);
+  const room = useRoomSummaryPart(layout.currentRoomId, placeOf);
   const inSpace = useAtomValue(roomsInSpacesAtom);
   const graph = useAtomValue(spaceGraphAtom);
 
@@ -41,8 +54,7 @@ export function useRouteLayout(): void {
     if (!userId) return;
     const key = accountKey(LAST_ROOMS_KEY, userId);
     const last = readValue<LastRooms>(key, {});
-    const room = layout.currentRoomId ? rooms.get(layout.currentRoomId) : undefined;
     const next = rememberPlace(last, layout, location.pathname, room, inSpace, graph);
     if (next !== last) writeValue(key, next);
-  }, [layout, location.pathname, rooms, inSpace, graph, userId]);
+  }, [layout, location.pathname, room, inSpace, graph, userId]);
 }

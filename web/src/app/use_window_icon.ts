@@ -1,4 +1,4 @@
-import { useAtomValue } from 'jotai';
+import { atom, useAtomValue } from 'jotai';
 import { useEffect } from 'react';
 
 import { useGlobalValue } from '../settings/local_value';
@@ -16,8 +16,10 @@ export function hasUnreadRooms(rooms: readonly RoomSummary[]): boolean {
 
 /** Points the page's icon links at the logo of the current theme set, with the unread dot
  * while a joined room has unread messages. */
+const unreadRoomsAtom = atom((get) => hasUnreadRooms(get(roomsAtom)));
+
 export function useWindowIcon(): void {
-  const unread = hasUnreadRooms(useAtomValue(roomsAtom));
+  const unread = useAtomValue(unreadRoomsAtom);
   const [storedTheme] = useGlobalValue<unknown>(THEME_KEY, null);
   const [{ themedAppIcon }] = usePreferences();
   const address = logoAddress(resolveTheme(storedTheme), themedAppIcon, unread);

@@ -8,7 +8,7 @@ import { roomPath } from '../app/room_paths';
 import { useOwnUserId } from '../hooks/use_client';
 import { Avatar } from '../kit/Avatar';
 import { Button } from '../kit/Button';
-import { roomsAtom, spaceGraphAtom, spacesAtom } from '../state/rooms';
+import { roomsAtRestAtom, spaceGraphAtom, spacesAtom } from '../state/rooms';
 import { roomName, type RoomSummary, type SpaceNode } from '../state/room_records';
 import { useCallActions } from './call_context';
 
@@ -46,7 +46,7 @@ export function activeRooms(rooms: readonly RoomSummary[], graph: readonly Space
 
 export function ActiveNowPanel() {
   const { t } = useTranslation();
-  const rooms = useAtomValue(roomsAtom);
+  const rooms = useAtomValue(roomsAtRestAtom);
   const graph = useAtomValue(spaceGraphAtom);
   const spaces = useAtomValue(spacesAtom);
   const ownUserId = useOwnUserId();

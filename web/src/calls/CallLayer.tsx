@@ -4,10 +4,10 @@ import { useAtomValue } from 'jotai';
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { useRoomSummary } from '../hooks/core_queries';
+import { useRoomSummaryPart } from '../hooks/core_queries';
 import { classNames } from '../kit/class_names';
 import { layoutAtom } from '../room_list/navigation';
-import { roomName } from '../state/room_records';
+import { roomName, type RoomSummary } from '../state/room_records';
 import { WatchTogetherKeeper } from '../watch_together';
 import { AloneNotice } from './AloneNotice';
 import { useCallManager, useCallSnapshot, useCallState } from './call_context';
@@ -55,13 +55,17 @@ function usePopOutDrag() {
   return { position, onPointerDown };
 }
 
+/** What the call layer shows of the call's room: a message changes none of it. */
+const callRoomOf = (room: RoomSummary | undefined) =>
+  room && { name: roomName(room), isVoice: room.isVoice, isDirect: room.isDirect };
+
 export function CallLayer() {
   const { t } = useTranslation();
   const manager = useCallManager();
   const state = useCallState();
   const snapshot = useCallSnapshot();
   const layout = useAtomValue(layoutAtom);
-  const callRoom = useRoomSummary(state.roomId);
+  const callRoom = useRoomSummaryPart(state.roomId, callRoomOf);
   const presentation = effectivePresentation(state, layout.currentRoomId, !!callRoom?.isVoice);
   const container = useRef<HTMLDivElement>(null);
   const [dockHeight, setDockHeight] = useState<number | null>(null);
@@ -95,7 +99,7 @@ export function CallLayer() {
 
   if (!manager) return null;
   const inCall = !!state.roomId;
-  const name = callRoom ? roomName(callRoom) : (state.roomId ?? '');
+  const name = callRoom ? callRoom.name : (state.roomId ?? '');
   const height = dockHeight ?? defaultDockHeight(container.current?.parentElement?.clientWidth ?? 0);
 
   const startResize = (event: ReactPointerEvent) => {

@@ -1,15 +1,26 @@
 /** The composer under a room's conversation or in a thread panel: the message field, the
  * reply preview, the inline editor of an edited message, and the buttons. */
 import { useAtom } from 'jotai';
-import { lazy, Suspense, useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from 'react';
+import {
+  lazy,
+  memo,
+  Suspense,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type Ref,
+} from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { useToast } from '../feedback';
-import { useMembers, useRoomSummary } from '../hooks/core_queries';
+import { useMembers, useRoomSummaryPart } from '../hooks/core_queries';
 import { useClient, useOwnUserId } from '../hooks/use_client';
 import { accountKey, readValue, writeValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
-import { roomName } from '../state/room_records';
+import { roomName, type RoomSummary } from '../state/room_records';
 import type { RoomTimeline } from '../rpc';
 import { IconChartBar, IconDots, IconGif, IconMapPin, IconMicrophone, IconMoodSmile, IconPaperclip, IconSend, IconSticker } from '../kit/icons';
 import { ComposerMediaPicker } from '../emoji/lazy_pickers';
@@ -90,13 +101,26 @@ function replyTargetOf(
   return { eventId, sender: entry.sender, senderName: entry.senderName || entry.sender, text: text.slice(0, 200) };
 }
 
-export function Composer({ roomId, threadId = null, replyToEventId, onClearReply, onSent, handle }: ComposerProps) {
+/** What the composer uses of the room's summary: a message arriving changes none of it. */
+const composerPartOf = (room: RoomSummary | undefined) =>
+  room
+    ? { name: roomName(room), isEncrypted: room.isEncrypted === true, roomMentions: !room.isDirect && !room.isInvite }
+    : undefined;
+
+export const Composer = memo(function Composer({
+  roomId,
+  threadId = null,
+  replyToEventId,
+  onClearReply,
+  onSent,
+  handle,
+}: ComposerProps) {
   const { t } = useTranslation();
   const client = useClient();
   const ownUserId = useOwnUserId();
   const toast = useToast();
   const [preferences] = usePreferences();
-  const room = useRoomSummary(roomId);
+  const room = useRoomSummaryPart(roomId, composerPartOf);
   const members = useMembers(roomId).data ?? [];
   const timeline = useComposerTimeline(roomId, threadId);
   // Read on demand: the composer is not drawn again for every change of the timeline.
@@ -113,7 +137,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
   const useCountsKey = accountKey(EMOJI_USE_KEY, ownUserId);
   const [emojiUseCounts, setEmojiUseCounts] = useState(() => readValue<Record<string, number>>(useCountsKey, {}));
   const typing = useTypingNotices(timeline, preferences.typingIndicators && !threadId);
-  const name = room ? roomName(room) : roomId;
+  const name = room ? room.name : roomId;
   const key = composerKey(roomId, threadId);
   const tray = useAttachmentTray({ client, roomId, threadId, key });
   const { queue, state: queueState } = useSendQueue(client, roomId, threadId, key, ownUserId);
@@ -307,7 +331,7 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
             placeholder={threadId ? t('composer.threadPlaceholder') : t('composer.typeMessage', { name })}
             commandsAllowed
             members={editorMembers}
-            offerRoomMentions={!!room && !room.isDirect && !room.isInvite}
+            offerRoomMentions={!!room?.roomMentions}
             emojiUseCounts={emojiUseCounts}
             onEmojiUsed={onEmojiUsed}
             onChange={onChange}
@@ -390,4 +414,4 @@ export function Composer({ roomId, threadId = null, replyToEventId, onClearReply
       />
     </div>
   );
-}
+});

@@ -1,13 +1,14 @@
 /** The host of the creation dialogs: whichever the page-wide open state names, for what it was
  * opened for. Mounted once in the signed-in frame. */
-import { useAtom, useAtomValue } from 'jotai';
+import { useAtom } from 'jotai';
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 
 import { ExploreModal } from '../directory/ExploreModal';
 import { useToast } from '../feedback';
 import { useCapabilities } from '../hooks/core_queries';
-import { roomsByIdAtom } from '../state/rooms';
+import { useRoomSummaryPart } from '../hooks/core_queries';
+import type { RoomSummary } from '../state/room_records';
 import { CreateRoomModal } from './CreateRoomModal';
 import { CreateSpaceModal } from './CreateSpaceModal';
 import { createDialogAtom } from './dialog_state';
@@ -15,13 +16,14 @@ import { InviteDialog } from './InviteDialog';
 import { StartDmDialog } from './StartDmDialog';
 import './create.css';
 
+const isInviteOf = (room: RoomSummary | undefined) => !!room?.isInvite;
+
 export function CreateDialogs() {
   const { t } = useTranslation();
   const toast = useToast();
   const [dialog, setDialog] = useAtom(createDialogAtom);
-  const rooms = useAtomValue(roomsByIdAtom);
   const close = () => setDialog(null);
-  const inviteToInvited = dialog?.kind === 'invite' && !!rooms.get(dialog.roomId)?.isInvite;
+  const inviteToInvited = useRoomSummaryPart(dialog?.kind === 'invite' ? dialog.roomId : null, isInviteOf);
   // Asked once the frame is up, so the creation forms rarely wait for it.
   useCapabilities();
 

@@ -2,7 +2,8 @@
  * freshness. A read runs only while a client exists and its arguments are present. */
 import { keepPreviousData, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useAtomValue } from 'jotai';
-import { useEffect, useRef } from 'react';
+import { selectAtom } from 'jotai/utils';
+import { useEffect, useMemo, useRef } from 'react';
 
 import { roomsByIdAtom } from '../state/rooms';
 import type { RoomSummary } from '../state/room_records';
@@ -53,6 +54,29 @@ export function useRoomSummary(roomId: string | null | undefined): RoomSummary |
   return roomId ? rooms.get(roomId) : undefined;
 }
 
+/** Equal when both are the same value, or objects whose own fields are the same values. */
+function sameFields<T>(a: T, b: T): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((key) => Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
+}
+
+/** What `pick` takes from the room's summary (a value, or a flat object of fields). The summary
+ * changes with every message the room receives; the caller draws again only when what it picked
+ * does. `pick` must be a stable function (declared outside the component). */
+export function useRoomSummaryPart<T>(
+  roomId: string | null | undefined,
+  pick: (room: RoomSummary | undefined) => T,
+): T {
+  const part = useMemo(
+    () => selectAtom(roomsByIdAtom, (rooms) => pick(roomId ? rooms.get(roomId) : undefined), sameFields),
+    [roomId, pick],
+  );
+  return useAtomValue(part);
+}
+
 /** The room's settings from the server; while those are not there but the local answer is,
  * the local answer, marked as placeholder data. */
 export function useRoomSettings(roomId: string | null | undefined) {
@@ -73,11 +97,13 @@ export function useRoomSettings(roomId: string | null | undefined) {
   });
 }
 
+const memberCountOf = (room: RoomSummary | undefined) => room?.memberCount;
+
 /** The room's members; dropped from the cache whenever the room's member count changes. */
 export function useMembers(roomId: string | null | undefined) {
   const client = useOptionalClient();
   const queries = useQueryClient();
-  const count = useRoomSummary(roomId)?.memberCount;
+  const count = useRoomSummaryPart(roomId, memberCountOf);
   const seen = useRef(count);
   useEffect(() => {
     if (roomId && seen.current !== undefined && count !== seen.current) {

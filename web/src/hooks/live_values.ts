@@ -28,7 +28,13 @@ export function useRoomDetails(roomId: string | null | undefined): RoomDetails |
   const [details, setDetails] = useState<{ roomId: string; value: RoomDetails }>();
   useEffect(() => {
     if (!client || !roomId) return;
-    const subscription = client.watchRoomDetails(roomId, (value: RoomDetails) => setDetails({ roomId, value }));
+    // The details are sent again as the room changes; an unchanged copy keeps the held one, so
+    // that the header and the side panel are not drawn again for nothing.
+    const subscription = client.watchRoomDetails(roomId, (value: RoomDetails) =>
+      setDetails((held) =>
+        held?.roomId === roomId && JSON.stringify(held.value) === JSON.stringify(value) ? held : { roomId, value },
+      ),
+    );
     return () => subscription.cancel();
   }, [client, roomId]);
   return details && details.roomId === roomId ? details.value : undefined;

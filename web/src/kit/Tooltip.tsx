@@ -23,7 +23,7 @@ import {
   type SyntheticEvent,
 } from 'react';
 
-import { primaryPointerIsCoarse } from './pointer';
+import { usePrimaryPointerIsCoarse } from './pointer';
 
 /** After a press, the pointer must be away this long before the tooltip may show again. */
 const PRESS_REARM_MS = 250;
@@ -45,7 +45,7 @@ type ChildProps = Record<string, unknown> & { ref?: Ref<Element> };
 
 /** A short label shown near its target after the pointer rests on it, or on keyboard focus. */
 export function Tooltip(props: TooltipProps) {
-  if (primaryPointerIsCoarse() || !isValidElement(props.children) || props.content == null) return props.children;
+  if (usePrimaryPointerIsCoarse() || !isValidElement(props.children) || props.content == null) return props.children;
   return <FloatingTooltip {...props} />;
 }
 

@@ -1,11 +1,13 @@
 import { useEffect, useMemo, useRef } from 'react';
+import { useStore } from 'jotai';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 
 import { PENDING_LINK_KEY } from '../app/pending_link';
 import { errorText, useConfirm, useToast } from '../feedback';
 import type { HalvorClient } from '../rpc';
-import { useAllSpaces, useLiveRooms, useRoomsLoaded } from '../spaces/live_state';
+import { roomsAtom } from '../state/rooms';
+import { useAllSpaces, useRoomsLoaded } from '../spaces/live_state';
 import { openLink, type LinkContext } from './open_link';
 import { parseMatrixUri, parsePermalinkFragment, parsePermalinkUrl, type PermalinkTarget } from './permalink';
 
@@ -55,18 +57,20 @@ export function LinkHandler({ client }: { client: HalvorClient }) {
   const navigate = useNavigate();
   const confirm = useConfirm();
   const toast = useToast();
-  const rooms = useLiveRooms();
+  const store = useStore();
   const spaces = useAllSpaces();
   const loaded = useRoomsLoaded();
 
-  const latest = useRef({ rooms, spaces });
-  latest.current = { rooms, spaces };
+  // The rooms are read when a link is followed: following every message would draw the
+  // handler again each time.
+  const latest = useRef({ spaces });
+  latest.current = { spaces };
 
   const context = useMemo<LinkContext>(
     () => ({
       ownUserId: client.userId<string>(),
       get rooms() {
-        return latest.current.rooms;
+        return store.get(roomsAtom);
       },
       get spaces() {
         return latest.current.spaces;
@@ -90,7 +94,7 @@ export function LinkHandler({ client }: { client: HalvorClient }) {
       navigate: (path, state) => navigate(path, state ? { state } : undefined),
       failed: (error) => toast.error(t('link.failed', { error: errorText(error) })),
     }),
-    [client, confirm, navigate, t, toast],
+    [client, confirm, navigate, t, toast, store],
   );
 
   // Clicks on links anywhere in the page: handled after the views' own handlers, and before

@@ -1,4 +1,5 @@
 import { useAtomValue } from 'jotai';
+import { selectAtom } from 'jotai/utils';
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -10,6 +11,13 @@ import { roomsAtom, roomsLoadedAtom } from '../state/rooms';
 import { registerServiceWorker, showBanner } from './banner';
 import { inviterLabel, newInvites, planNotification, type CoreNotification } from './notification_plan';
 import { playSound } from './sounds';
+
+/** The ids of the rooms the user is invited to; the same list while messages arrive. */
+const inviteIdsAtom = selectAtom(
+  roomsAtom,
+  (rooms) => rooms.filter((room) => room.isInvite).map((room) => room.id),
+  (a, b) => a.length === b.length && a.every((id, i) => id === b[i]),
+);
 
 /** The address part of a URL the service worker hands over: path, query and fragment. */
 function localAddress(url: string): string | null {
@@ -30,7 +38,7 @@ export function useNotificationHandler(client: HalvorClient, userId: string): vo
   const [preferences, setPreferences] = usePreferences();
   const layout = useAtomValue(layoutAtom);
   const loaded = useAtomValue(roomsLoadedAtom);
-  const rooms = useAtomValue(roomsAtom);
+  const inviteIds = useAtomValue(inviteIdsAtom);
 
   // What the handlers read, refreshed on every render.
   const current = useRef({ t, preferences, layout, loaded, userId, navigate });
@@ -62,7 +70,7 @@ export function useNotificationHandler(client: HalvorClient, userId: string): vo
   const invites = useRef<Set<string> | null>(null);
   useEffect(() => {
     if (!loaded) return;
-    const now = new Set(rooms.filter((room) => room.isInvite).map((room) => room.id));
+    const now = new Set(inviteIds);
     const before = invites.current;
     invites.current = now;
     if (!before) return;
@@ -79,7 +87,7 @@ export function useNotificationHandler(client: HalvorClient, userId: string): vo
         void showBanner(t('invite.newInvite'), t('invite.receivedInviteSimple', { user }));
       if (preferences.notificationSounds) playSound('alert');
     }
-  }, [client, loaded, rooms]);
+  }, [client, loaded, inviteIds]);
 
   // Clicked banners: the shell's, and the service worker's. Both listeners end with the signed-in
   // frame, so that another account's frame does not open a room twice.

@@ -1,10 +1,10 @@
 /** The bar above a room's conversation: the room's name and topic, the call button, pinned
  * messages, the thread and member panels, and the room's settings. */
 import { useAtom, useAtomValue, useSetAtom } from 'jotai';
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 
-import { useRoomSummary } from '../hooks/core_queries';
+import { useRoomSummaryPart } from '../hooks/core_queries';
 import type { RoomDetails } from '../hooks/live_values';
 import { CallButton } from '../calls/CallButton';
 import { Avatar } from '../kit/Avatar';
@@ -13,7 +13,7 @@ import { IconMessageDots, IconPin, IconSearch, IconSettings, IconUsers } from '.
 import { Popover } from '../kit/Popover';
 import { Tooltip } from '../kit/Tooltip';
 import { platformOf } from '../desktop/platform';
-import { roomName } from '../state/room_records';
+import { roomName, type RoomSummary } from '../state/room_records';
 import { roomSettingsOpenAtom } from '../room_settings/open_state';
 import { sidePanelAtom, togglePanel } from '../room_panels/panel_state';
 import { PinnedMessagesPopover } from '../room_panels/PinnedMessagesPopover';
@@ -22,7 +22,17 @@ import { RoomSearchField } from '../search/RoomSearchField';
 import { roomSearchFieldAtom } from '../search/room_search_state';
 import './room_header.css';
 
-export function RoomHeader({
+/** What the header shows of the room's summary: a message arriving changes none of it. */
+const headerPartOf = (room: RoomSummary | undefined) =>
+  room
+    ? {
+        name: roomName(room),
+        topic: room.topic,
+        avatarUrl: room.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room.avatarUrl,
+      }
+    : undefined;
+
+export const RoomHeader = memo(function RoomHeader({
   roomId,
   details,
   voice,
@@ -34,7 +44,7 @@ export function RoomHeader({
   onJump(eventId: string): void;
 }) {
   const { t } = useTranslation();
-  const room = useRoomSummary(roomId);
+  const room = useRoomSummaryPart(roomId, headerPartOf);
   const [panel, setPanel] = useAtom(sidePanelAtom);
   const [topicOpen, setTopicOpen] = useState(false);
   const [pinnedOpen, setPinnedOpen] = useState(false);
@@ -45,7 +55,7 @@ export function RoomHeader({
   const setSearchField = useSetAtom(roomSearchFieldAtom);
   const openSettings = useSetAtom(roomSettingsOpenAtom);
   const searchOpen = searchField?.roomId === roomId;
-  const name = room ? roomName(room) : (details?.name ?? roomId);
+  const name = room ? room.name : (details?.name ?? roomId);
   const topic = room?.topic ?? details?.topic ?? '';
   const firstLine = topic.split('\n')[0];
 
@@ -71,11 +81,7 @@ export function RoomHeader({
   return (
     <header className="hv-pane-header hv-room-header" data-testid="room-header">
       <span className="hv-room-pane-avatar">
-        <Avatar
-          name={name}
-          mxcUrl={room?.isDirect ? (room.dmUserAvatar ?? room.avatarUrl) : room?.avatarUrl}
-          size="fill"
-        />
+        <Avatar name={name} mxcUrl={room?.avatarUrl} size="fill" />
       </span>
       <Tooltip content={roomId}>
         <h1 className="hv-pane-title hv-room-pane-title">{name}</h1>
@@ -161,4 +167,4 @@ export function RoomHeader({
       />
     </header>
   );
-}
+});

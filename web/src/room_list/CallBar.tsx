@@ -5,7 +5,7 @@ import { useNavigate } from 'react-router';
 
 import { roomPath } from '../app/room_paths';
 import { useCallManager, useCallSnapshot, useCallState } from '../calls/call_context';
-import { useRoomSummary } from '../hooks/core_queries';
+import { useRoomSummaryPart } from '../hooks/core_queries';
 import { IconButton } from '../kit/IconButton';
 import {
   IconMicrophone,
@@ -16,14 +16,18 @@ import {
   IconVideo,
   IconVideoOff,
 } from '../kit/icons';
-import { roomName } from '../state/room_records';
+import { roomName, type RoomSummary } from '../state/room_records';
+
+/** The call's room as the bar shows and opens it: a message changes none of it. */
+const callRoomOf = (room: RoomSummary | undefined) =>
+  room && { id: room.id, isSpace: room.isSpace, isDirect: room.isDirect, name: roomName(room) };
 
 export function CallBar({ narrow = false }: { narrow?: boolean }) {
   const { t } = useTranslation();
   const manager = useCallManager();
   const state = useCallState();
   const snapshot = useCallSnapshot();
-  const room = useRoomSummary(state.roomId);
+  const room = useRoomSummaryPart(state.roomId, callRoomOf);
   const navigate = useNavigate();
   if (!manager || !state.roomId) return null;
   const connected =
@@ -41,7 +45,7 @@ export function CallBar({ narrow = false }: { narrow?: boolean }) {
     <div className="hv-call-strip" data-testid="call-bar" role="region" aria-label={t('voice.callActive')}>
       <button type="button" className="hv-call-strip-info" onClick={open}>
         <span className={connected ? 'hv-call-strip-status hv-call-strip-status-ok' : 'hv-call-strip-status'}>{status}</span>
-        <span className="hv-call-strip-room">{room ? roomName(room) : state.roomId}</span>
+        <span className="hv-call-strip-room">{room ? room.name : state.roomId}</span>
       </button>
       <span className="hv-call-strip-actions">
         {narrow && (

@@ -1,6 +1,6 @@
 /** The inbox: pending invites and unread mentions, as a popover from the title bar. */
 import { useQueries } from '@tanstack/react-query';
-import { useAtom, useAtomValue } from 'jotai';
+import { atom, useAtom, useAtomValue } from 'jotai';
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -107,11 +107,16 @@ export function Inbox({ anchor }: { anchor: Element | null }) {
   );
 }
 
-/** Whether the inbox has invites or mentions, for the dot on its button. */
-export function useInboxDot(): 'none' | 'unread' | 'mention' {
-  const rooms = useAtomValue(roomsAtom);
+/** The inbox dot as its own value: the rooms change with every message, the dot seldom. */
+const inboxDotAtom = atom((get): 'none' | 'unread' | 'mention' => {
+  const rooms = get(roomsAtom);
   if (rooms.some((room) => !room.isInvite && !room.isSpace && !room.isTombstoned && room.unreadMentions > 0)) {
     return 'mention';
   }
   return rooms.some((room) => room.isInvite) ? 'unread' : 'none';
+});
+
+/** Whether the inbox has invites or mentions, for the dot on its button. */
+export function useInboxDot(): 'none' | 'unread' | 'mention' {
+  return useAtomValue(inboxDotAtom);
 }

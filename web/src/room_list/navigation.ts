@@ -89,8 +89,11 @@ function safeDecode(text: string): string {
 }
 
 /** Whether a room belongs to a sidebar view ("home", "dms" or a space id). */
+/** What decides which sidebar views list a room. */
+export type RoomPlace = Pick<RoomSummary, 'id' | 'isInvite' | 'isTombstoned' | 'isDirect' | 'isSpace'>;
+
 export function belongsToView(
-  room: RoomSummary | undefined,
+  room: RoomPlace | undefined,
   view: string,
   inSpace: ReadonlySet<string>,
   graph: readonly SpaceNode[],
@@ -118,7 +121,7 @@ export function rememberPlace(
   last: LastRooms,
   layout: LayoutState,
   pathname: string,
-  room: RoomSummary | undefined,
+  room: RoomPlace | undefined,
   inSpace: ReadonlySet<string>,
   graph: readonly SpaceNode[],
 ): LastRooms {

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 
 import { callManagerAtom } from '../calls/call_context';
 import { INITIAL_CALL_STATE, type CallManager } from '../calls/call_manager';
@@ -9,18 +9,10 @@ import { roomSectionsAtom, roomTagsAtom } from '../state/rooms';
 import type { RoomSection } from '../state/room_records';
 import { MobileTabBar } from './MobileTabBar';
 import { RoomListPanel } from './RoomListPanel';
-import { renderWithClient } from './test_harness';
+import { giveElementsSize, renderWithClient } from './test_harness';
 import { room } from './test_rooms';
 
-// The virtual list draws what fits its scroller; jsdom lays nothing out, so give every
-// element a size.
-const sizes = ['clientHeight', 'clientWidth', 'offsetHeight', 'offsetWidth'] as const;
-beforeAll(() => {
-  for (const size of sizes) Object.defineProperty(HTMLElement.prototype, size, { configurable: true, get: () => 800 });
-});
-afterAll(() => {
-  for (const size of sizes) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[size];
-});
+giveElementsSize();
 
 afterEach(() => {
   localStorage.clear();

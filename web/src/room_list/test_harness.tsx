@@ -6,6 +6,7 @@ import { render } from '@testing-library/react';
 import { createStore, Provider } from 'jotai';
 import type { ReactNode } from 'react';
 import { MemoryRouter, useLocation } from 'react-router';
+import { afterAll, beforeAll } from 'vitest';
 
 import { AccountsProvider } from '../accounts';
 import { currentSessionOf } from '../accounts/current_session';
@@ -60,4 +61,16 @@ export async function renderWithClient(
   );
   const location = () => view.getByTestId('location').textContent;
   return { ...t, store, queries, view, location };
+}
+
+/** Gives every element a size for the tests of a file: the virtual lists draw what fits their
+ * scroller, and jsdom lays nothing out. */
+export function giveElementsSize(): void {
+  const sizes = ['clientHeight', 'clientWidth', 'offsetHeight', 'offsetWidth'] as const;
+  beforeAll(() => {
+    for (const size of sizes) Object.defineProperty(HTMLElement.prototype, size, { configurable: true, get: () => 800 });
+  });
+  afterAll(() => {
+    for (const size of sizes) delete (HTMLElement.prototype as unknown as Record<string, unknown>)[size];
+  });
 }

@@ -1,6 +1,7 @@
 /** The room list's model: the rows of the current sidebar view from the live state, and the
  * actions of rows, headers, the panel menu and drag-and-drop ordering. */
 import { useAtomValue, useSetAtom } from 'jotai';
+import { selectAtom } from 'jotai/utils';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -22,6 +23,7 @@ import { useAccountValue } from '../settings/local_value';
 import { usePreferences } from '../settings/preferences';
 import {
   roomSectionsAtom,
+  sameButActivity,
   roomsAtom,
   roomsLoadedAtom,
   roomsInSpacesAtom,
@@ -29,7 +31,7 @@ import {
   roomTagsAtom,
   spaceGraphAtom,
 } from '../state/rooms';
-import { HOME_SCOPE } from '../state/room_records';
+import { HOME_SCOPE, type RoomSummary } from '../state/room_records';
 import { effectiveScale } from '../theme/density';
 import { favouriteOrderOf, favouriteWrites } from './favourite_order';
 import {
@@ -112,6 +114,21 @@ function sameList(a: readonly string[], b: readonly string[]) {
   return a.length === b.length && a.every((id, i) => id === b[i]);
 }
 
+/** Whether the list would show `next` as it shows `shown`. A message moves its room's last
+ * activity, which orders the direct chats only: any other change, or a direct chat's activity,
+ * counts. */
+export function sameAsListed(shown: readonly RoomSummary[], next: readonly RoomSummary[]): boolean {
+  if (shown === next) return true;
+  if (shown.length !== next.length) return false;
+  return shown.every(
+    (room, i) =>
+      sameButActivity(room, next[i]) && (!room.isDirect || room.lastActivity === next[i].lastActivity),
+  );
+}
+
+/** The rooms as the list shows them: drawn again only when the list would change. */
+const listedRoomsAtom = selectAtom(roomsAtom, (rooms) => rooms, sameAsListed);
+
 export function useRoomListModel(): RoomListModel {
   const client = useClient();
   const userId = useOwnUserId();
@@ -129,7 +146,7 @@ export function useRoomListModel(): RoomListModel {
   // The room of the user's call stays listed and marked, even in a closed category.
   const callRoomId = useCallState().roomId;
 
-  const rooms = useAtomValue(roomsAtom);
+  const rooms = useAtomValue(listedRoomsAtom);
   const graph = useAtomValue(spaceGraphAtom);
   const inSpace = useAtomValue(roomsInSpacesAtom);
   const sections = useAtomValue(roomSectionsAtom);

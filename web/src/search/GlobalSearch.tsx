@@ -6,7 +6,7 @@ import { roomPath } from '../app/room_paths';
 import { createDialogAtom } from '../create/dialog_state';
 import { useSwitchSidebarView } from '../room_list/navigation';
 import { indexGraph } from '../spaces/space_tree';
-import { useAllSpaces, useLiveRooms, useSpaceGraph } from '../spaces/live_state';
+import { useAllSpaces, useLiveRoomsWhile, useSpaceGraph } from '../spaces/live_state';
 import { useOpenUserSettings } from '../user_settings/open_state';
 import { GlobalSearchView } from './GlobalSearchView';
 import { roomSearchFieldAtom, roomSearchProviderAtom } from './room_search_state';
@@ -28,7 +28,7 @@ function searchAnchor(): { left: number; bottom: number; width: number } | null 
 export function GlobalSearch({ open, onClose }: { open: boolean; onClose(): void }) {
   const navigate = useNavigate();
   const switchView = useSwitchSidebarView();
-  const rooms = useLiveRooms();
+  const rooms = useLiveRoomsWhile(open);
   const spaces = useAllSpaces();
   const graph = useSpaceGraph();
   const provider = useAtomValue(roomSearchProviderAtom);

@@ -9,7 +9,7 @@ import type { RoomSettings } from '../hooks/core_queries';
 import { maySendState } from '../hooks/permissions';
 import { SPACE_CHILD_EVENT } from '../spaces/space_tree';
 import { ancestorsOf, indexGraph, type GraphIndex } from '../spaces/space_tree';
-import { useAllSpaces, useLiveRooms, useSpaceGraph } from '../spaces/live_state';
+import { useAllSpaces, useLiveRoomsWhile, useSpaceGraph } from '../spaces/live_state';
 import { RoomSwitcherView } from './RoomSwitcherView';
 import { switchTargets, type SwitchTarget } from './switch_targets';
 
@@ -54,7 +54,7 @@ export function RoomSwitcher() {
   const toast = useToast();
   const [request, setRequest] = useAtom(roomPickerAtom);
   const [busyId, setBusyId] = useState<string | null>(null);
-  const rooms = useLiveRooms();
+  const rooms = useLiveRoomsWhile(request !== null);
   const spaces = useAllSpaces();
   const graph = useSpaceGraph();
   const graphIndex = useMemo(() => indexGraph(graph), [graph]);

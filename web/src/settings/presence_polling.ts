@@ -2,6 +2,7 @@
  * the open room are asked of the server at once and then every minute, and their states and
  * status messages kept in two page-wide maps that views read. */
 import { atom, useAtomValue, useSetAtom } from 'jotai';
+import { selectAtom } from 'jotai/utils';
 import { useEffect, useMemo, useRef } from 'react';
 
 import { useMembers, usePresenceSupported } from '../hooks/core_queries';
@@ -108,17 +109,22 @@ export class PresencePoller {
   }
 }
 
+/** The partners of the direct chats; the same list while messages arrive. */
+const partnersAtom = selectAtom(
+  roomsByIdAtom,
+  (rooms) => [...rooms.values()].flatMap((room) => (room.isDirect && room.dmUserId ? [room.dmUserId] : [])),
+  (a, b) => a.length === b.length && a.every((id, i) => id === b[i]),
+);
+
 /** The partners of the direct chats and the members of the open room, for the poller. */
 function usePageUsers(ownUserId: string, enabled: boolean): string[] {
-  const rooms = useAtomValue(roomsByIdAtom);
+  const partners = useAtomValue(partnersAtom);
   const { currentRoomId } = useAtomValue(layoutAtom);
   const members = useMembers(enabled ? currentRoomId : null).data;
   return useMemo(() => {
-    const partners: string[] = [];
-    for (const room of rooms.values()) if (room.isDirect && room.dmUserId) partners.push(room.dmUserId);
     const inRoom = (members ?? []).map((member) => member.userId);
     return polledUsers([...partners, ...inRoom], ownUserId);
-  }, [rooms, members, ownUserId]);
+  }, [partners, members, ownUserId]);
 }
 
 /** Polls others' presence for the page while the server supports presence. */

@@ -1,10 +1,10 @@
 /** The live room and space state the spaces, link and search views read, in one place: the
  * room list, the joined spaces and the space graph of the signed-in client, from the page's
  * client state bridge. */
-import { useAtomValue } from 'jotai';
+import { atom, useAtomValue } from 'jotai';
 import { useMemo } from 'react';
 
-import { rawRoomsAtom, roomsAtom, roomsLoadedAtom, spaceGraphAtom, spacesAtom } from '../state/rooms';
+import { rawRoomsAtRestAtom, roomsAtom, roomsLoadedAtom, spaceGraphAtom, spacesAtom } from '../state/rooms';
 import type { RoomSummary, SpaceNode, SpaceSummary } from './records';
 
 export { useAllSpaces } from '../hooks/all_spaces';
@@ -14,9 +14,18 @@ export function useLiveRooms(): RoomSummary[] {
   return useAtomValue(roomsAtom);
 }
 
-/** The room list by room id, knocked rooms included (they show as requested). */
+const NO_ROOMS = atom<RoomSummary[]>([]);
+
+/** The rooms while `active` (a dialog is open), none otherwise: a closed dialog is not drawn
+ * again for every message. */
+export function useLiveRoomsWhile(active: boolean): RoomSummary[] {
+  return useAtomValue(active ? roomsAtom : NO_ROOMS);
+}
+
+/** The room list by room id, knocked rooms included (they show as requested). Not drawn again
+ * when a message only moves a room's last activity, which no space view shows. */
 export function useRoomsById(): Map<string, RoomSummary> {
-  const raw = useAtomValue(rawRoomsAtom);
+  const raw = useAtomValue(rawRoomsAtRestAtom);
   return useMemo(() => new Map(raw.map((room) => [room.id, room])), [raw]);
 }
 

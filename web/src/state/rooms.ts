@@ -2,6 +2,7 @@
  * client, folded into atoms that every view reads. Nothing here is re-subscribed per view. */
 import type { QueryClient } from '@tanstack/react-query';
 import { atom, type createStore } from 'jotai';
+import { selectAtom } from 'jotai/utils';
 
 import { markStartup } from '../app/page_marks';
 import { dropPackQueries, PACK_STATE_TYPES } from '../emoji/pack_types';
@@ -33,11 +34,36 @@ export const roomTagsAtom = atom<ReadonlyMap<string, RoomTagContent>>(new Map())
 /** Rooms the user left since the page loaded; pruned of ids the lists no longer hold. */
 export const leftRoomsAtom = atom<ReadonlySet<string>>(new Set<string>());
 
+function sameValue(a: unknown, b: unknown): boolean {
+  if (Array.isArray(a) && Array.isArray(b)) return a.length === b.length && a.every((item, i) => Object.is(item, b[i]));
+  return Object.is(a, b);
+}
+
+/** Whether two summaries of a room differ at most in when the room was last active: what a
+ * message arriving changes in a room the user reads. */
+export function sameButActivity(a: RoomSummary, b: RoomSummary): boolean {
+  if (a === b) return true;
+  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+  keys.delete('lastActivity');
+  return [...keys].every((key) => sameValue(a[key as keyof RoomSummary], b[key as keyof RoomSummary]));
+}
+
+function sameRoomsButActivity(a: readonly RoomSummary[], b: readonly RoomSummary[]): boolean {
+  return a.length === b.length && a.every((room, i) => sameButActivity(room, b[i]));
+}
+
+/** The room list as the core keeps it, kept as it was while only rooms' last activity moves:
+ * for views that neither show times nor order by them. */
+export const rawRoomsAtRestAtom = selectAtom(rawRoomsAtom, (rooms) => rooms, sameRoomsButActivity);
+
 /** The rooms the views show: knocked rooms and rooms left since the page loaded are out. */
 export const roomsAtom = atom((get) => {
   const left = get(leftRoomsAtom);
   return get(rawRoomsAtom).filter((room) => !room.isKnocked && !left.has(room.id));
 });
+
+/** The rooms the views show, kept as they were while only rooms' last activity moves. */
+export const roomsAtRestAtom = selectAtom(roomsAtom, (rooms) => rooms, sameRoomsButActivity);
 
 export const roomsByIdAtom = atom((get) => new Map(get(roomsAtom).map((room) => [room.id, room])));
 
@@ -103,6 +129,10 @@ function tagMap(entries: unknown): Map<string, RoomTagContent> {
   return map;
 }
 
+function sameGraph(shown: readonly SpaceNode[], next: readonly SpaceNode[]): boolean {
+  return JSON.stringify(shown) === JSON.stringify(next);
+}
+
 /** Opens the bridge's subscriptions for the client and folds their events into the store;
  * answers the function that closes them. */
 export function openRoomsBridge(client: HalvorClient, store: Store, queries: QueryClient): () => void {
@@ -115,7 +145,11 @@ export function openRoomsBridge(client: HalvorClient, store: Store, queries: Que
     graphTimer = setTimeout(() => {
       client.spaceGraph<SpaceNode[]>().then(
         (graph) => {
-          if (open && Array.isArray(graph)) store.set(spaceGraphAtom, graph);
+          // Read again after every list change; an unchanged graph keeps its value, so that
+          // what follows the graph is not drawn again for each message.
+          if (open && Array.isArray(graph) && !sameGraph(store.get(spaceGraphAtom), graph)) {
+            store.set(spaceGraphAtom, graph);
+          }
         },
         // A background read: the previous graph stays.
         () => {},
